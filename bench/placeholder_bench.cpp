@@ -1,0 +1,1 @@
+// Benchmarks of the renderers and the frame live beside this file.

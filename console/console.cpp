@@ -1,0 +1,3 @@
+// Not built yet: console/console.cpp is being written.
+#include "console/console.h"
+

@@ -1,0 +1,3 @@
+// Not built yet: console/reports.cpp is being written.
+#include "console/reports.h"
+

@@ -1,0 +1,3 @@
+// Not built yet: demo/rotation.cpp is being written.
+#include "demo/demo.h"
+

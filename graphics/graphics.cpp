@@ -1,0 +1,3 @@
+// Not built yet: graphics/graphics.cpp is being written.
+#include "graphics/graphics.h"
+

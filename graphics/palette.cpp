@@ -1,0 +1,3 @@
+// Not built yet: graphics/palette.cpp is being written.
+#include "graphics/palette.h"
+

@@ -1,0 +1,3 @@
+// Not built yet: host/host.cpp is being written.
+#include "platform/machine.h"
+

@@ -1,0 +1,3 @@
+// Not built yet: image/byte_reader.cpp is being written.
+#include "image/byte_reader.h"
+

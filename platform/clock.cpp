@@ -1,0 +1,3 @@
+// Not built yet: platform/clock.cpp is being written.
+#include "platform/clock.h"
+

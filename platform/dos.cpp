@@ -1,0 +1,3 @@
+// Not built yet: platform/dos.cpp is being written.
+#include "platform/dos.h"
+

@@ -1,0 +1,3 @@
+// Not built yet: platform/dos_file_system.cpp is being written.
+#include "platform/dos_file_system.h"
+

@@ -1,0 +1,3 @@
+// Not built yet: platform/keyboard.cpp is being written.
+#include "platform/keyboard.h"
+

@@ -1,0 +1,3 @@
+// Not built yet: platform/keyboard_bios.cpp is being written.
+#include "platform/keyboard_bios.h"
+

@@ -1,0 +1,3 @@
+// Not built yet: platform/machine.cpp is being written.
+#include "platform/machine.h"
+

@@ -1,0 +1,125 @@
+// The emulated PC: its devices, its BIOS and DOS services, and the host front end it reports
+// to. The program's units reach it only through pc.h, dos.h, dos_files.h and keyboard.h, which
+// act on the machine installed as current.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/dos_file_system.h"
+#include "platform/dos_heap.h"
+#include "platform/keyboard_bios.h"
+#include "platform/memory.h"
+#include "platform/vbe_bios.h"
+#include "platform/vga.h"
+#include "platform/video_bios.h"
+
+struct Registers;
+
+constexpr uint32_t kDefaultFreeMemory = kMaxFreeMemory;
+
+struct MachineConfig {
+  Timing timing = Timing::kVirtual;
+  double slowdown = 1.0;
+  uint32_t freeMemoryBytes = kDefaultFreeMemory;
+  std::filesystem::path currentDirectory = ".";
+  VbeConfig vbe{true, 0x0200, DefaultVbeModes()};
+  uint16_t startMode = 0x03;
+};
+
+// The runtime's own state beside DOS: the open mode of later opens, the automatic I/O check
+// and the pending I/O result.
+struct RuntimeState {
+  uint8_t fileMode = 2;
+  bool ioChecks = true;
+  uint16_t ioResult = 0;
+};
+
+// Thrown out of a platform call when the host ends the run (window closed, Ctrl+C, a headless
+// run with nothing left to wait for). It passes through the program to the host's main.
+struct HostStop {
+  int exitCode = 0;
+  std::string message;
+};
+
+// What the host front end provides. Every hook runs inside a platform call of the program.
+class MachineHost {
+ public:
+  virtual ~MachineHost() = default;
+  // At the start of every vertical retrace, counted from 1. May type keys, show the screen,
+  // or throw HostStop.
+  virtual void RetraceBegins(uint64_t retrace) { (void)retrace; }
+  // The program's standard output, as the bytes it wrote (code page 437, CR LF). False when
+  // the output could not be written.
+  virtual bool WriteStandardOutput(std::string_view dosBytes) = 0;
+};
+
+class Machine {
+ public:
+  explicit Machine(const MachineConfig& config, MachineHost* host = nullptr);
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  const MachineConfig& config() const { return config_; }
+  Memory& memory() { return memory_; }
+  Vga& vga() { return vga_; }
+  Clock& clock() { return clock_; }
+  VideoBios& videoBios() { return videoBios_; }
+  KeyboardBios& keyboardBios() { return keyboardBios_; }
+  DosHeap& heap() { return heap_; }
+  DosFileSystem& files() { return files_; }
+  RuntimeState& runtime() { return runtime_; }
+  MachineHost* host() { return host_; }
+  void SetHost(MachineHost* host) { host_ = host; }
+
+  void Interrupt(uint8_t vector, Registers& regs);
+  uint8_t In(uint16_t port);
+  void Out(uint16_t port, uint8_t value);
+
+  // Retraces begun so far.
+  uint64_t Retraces() const { return retraces_; }
+  // Lets time pass until timeNs, reporting every retrace that begins on the way.
+  void IdleUntil(uint64_t timeNs);
+  // Idles until the next retrace has begun (for waits on the keyboard).
+  void IdleToNextRetrace();
+  // Reports the retraces that have begun by now (real timing lets them pass while computing).
+  void CatchUp();
+
+ private:
+  MachineConfig config_;
+  MachineHost* host_;
+  Memory memory_;
+  Vga vga_;
+  Clock clock_;
+  VideoBios videoBios_;
+  KeyboardBios keyboardBios_;
+  DosHeap heap_;
+  DosFileSystem files_;
+  RuntimeState runtime_;
+  uint64_t retraces_ = 0;
+  uint8_t lastStatusRead_ = 0xFF;
+};
+
+// The machine that pc.h, dos.h, dos_files.h and keyboard.h act on. Throws std::logic_error when
+// none is installed.
+Machine& CurrentMachine();
+
+// Installs a machine as current for the scope's lifetime.
+class MachineScope {
+ public:
+  explicit MachineScope(Machine& machine);
+  ~MachineScope();
+  MachineScope(const MachineScope&) = delete;
+  MachineScope& operator=(const MachineScope&) = delete;
+
+ private:
+  Machine* previous_;
+};
+
+// Runs program on machine (installed as current) and gives its exit code: the code of the
+// ProgramExit that ended it, or 0 when it returned. HostStop passes through.
+int RunProgram(Machine& machine, const std::function<void()>& program);

@@ -1,0 +1,3 @@
+// Not built yet: platform/memory.cpp is being written.
+#include "platform/memory.h"
+

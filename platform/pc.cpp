@@ -1,0 +1,3 @@
+// Not built yet: platform/pc.cpp is being written.
+#include "platform/pc.h"
+

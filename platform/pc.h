@@ -1,0 +1,63 @@
+// The PC as the program's units see it: software interrupts, I/O ports and memory by far
+// pointer. Every call goes to the machine installed as current (see machine.h).
+//
+// Memory map used by the units:
+//   0040h:0000  BIOS data area (video mode 49h, cursor of page 0 at 50h/51h, keyboard ring 1Ah-3Dh)
+//   A000h:0000  mode 13h screen, 320 x 200 bytes
+//   B800h:0000  80 x 25 colour text screen, character and attribute per cell
+#pragma once
+
+#include <cstdint>
+
+#include "platform/far_pointer.h"
+#include "platform/registers.h"
+
+constexpr uint16_t kBiosDataSegment = 0x0040;
+constexpr uint16_t kBdaVideoMode = 0x0049;      // byte: current BIOS video mode
+constexpr uint16_t kBdaCursorColumn = 0x0050;   // byte: cursor column of page 0
+constexpr uint16_t kBdaCursorRow = 0x0051;      // byte: cursor row of page 0
+constexpr uint16_t kBdaKeyboardHead = 0x001A;   // word: offset of the oldest keystroke
+constexpr uint16_t kBdaKeyboardTail = 0x001C;   // word: offset where the next keystroke goes
+constexpr uint16_t kBdaKeyboardStart = 0x001E;  // the 16-word keyboard ring, 1Eh to 3Dh
+constexpr uint16_t kBdaKeyboardEnd = 0x003E;
+
+constexpr uint16_t kGraphicsScreenSegment = 0xA000;
+constexpr uint32_t kGraphicsScreenBytes = 64000;
+constexpr uint16_t kTextScreenSegment = 0xB800;
+constexpr uint32_t kTextScreenBytes = 4000;
+
+constexpr FarPtr kGraphicsScreen{kGraphicsScreenSegment, 0};
+constexpr FarPtr kTextScreen{kTextScreenSegment, 0};
+
+// VGA ports.
+constexpr uint16_t kDacPixelMask = 0x3C6;
+constexpr uint16_t kDacReadIndex = 0x3C7;
+constexpr uint16_t kDacWriteIndex = 0x3C8;
+constexpr uint16_t kDacData = 0x3C9;
+constexpr uint16_t kCrtcIndex = 0x3D4;
+constexpr uint16_t kCrtcData = 0x3D5;
+constexpr uint16_t kInputStatus1 = 0x3DA;
+constexpr uint8_t kVerticalRetraceBit = 0x08;
+constexpr uint8_t kCrtcCursorLocationHigh = 0x0E;
+constexpr uint8_t kCrtcCursorLocationLow = 0x0F;
+
+// INT n with the given registers (INT 10h video BIOS, INT 16h keyboard BIOS). An interrupt that
+// the machine does not serve leaves the registers as they were.
+void Intr(uint8_t vector, Registers& regs);
+
+uint8_t PortIn(uint16_t port);
+void PortOut(uint16_t port, uint8_t value);
+// OUT DX, AX: the low byte to port, the high byte to port + 1.
+void PortOutWord(uint16_t port, uint16_t value);
+// REP OUTSB: count bytes from data, in order, to one port.
+void PortOutString(uint16_t port, FarPtr data, uint16_t count);
+
+// A host view of length bytes of the PC's memory from start on. The range must lie inside the
+// address space (checked: a range outside it is a fault of the program and throws
+// std::out_of_range). The view stays valid while the machine exists.
+uint8_t* MemoryAt(FarPtr start, uint32_t length);
+
+uint8_t PeekByte(FarPtr address);
+uint16_t PeekWord(FarPtr address);
+void PokeByte(FarPtr address, uint8_t value);
+void PokeWord(FarPtr address, uint16_t value);

@@ -1,0 +1,3 @@
+// Not built yet: platform/vbe_bios.cpp is being written.
+#include "platform/vbe_bios.h"
+

@@ -1,0 +1,3 @@
+// Not built yet: platform/vga.cpp is being written.
+#include "platform/vga.h"
+
