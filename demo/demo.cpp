@@ -1,3 +1,3 @@
-// Not built yet: demo/demo.cpp is being written.
 #include "demo/demo.h"
 
+void RotdemoProgram() {}

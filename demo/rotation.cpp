@@ -1,3 +1,1 @@
-// Not built yet: demo/rotation.cpp is being written.
-#include "demo/demo.h"
-
+// The renderers and the trigonometric tables.

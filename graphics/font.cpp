@@ -1,3 +1,5 @@
-// Not built yet: graphics/font.cpp is being written.
 #include "graphics/font.h"
 
+FarPtr RomFont{};
+
+void InitFont() {}

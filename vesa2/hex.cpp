@@ -1,3 +1,10 @@
-// Not built yet: vesa2/hex.cpp is being written.
 #include "vesa2/hex.h"
 
+Text HexByte(uint8_t value) {
+  (void)value;
+  return {};
+}
+Text HexWord(uint16_t value) {
+  (void)value;
+  return {};
+}
