@@ -1,3 +1,111 @@
 #include "demo/demo.h"
 
-void RotdemoProgram() {}
+#include <cstdint>
+
+#include "console/console.h"
+#include "console/reports.h"
+#include "demo/rotation.h"
+#include "graphics/font.h"
+#include "graphics/graphics.h"
+#include "graphics/palette.h"
+#include "image/pcx.h"
+#include "platform/dos.h"
+#include "platform/keyboard.h"
+#include "platform/text.h"
+#include "vesa2/vesa2.h"
+
+uint8_t CaptionColour = 0;
+
+namespace {
+
+constexpr uint32_t kMemoryNeeded = kScreenBufferBytes + kSourceImageBytes;  // 74,000
+constexpr uint8_t kExitNotEnoughMemory = 8;
+constexpr uint8_t kBackgroundColour = 0;
+constexpr int16_t kCaptionCentred = -1;
+constexpr int16_t kCaptionTop = 191;
+
+struct Phase {
+  void (*render)();
+  const char* captionUtf8;
+  bool removeEndingKey;
+};
+
+// The keystroke that ends the last phase is left for the command prompt.
+constexpr Phase kPhases[] = {
+    {RotateNoTable, "sans table précalculée", true},
+    {RotateWithTable, "AVEC table", true},
+    {RotateOptimised, "table + optimisation", false},
+};
+
+// Every unit's start-up step, in the order the units are built on one another.
+void StartUnits() {
+  // keyboard: nothing
+  InitFont();
+  InitGraphics();
+  InitConsole();
+  InitReports();
+  // file opening, palette, byte reader, hexadecimal text: nothing
+  InitVesa2();
+  // PCX loader: nothing
+}
+
+// The total free (not the largest block) must hold both buffers.
+void CheckFreeMemory() {
+  if (MemAvail() >= kMemoryNeeded) return;
+  SetTextMode();
+  WriteText(Cp437("Pas assez de mémoire libre pour crée un double buffer !"));
+  WriteLineEnd();
+  WriteText(Cp437("(manque "));
+  WriteInteger(static_cast<int32_t>(kMemoryNeeded) - static_cast<int32_t>(MemAvail()));
+  WriteText(Cp437(" octets)"));
+  WriteLineEnd();
+  Halt(kExitNotEnoughMemory);
+}
+
+void SetUp() {
+  ScreenBuffer = GetMem(kScreenBufferBytes);
+  SetDrawTarget(ScreenBuffer);
+  SourceImage = GetMem(kSourceImageBytes);
+  BuildTrigTables();
+  SetGraphicsMode();  // before the picture's palette goes into the DAC
+  LoadPcx(SourceImage, kSourceImageBytes, Cp437("Quenabel"));
+  CaptionColour = BrightestColour();
+  CurrentAngle = 0;
+}
+
+void StepAngle() { CurrentAngle = CurrentAngle == 359 ? 0 : CurrentAngle + 1; }
+
+void ShowFrame(const Phase& phase, const Text& caption) {
+  ClearBuffer(ScreenBuffer, kBackgroundColour);
+  phase.render();
+  DrawText(kCaptionCentred, kCaptionTop, caption, CaptionColour);
+  StepAngle();
+  WaitRetrace();
+  PresentTarget();
+}
+
+// Frames until a keystroke waits; the key is tested only after a frame has been shown.
+void RunPhase(const Phase& phase) {
+  const Text caption = Cp437(phase.captionUtf8);
+  do {
+    ShowFrame(phase, caption);
+  } while (!KeyWaiting());
+  if (phase.removeEndingKey) ReadKey();
+}
+
+void ShutDown() {
+  SetTextMode();
+  FreeMem(ScreenBuffer, kScreenBufferBytes);
+  FreeMem(SourceImage, kSourceImageBytes);
+  Halt(0);
+}
+
+}  // namespace
+
+void RotdemoProgram() {
+  StartUnits();
+  CheckFreeMemory();
+  SetUp();
+  for (const Phase& phase : kPhases) RunPhase(phase);
+  ShutDown();
+}

@@ -1,1 +1,0 @@
-// Benchmarks of the renderers and the frame live beside this file.

@@ -1,0 +1,94 @@
+// The cost of the three renderers, of clearing and presenting the screen buffer, and of one
+// whole frame of the last phase, on an emulated PC of their own.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "demo/rotation.h"
+#include "graphics/graphics.h"
+#include "platform/dos.h"
+#include "platform/machine.h"
+#include "platform/pc.h"
+#include "platform/text.h"
+
+namespace {
+
+// A machine with the two buffers allocated, a picture of varied colours and the tables built.
+class BenchPc {
+ public:
+  BenchPc() : machine_(MachineConfig{}), scope_(machine_) {
+    InitGraphics();
+    ScreenBuffer = GetMem(kScreenBufferBytes);
+    SetDrawTarget(ScreenBuffer);
+    SourceImage = GetMem(kSourceImageBytes);
+    uint8_t* source = MemoryAt(SourceImage, kSourceImageBytes);
+    for (uint32_t i = 0; i < kSourceImageBytes; ++i) source[i] = static_cast<uint8_t>(i * 7 + 1);
+    BuildTrigTables();
+    SetGraphicsMode();
+    CurrentAngle = 0;
+  }
+
+ private:
+  Machine machine_;
+  MachineScope scope_;
+};
+
+void StepAngle() { CurrentAngle = CurrentAngle == 359 ? 0 : CurrentAngle + 1; }
+
+template <void (*Renderer)()>
+void RenderOneFrame(benchmark::State& state) {
+  BenchPc pc;
+  for (auto _ : state) {
+    Renderer();
+    benchmark::ClobberMemory();
+    StepAngle();
+  }
+  state.SetItemsProcessed(state.iterations() * kSourceImageBytes);  // source pixels
+}
+
+void BM_RotateNoTable(benchmark::State& state) { RenderOneFrame<RotateNoTable>(state); }
+void BM_RotateWithTable(benchmark::State& state) { RenderOneFrame<RotateWithTable>(state); }
+void BM_RotateOptimised(benchmark::State& state) { RenderOneFrame<RotateOptimised>(state); }
+
+void BM_ClearBuffer(benchmark::State& state) {
+  BenchPc pc;
+  uint8_t colour = 0;
+  for (auto _ : state) {
+    ClearBuffer(ScreenBuffer, colour++);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * kScreenBufferBytes);
+}
+
+void BM_PresentTarget(benchmark::State& state) {
+  BenchPc pc;
+  for (auto _ : state) {
+    PresentTarget();
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * kScreenBufferBytes);
+}
+
+// The work of one frame of the third phase; the wait for the retrace is left out, as it is
+// time spent waiting, not computing.
+void BM_Phase3FrameRotateOptimised(benchmark::State& state) {
+  BenchPc pc;
+  const Text caption = Cp437("table + optimisation");
+  for (auto _ : state) {
+    ClearBuffer(ScreenBuffer, 0);
+    RotateOptimised();
+    DrawText(-1, 191, caption, 15);
+    StepAngle();
+    PresentTarget();
+    benchmark::ClobberMemory();
+  }
+}
+
+BENCHMARK(BM_RotateNoTable)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RotateWithTable)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RotateOptimised)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClearBuffer)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentTarget)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Phase3FrameRotateOptimised)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
