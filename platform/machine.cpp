@@ -1,3 +1,134 @@
-// Not built yet: platform/machine.cpp is being written.
+// The emulated PC: power-on, the dispatch of interrupts and ports, and the retrace timing.
+//
+// Input status 1 (3DAh) is where the timing shows. A read gives the retrace bit at the current
+// time. When it gives the same value as the previous read of 3DAh, the program is polling, so
+// the machine idles until that bit next changes and gives the new value: in a retrace, until
+// its end (bit clear); outside, until the next retrace begins (bit set, even if a real-timing
+// sleep overshot past that retrace's end, so that no retrace is ever missed).
 #include "platform/machine.h"
 
+#include <stdexcept>
+
+#include "platform/dos.h"
+#include "platform/pc.h"
+#include "platform/registers.h"
+#include "platform/rom_font.h"
+
+namespace {
+
+Machine* g_currentMachine = nullptr;
+
+uint64_t RetracesBegunBy(uint64_t timeNs) { return timeNs / kFramePeriodNs; }
+
+}  // namespace
+
+Machine::Machine(const MachineConfig& config, MachineHost* host)
+    : config_(config),
+      host_(host),
+      clock_(config.timing, config.slowdown),
+      videoBios_(*this),
+      keyboardBios_(*this),
+      heap_(config.freeMemoryBytes),
+      files_(config.currentDirectory) {
+  keyboardBios_.Reset();
+  InstallRomFont(*this);
+  InstallVbeBios(*this);
+  videoBios_.StartInMode(config_.startMode);
+}
+
+void Machine::Interrupt(uint8_t vector, Registers& regs) {
+  switch (vector) {
+    case 0x10:
+      videoBios_.Interrupt(regs);
+      break;
+    case 0x16:
+      keyboardBios_.Interrupt(regs);
+      break;
+    default:
+      break;
+  }
+}
+
+uint8_t Machine::In(uint16_t port) {
+  if (port == kInputStatus1) return ReadInputStatus();
+  return vga_.ReadPort(port, InRetrace(clock_.NowNs()));
+}
+
+void Machine::Out(uint16_t port, uint8_t value) { vga_.WritePort(port, value); }
+
+bool Machine::InRetrace(uint64_t timeNs) const {
+  uint64_t retrace = RetracesBegunBy(timeNs);
+  return retrace >= 1 && timeNs - RetraceStartNs(retrace) < kRetraceNs;
+}
+
+uint8_t Machine::ReadInputStatus() {
+  uint64_t now = clock_.NowNs();
+  uint8_t value = vga_.ReadPort(kInputStatus1, InRetrace(now));
+  if (value == lastStatusRead_) {
+    uint64_t retrace = RetracesBegunBy(now);
+    if (InRetrace(now)) {
+      IdleUntil(RetraceStartNs(retrace) + kRetraceNs);
+      value = vga_.ReadPort(kInputStatus1, false);
+    } else {
+      IdleUntil(RetraceStartNs(retrace + 1));
+      value = vga_.ReadPort(kInputStatus1, true);
+    }
+  }
+  lastStatusRead_ = value;
+  return value;
+}
+
+void Machine::IdleUntil(uint64_t timeNs) {
+  clock_.StretchComputeTime();
+  clock_.IdleUntil(timeNs);
+  ReportRetracesUntil(clock_.NowNs());
+}
+
+void Machine::IdleToNextRetrace() {
+  IdleUntil(RetraceStartNs(RetracesBegunBy(clock_.NowNs()) + 1));
+}
+
+void Machine::CatchUp() {
+  if (clock_.timing() == Timing::kReal) ReportRetracesUntil(clock_.NowNs());
+}
+
+void Machine::ReportRetracesUntil(uint64_t timeNs) {
+  uint64_t begun = RetracesBegunBy(timeNs);
+  while (retraces_ < begun) {
+    ++retraces_;
+    if (host_ != nullptr) host_->RetraceBegins(retraces_);
+  }
+}
+
+Machine& CurrentMachine() {
+  if (g_currentMachine == nullptr) throw std::logic_error("no emulated PC is installed");
+  return *g_currentMachine;
+}
+
+MachineScope::MachineScope(Machine& machine) : previous_(g_currentMachine) {
+  g_currentMachine = &machine;
+}
+
+MachineScope::~MachineScope() { g_currentMachine = previous_; }
+
+PlatformCall::PlatformCall() : machine_(CurrentMachine()) {
+  machine_.clock().EnterPlatform();
+  try {
+    machine_.CatchUp();
+  } catch (...) {
+    machine_.clock().LeavePlatform();
+    throw;
+  }
+}
+
+PlatformCall::~PlatformCall() { machine_.clock().LeavePlatform(); }
+
+int RunProgram(Machine& machine, const std::function<void()>& program) {
+  MachineScope scope(machine);
+  try {
+    program();
+  } catch (const ProgramExit& exit) {
+    return exit.code;
+  }
+  return 0;
+}

@@ -100,6 +100,10 @@ class Machine {
   DosHeap heap_;
   DosFileSystem files_;
   RuntimeState runtime_;
+  bool InRetrace(uint64_t timeNs) const;
+  uint8_t ReadInputStatus();
+  void ReportRetracesUntil(uint64_t timeNs);
+
   uint64_t retraces_ = 0;
   uint8_t lastStatusRead_ = 0xFF;
 };
@@ -118,6 +122,23 @@ class MachineScope {
 
  private:
   Machine* previous_;
+};
+
+// Brackets one platform call of the program on the current machine: the clock learns that the
+// program's own computing stops here (for the slowdown), and in real timing the retraces that
+// began while the program computed are reported. Every call of pc.h, dos.h, dos_files.h and
+// keyboard.h makes one; nesting is allowed.
+class PlatformCall {
+ public:
+  PlatformCall();
+  ~PlatformCall();
+  PlatformCall(const PlatformCall&) = delete;
+  PlatformCall& operator=(const PlatformCall&) = delete;
+
+  Machine& machine() { return machine_; }
+
+ private:
+  Machine& machine_;
 };
 
 // Runs program on machine (installed as current) and gives its exit code: the code of the

@@ -38,6 +38,8 @@ class Vga {
   uint8_t CrtcRegister(uint8_t index) const { return crtc_[index]; }
 
  private:
+  void WriteDacData(uint8_t value);
+
   DacPalette dac_{};
   uint8_t pixelMask_ = 0xFF;
   uint8_t writeIndex_ = 0;

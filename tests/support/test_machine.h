@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/machine.h"
 
@@ -32,12 +35,26 @@ class TestMachine : public MachineHost {
   std::string TextRow(int row);
   std::string TextAttributes(int row);
 
+  // The mode 13h screen, all 64,000 bytes, and one of its pixels.
+  std::vector<uint8_t> GraphicsScreen();
+  uint8_t Pixel(int x, int y);
+
+  // Types a keystroke at the start of the given retrace (before onRetrace runs).
+  void TypeAtRetrace(uint64_t retrace, uint8_t characterCode, uint8_t scanCode);
+
+  // A run that reaches this retrace is stopped with HostStop, so that a test waiting for a key
+  // that never comes fails instead of hanging (about 24 minutes of emulated time).
+  uint64_t retraceLimit = 100'000;
+
   void RetraceBegins(uint64_t retrace) override;
   bool WriteStandardOutput(std::string_view dosBytes) override;
 
  private:
+  std::string TextCells(int row, int byteOfCell);
+
   Machine machine_;
   MachineScope scope_;
+  std::multimap<uint64_t, std::pair<uint8_t, uint8_t>> scheduledKeys_;
   std::string standardOutput_;
   bool failOutput_ = false;
 };
