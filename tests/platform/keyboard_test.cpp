@@ -1,0 +1,101 @@
+#include "platform/keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "platform/pc.h"
+#include "tests/support/test_machine.h"
+
+TEST(KeyboardBuffer, ReadsKeystrokesInTheOrderTyped) {
+  TestMachine test;
+  KeyboardBios& bios = test.machine().keyboardBios();
+  ASSERT_TRUE(bios.Type('a', 0x1E));
+  ASSERT_TRUE(bios.Type('b', 0x30));
+  ASSERT_TRUE(bios.Type('\r', 0x1C));
+  EXPECT_EQ(ReadKey(), 'a');
+  EXPECT_EQ(ReadKey(), 'b');
+  EXPECT_EQ(ReadKey(), '\r');
+  EXPECT_FALSE(KeyWaiting());
+}
+
+TEST(KeyboardBuffer, HoldsFifteenKeystrokesAndLosesTheSixteenth) {
+  TestMachine test;
+  KeyboardBios& bios = test.machine().keyboardBios();
+  // Go round the ring once first, so that the full ring wraps.
+  for (int i = 0; i < 7; ++i) {
+    ASSERT_TRUE(bios.Type('x', 0x2D));
+    ReadKey();
+  }
+  for (int i = 0; i < kKeyboardBufferCapacity; ++i) {
+    EXPECT_TRUE(bios.Type(static_cast<uint8_t>('A' + i), static_cast<uint8_t>(i))) << i;
+  }
+  EXPECT_FALSE(bios.Type('!', 0x02));
+  ASSERT_EQ(bios.Waiting().size(), 15u);
+  for (int i = 0; i < kKeyboardBufferCapacity; ++i) EXPECT_EQ(ReadKey(), 'A' + i);
+  EXPECT_FALSE(KeyWaiting());
+}
+
+TEST(KeyboardBuffer, ReadKeyGivesCharacterOrScanCodeWithBit7) {
+  struct Case {
+    uint8_t character;
+    uint8_t scan;
+    uint8_t expected;
+  };
+  const Case cases[] = {
+      {'q', 0x10, 'q'},   {0x00, 0x48, 0xC8},  // up arrow
+      {0x00, 0x3B, 0xBB},                      // F1
+      {0xE0, 0x48, 0xE0},  // grey up arrow on an enhanced keyboard keeps its E0h
+      {0x1B, 0x01, 0x1B},  // Escape
+  };
+  for (const Case& c : cases) {
+    TestMachine test;
+    test.machine().keyboardBios().Type(c.character, c.scan);
+    EXPECT_EQ(ReadKey(), c.expected) << int{c.scan};
+  }
+}
+
+TEST(KeyboardBios, KeyCheckLeavesTheKeystrokeQueued) {
+  TestMachine test;
+  test.machine().keyboardBios().Type('z', 0x2C);
+  Registers regs;
+  regs.ax = 0x0100;
+  Intr(0x16, regs);
+  EXPECT_FALSE(regs.ZeroFlag());
+  EXPECT_EQ(regs.ax, 0x2C7A);
+  EXPECT_TRUE(KeyWaiting());
+  EXPECT_EQ(test.machine().keyboardBios().Waiting(),
+            (std::vector<std::pair<uint8_t, uint8_t>>{{'z', 0x2C}}));
+}
+
+TEST(KeyboardBios, KeyCheckOnEmptyBufferSetsZeroFlagAndKeepsAx) {
+  TestMachine test;
+  Registers regs;
+  regs.ax = 0x0100;
+  Intr(0x16, regs);
+  EXPECT_TRUE(regs.ZeroFlag());
+  EXPECT_EQ(regs.ax, 0x0100);
+}
+
+TEST(KeyboardBios, KeyReadWaitsRetraceByRetraceForAKey) {
+  TestMachine test;
+  test.TypeAtRetrace(30, 0x00, 0x50);
+  Registers regs;
+  regs.ax = 0x0000;
+  Intr(0x16, regs);
+  EXPECT_EQ(regs.ax, 0x5000);
+  EXPECT_EQ(test.machine().clock().NowNs(), RetraceStartNs(30));
+  EXPECT_FALSE(KeyWaiting());
+}
+
+TEST(KeyboardBios, RingBoundsStandInTheBiosDataArea) {
+  TestMachine test;
+  auto bda = [](uint16_t offset) { return PeekWord(FarPtr{kBiosDataSegment, offset}); };
+  EXPECT_EQ(bda(0x80), kBdaKeyboardStart);
+  EXPECT_EQ(bda(0x82), kBdaKeyboardEnd);
+  EXPECT_EQ(bda(kBdaKeyboardHead), kBdaKeyboardStart);
+  test.machine().keyboardBios().Type('k', 0x25);
+  EXPECT_EQ(bda(kBdaKeyboardStart), 0x256B);
+  EXPECT_EQ(bda(kBdaKeyboardTail), kBdaKeyboardStart + 2);
+}
