@@ -1,36 +1,240 @@
 #include "platform/dos_file_system.h"
 
-struct DosFileSystem::OpenFile {};
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "platform/text.h"
+
+struct DosFileSystem::OpenFile {
+  int descriptor = -1;
+};
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Characters that DOS refuses in a file or folder name (besides the control codes).
+constexpr std::string_view kForbiddenCharacters = "\"*+,:;<=>?[]|";
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool IsValidComponent(std::string_view component) {
+  return std::none_of(component.begin(), component.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 ||
+           kForbiddenCharacters.find(c) != std::string_view::npos;
+  });
+}
+
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return AsciiUpper(x) == AsciiUpper(y);
+         });
+}
+
+// The entry of folder whose name matches the DOS name without regard to case: the exact match
+// first, else the first match in name order, so the choice never depends on the listing order.
+bool FindEntry(const fs::path& folder, const std::string& dosComponent, fs::path& entry) {
+  const std::string wanted = Utf8FromCp437(dosComponent);
+  std::error_code error;
+  fs::directory_iterator it(folder, error);
+  if (error) return false;
+  std::vector<std::string> matches;
+  for (const fs::directory_entry& candidate : it) {
+    std::string name = candidate.path().filename().string();
+    if (name == wanted) {
+      entry = folder / name;
+      return true;
+    }
+    if (SameIgnoringCase(name, wanted)) matches.push_back(std::move(name));
+  }
+  if (matches.empty()) return false;
+  entry = folder / *std::min_element(matches.begin(), matches.end());
+  return true;
+}
+
+std::vector<std::string> SplitComponents(std::string_view path) {
+  std::vector<std::string> components;
+  std::string current;
+  for (char c : path) {
+    if (IsSeparator(c)) {
+      components.push_back(std::move(current));
+      current.clear();
+    } else {
+      current += c;
+    }
+  }
+  components.push_back(std::move(current));
+  return components;
+}
+
+bool IsDirectory(const fs::path& path) {
+  std::error_code error;
+  return fs::is_directory(path, error);
+}
+
+}  // namespace
+
+uint8_t DosErrorForHostOpenError(int error) {
+  switch (error) {
+    case ENOENT:
+      return kDosFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kDosPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kDosTooManyOpenFiles;
+    default:  // EACCES, EPERM, EROFS, EISDIR, ETXTBSY and the rest: DOS can only refuse
+      return kDosAccessDenied;
+  }
+}
+
+namespace {
+
+int HostFlagsForAccess(uint8_t access) {
+  switch (access) {
+    case 0:
+      return O_RDONLY;
+    case 1:
+      return O_WRONLY;
+    default:
+      return O_RDWR;
+  }
+}
+
+}  // namespace
 
 DosFileSystem::DosFileSystem(std::filesystem::path currentDirectory)
     : currentDirectory_(std::move(currentDirectory)) {}
-DosFileSystem::~DosFileSystem() = default;
-uint8_t DosFileSystem::Open(const std::string& dosName, uint8_t accessMode, int16_t& handle) {
-  (void)dosName;
-  (void)accessMode;
-  handle = -1;
-  return 2;
+
+DosFileSystem::~DosFileSystem() {
+  for (auto& [handle, file] : open_) ::close(file->descriptor);
 }
-uint32_t DosFileSystem::Read(int16_t handle, uint8_t* destination, uint32_t count,
-                             uint8_t& error) {
-  (void)handle;
-  (void)destination;
-  (void)count;
-  error = 6;
+
+// The current folder is the root of drive C:; "C:" names the current drive, "\" its root, and
+// ".." stops at the root (DOS has no parent of the root: path not found).
+uint8_t DosFileSystem::Resolve(const std::string& dosName, fs::path& hostPath) const {
+  std::string_view name(dosName);
+  name = name.substr(0, name.find('\0'));  // DOS sees the name up to its terminating zero
+  if (name.size() >= 2 && name[1] == ':') {
+    if (AsciiUpper(name[0]) != 'C') return kDosPathNotFound;  // the only drive
+    name.remove_prefix(2);
+  }
+  if (name.empty()) return kDosFileNotFound;
+  if (IsSeparator(name.front())) name.remove_prefix(1);
+
+  const std::vector<std::string> components = SplitComponents(name);
+  std::vector<fs::path> folders{currentDirectory_};
+  for (std::size_t i = 0; i + 1 < components.size(); ++i) {
+    const std::string& component = components[i];
+    if (component == ".") continue;
+    if (component == "..") {
+      if (folders.size() == 1) return kDosPathNotFound;
+      folders.pop_back();
+      continue;
+    }
+    fs::path folder;
+    if (component.empty() || !IsValidComponent(component) ||
+        !FindEntry(folders.back(), component, folder) || !IsDirectory(folder)) {
+      return kDosPathNotFound;
+    }
+    folders.push_back(folder);
+  }
+
+  const std::string& last = components.back();
+  if (last.empty()) return kDosPathNotFound;
+  if (last == "." || last == "..") {
+    if (last == ".." && folders.size() == 1) return kDosPathNotFound;
+    hostPath = last == "." ? folders.back() : folders[folders.size() - 2];
+    return 0;
+  }
+  if (!IsDirectory(folders.back())) return kDosPathNotFound;
+  if (!IsValidComponent(last) || !FindEntry(folders.back(), last, hostPath))
+    return kDosFileNotFound;
   return 0;
 }
+
+uint8_t DosFileSystem::Open(const std::string& dosName, uint8_t accessMode, int16_t& handle) {
+  handle = -1;
+  const uint8_t access = accessMode & 0x07;  // bits 4 to 7 are sharing and inheritance: ignored
+  if (access > 2) return kDosInvalidAccessCode;
+  fs::path hostPath;
+  if (uint8_t error = Resolve(dosName, hostPath); error != 0) return error;
+  if (IsDirectory(hostPath)) return kDosAccessDenied;
+
+  int16_t free = kFirstFileHandle;
+  while (free < kHandleLimit && open_.count(free) != 0) ++free;
+  if (free == kHandleLimit) return kDosTooManyOpenFiles;
+
+  const int descriptor = ::open(hostPath.c_str(), HostFlagsForAccess(access) | O_CLOEXEC);
+  if (descriptor < 0) return DosErrorForHostOpenError(errno);
+  auto file = std::make_unique<OpenFile>();
+  file->descriptor = descriptor;
+  open_[free] = std::move(file);
+  handle = free;
+  return 0;
+}
+
+uint32_t DosFileSystem::Read(int16_t handle, uint8_t* destination, uint32_t count, uint8_t& error) {
+  error = 0;
+  auto it = open_.find(handle);
+  if (it == open_.end()) {
+    error = kDosInvalidHandle;
+    return 0;
+  }
+  uint32_t done = 0;
+  while (done < count) {
+    const ssize_t got = ::read(it->second->descriptor, destination + done, count - done);
+    if (got == 0) break;  // end of file
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      error = (errno == EBADF || errno == EISDIR) ? kDosAccessDenied : kDosReadFault;
+      return done;
+    }
+    done += static_cast<uint32_t>(got);
+  }
+  return done;
+}
+
+// DOS's sizes and positions are 32-bit; the runtime's are signed, so larger host files are
+// shown at the largest size it can hold.
 uint8_t DosFileSystem::Size(int16_t handle, uint32_t& size) {
-  (void)handle;
   size = 0;
-  return 6;
+  auto it = open_.find(handle);
+  if (it == open_.end()) return kDosInvalidHandle;
+  struct stat status {};
+  if (::fstat(it->second->descriptor, &status) != 0) return kDosReadFault;
+  size = static_cast<uint32_t>(std::min<off_t>(status.st_size, INT32_MAX));
+  return 0;
 }
+
 uint8_t DosFileSystem::Position(int16_t handle, uint32_t& position) {
-  (void)handle;
   position = 0;
-  return 6;
+  auto it = open_.find(handle);
+  if (it == open_.end()) return kDosInvalidHandle;
+  const off_t at = ::lseek(it->second->descriptor, 0, SEEK_CUR);
+  if (at < 0) return kDosReadFault;
+  position = static_cast<uint32_t>(std::min<off_t>(at, INT32_MAX));
+  return 0;
 }
+
 uint8_t DosFileSystem::Close(int16_t handle) {
-  (void)handle;
-  return 6;
+  auto it = open_.find(handle);
+  if (it == open_.end()) return kDosInvalidHandle;
+  ::close(it->second->descriptor);
+  open_.erase(it);
+  return 0;
 }
-int DosFileSystem::OpenCount() const { return 0; }
+
+int DosFileSystem::OpenCount() const { return static_cast<int>(open_.size()); }

@@ -1,26 +1,108 @@
 #include "platform/dos_files.h"
 
-uint8_t GetFileMode() { return 2; }
-void SetFileMode(uint8_t mode) { (void)mode; }
-void SetIoChecks(bool on) { (void)on; }
-bool IoChecks() { return true; }
-uint16_t IoResult() { return 0; }
+#include <algorithm>
+
+#include "platform/dos.h"
+#include "platform/machine.h"
+#include "platform/pc.h"
+
+namespace {
+
+// Every call below brackets itself with a PlatformCall, as each call of the runtime does.
+
+// The runtime's code for an operation on a file that is not open.
+constexpr uint8_t kRunErrorFileNotOpen = 103;
+
+RuntimeState& Runtime() { return CurrentMachine().runtime(); }
+DosFileSystem& Files() { return CurrentMachine().files(); }
+
+// Ends an operation: a failure stops the program while the I/O check is on, and is kept as the
+// pending I/O result while it is off.
+void Finish(uint8_t code) {
+  if (code == 0) return;
+  if (Runtime().ioChecks) RunError(code);
+  Runtime().ioResult = code;
+}
+
+bool IsOpen(const DosFile& file) { return file.handle >= 0; }
+
+}  // namespace
+
+uint8_t GetFileMode() {
+  PlatformCall call;
+  return Runtime().fileMode;
+}
+void SetFileMode(uint8_t mode) {
+  PlatformCall call;
+  Runtime().fileMode = mode;
+}
+
+void SetIoChecks(bool on) {
+  PlatformCall call;
+  Runtime().ioChecks = on;
+}
+bool IoChecks() {
+  PlatformCall call;
+  return Runtime().ioChecks;
+}
+
+uint16_t IoResult() {
+  PlatformCall call;
+  const uint16_t result = Runtime().ioResult;
+  Runtime().ioResult = 0;
+  return result;
+}
+
 void OpenFile(DosFile& file, const Text& name, uint16_t recordSize) {
-  (void)file;
-  (void)name;
-  (void)recordSize;
+  PlatformCall call;
+  if (IsOpen(file)) {  // reopening an open file closes it first, quietly
+    Files().Close(file.handle);
+    file.handle = -1;
+  }
+  if (recordSize == 0) return Finish(kDosInvalidAccessCode);
+  int16_t handle = -1;
+  if (uint8_t error = Files().Open(name, GetFileMode(), handle); error != 0) return Finish(error);
+  file.handle = handle;
+  file.recordSize = recordSize;
 }
+
 void BlockRead(DosFile& file, FarPtr buffer, uint16_t count) {
-  (void)file;
-  (void)buffer;
-  (void)count;
+  PlatformCall call;
+  if (!IsOpen(file)) return Finish(kRunErrorFileNotOpen);
+  const uint32_t bytes = uint32_t{count} * file.recordSize;
+  if (bytes == 0) return;
+  uint8_t error = 0;
+  const uint32_t got = Files().Read(file.handle, MemoryAt(buffer, bytes), bytes, error);
+  if (error != 0) return Finish(error);
+  if (got < bytes) Finish(kRunErrorReadPastEnd);
 }
+
 int32_t FileSize(DosFile& file) {
-  (void)file;
-  return 0;
+  PlatformCall call;
+  if (!IsOpen(file)) {
+    Finish(kRunErrorFileNotOpen);
+    return 0;
+  }
+  uint32_t size = 0;
+  if (uint8_t error = Files().Size(file.handle, size); error != 0) Finish(error);
+  return static_cast<int32_t>(size / file.recordSize);
 }
+
 int32_t FilePos(DosFile& file) {
-  (void)file;
-  return 0;
+  PlatformCall call;
+  if (!IsOpen(file)) {
+    Finish(kRunErrorFileNotOpen);
+    return 0;
+  }
+  uint32_t position = 0;
+  if (uint8_t error = Files().Position(file.handle, position); error != 0) Finish(error);
+  return static_cast<int32_t>(position / file.recordSize);
 }
-void CloseFile(DosFile& file) { (void)file; }
+
+void CloseFile(DosFile& file) {
+  PlatformCall call;
+  if (!IsOpen(file)) return Finish(kRunErrorFileNotOpen);
+  const uint8_t error = Files().Close(file.handle);
+  file.handle = -1;
+  Finish(error);
+}
