@@ -2,9 +2,11 @@
 //
 // Input status 1 (3DAh) is where the timing shows. A read gives the retrace bit at the current
 // time. When it gives the same value as the previous read of 3DAh, the program is polling, so
-// the machine idles until that bit next changes and gives the new value: in a retrace, until
-// its end (bit clear); outside, until the next retrace begins (bit set, even if a real-timing
-// sleep overshot past that retrace's end, so that no retrace is ever missed).
+// the machine idles: first the slowdown's stretch of the program's computing time (real timing
+// only), after which a changed bit is given at once; otherwise until the bit next changes, and
+// then the new value: in a retrace, until its end (bit clear); outside, until the next retrace
+// begins (bit set, even if a real-timing sleep overshot past that retrace's end, so that no
+// retrace is ever missed).
 #include "platform/machine.h"
 
 #include <stdexcept>
@@ -62,20 +64,22 @@ bool Machine::InRetrace(uint64_t timeNs) const {
 }
 
 uint8_t Machine::ReadInputStatus() {
+  uint8_t value = vga_.ReadPort(kInputStatus1, InRetrace(clock_.NowNs()));
+  if (value != lastStatusRead_) return lastStatusRead_ = value;
+  // Polling: the idle begins, and with it the slowdown's stretch; the bit may change in it.
+  StretchComputeTime();
   uint64_t now = clock_.NowNs();
-  uint8_t value = vga_.ReadPort(kInputStatus1, InRetrace(now));
-  if (value == lastStatusRead_) {
-    uint64_t retrace = RetracesBegunBy(now);
-    if (InRetrace(now)) {
-      IdleUntil(RetraceStartNs(retrace) + kRetraceNs);
-      value = vga_.ReadPort(kInputStatus1, false);
-    } else {
-      IdleUntil(RetraceStartNs(retrace + 1));
-      value = vga_.ReadPort(kInputStatus1, true);
-    }
-  }
-  lastStatusRead_ = value;
-  return value;
+  value = vga_.ReadPort(kInputStatus1, InRetrace(now));
+  if (value != lastStatusRead_) return lastStatusRead_ = value;
+  uint64_t retrace = RetracesBegunBy(now);
+  bool leavingRetrace = InRetrace(now);
+  IdleUntil(leavingRetrace ? RetraceStartNs(retrace) + kRetraceNs : RetraceStartNs(retrace + 1));
+  return lastStatusRead_ = vga_.ReadPort(kInputStatus1, !leavingRetrace);
+}
+
+void Machine::StretchComputeTime() {
+  clock_.StretchComputeTime();
+  CatchUp();
 }
 
 void Machine::IdleUntil(uint64_t timeNs) {
@@ -85,6 +89,7 @@ void Machine::IdleUntil(uint64_t timeNs) {
 }
 
 void Machine::IdleToNextRetrace() {
+  StretchComputeTime();
   IdleUntil(RetraceStartNs(RetracesBegunBy(clock_.NowNs()) + 1));
 }
 

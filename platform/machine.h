@@ -102,6 +102,7 @@ class Machine {
   RuntimeState runtime_;
   bool InRetrace(uint64_t timeNs) const;
   uint8_t ReadInputStatus();
+  void StretchComputeTime();
   void ReportRetracesUntil(uint64_t timeNs);
 
   uint64_t retraces_ = 0;
