@@ -2,7 +2,8 @@
 //
 //   AH=00h        set mode AL (03h 80 x 25 text, 13h 320 x 200 x 256); bit 7 of AL keeps the
 //                 screen memory, otherwise it is cleared; cursor of page 0 to (0, 0); the mode
-//                 into the BIOS data area; for 13h the VGA's default 256-colour palette
+//                 into the BIOS data area; for 13h the VGA's default 256-colour palette, for 03h
+//                 the 64 EGA colours in DAC registers 0 to 63 (the rest left as they were)
 //   AX=1130h      font information (rom_font.h)
 //   AH=4Fh        VESA BIOS extension (vbe_bios.h)
 //   other         registers left as they were
