@@ -1,0 +1,23 @@
+// What shows the emulated PC's screen to a person (or to nobody, headless).
+#pragma once
+
+#include <cstdint>
+
+class Machine;
+
+class Display {
+ public:
+  virtual ~Display() = default;
+  // At the start of every retrace, after that retrace's capture and scripted keys. May show the
+  // screen, type a person's keys, or end the run by throwing HostStop.
+  virtual void RetraceBegins(Machine& machine, uint64_t retrace) = 0;
+  // Whether a person can type keys; when not, a run without scripted keys left cannot go on.
+  virtual bool TakesKeys() const = 0;
+};
+
+// No window and no SDL: the run is seen only through its captures, dump and outputs.
+class HeadlessDisplay : public Display {
+ public:
+  void RetraceBegins(Machine&, uint64_t) override {}
+  bool TakesKeys() const override { return false; }
+};

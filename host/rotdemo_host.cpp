@@ -1,0 +1,80 @@
+#include "host/rotdemo_host.h"
+
+#include <cinttypes>
+#include <system_error>
+
+#include "host/interrupt_signal.h"
+#include "host/png_writer.h"
+#include "platform/pc.h"
+#include "platform/text.h"
+
+bool PrepareRecordFolder(const std::filesystem::path& folder, std::string& error) {
+  std::error_code failure;
+  std::filesystem::create_directories(folder, failure);
+  if (!failure && std::filesystem::is_directory(folder, failure)) return true;
+  error = "cannot create the capture folder " + folder.string() + ": " +
+          (failure ? failure.message() : "a file of that name is in the way");
+  return false;
+}
+
+std::filesystem::path CaptureFile(const std::filesystem::path& folder, uint64_t retrace) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%06" PRIu64 ".png", retrace);
+  return folder / name;
+}
+
+RotdemoHost::RotdemoHost(const Settings& settings, Display& display, std::FILE* output,
+                         std::FILE* errors)
+    : keys_(settings.keys),
+      recordFolder_(settings.recordFolder),
+      display_(display),
+      output_(output),
+      errors_(errors) {}
+
+void RotdemoHost::TypeStartKeys() { TypeScriptedKeys(0); }
+
+void RotdemoHost::RetraceBegins(uint64_t retrace) {
+  if (InterruptRequested()) throw HostStop{kExitInterrupted, "interrupted (Ctrl+C)"};
+  Capture(retrace);
+  TypeScriptedKeys(retrace);
+  display_.RetraceBegins(*machine_, retrace);
+  StopWhenNothingCanCome(retrace);
+}
+
+bool RotdemoHost::WriteStandardOutput(std::string_view dosBytes) {
+  const std::string text = HostTextFromDos(dosBytes);
+  const bool written = std::fwrite(text.data(), 1, text.size(), output_) == text.size();
+  return std::fflush(output_) == 0 && written;
+}
+
+void RotdemoHost::Capture(uint64_t retrace) {
+  if (!recordFolder_ || machine_->videoBios().CurrentMode() != 0x13) return;
+  const uint8_t* screen = machine_->memory().At(kGraphicsScreen, kGraphicsScreenBytes);
+  std::string error;
+  if (!WriteIndexedPng(CaptureFile(*recordFolder_, retrace), 320, 200, screen,
+                       machine_->vga().palette(), error)) {
+    throw HostStop{kExitCannotWrite, error};
+  }
+}
+
+void RotdemoHost::TypeScriptedKeys(uint64_t retrace) {
+  for (; nextKey_ < keys_.size() && keys_[nextKey_].retrace <= retrace; ++nextKey_) {
+    const KeyStroke key = keys_[nextKey_].key;
+    if (!machine_->keyboardBios().Type(key.character, key.scan)) {
+      std::fprintf(errors_,
+                   "rotdemo: warning: the keyboard buffer is full; the key scripted for retrace "
+                   "%" PRIu64 " is lost\n",
+                   keys_[nextKey_].retrace);
+    }
+  }
+}
+
+void RotdemoHost::StopWhenNothingCanCome(uint64_t retrace) {
+  if (display_.TakesKeys() || nextKey_ < keys_.size()) return;
+  const uint64_t lastKey = keys_.empty() ? 0 : keys_.back().retrace;
+  if (retrace < lastKey + kIdleRetraceLimit) return;
+  throw HostStop{kExitIdleStop,
+                 "stopped at retrace " + std::to_string(retrace) +
+                     ": no scripted key is left to type and a headless run has no other "
+                     "(give more keys with ROTDEMO_KEYS)"};
+}

@@ -1,0 +1,95 @@
+#include "host/screen_picture.h"
+
+#include "platform/machine.h"
+#include "platform/pc.h"
+#include "platform/rom_font.h"
+
+namespace {
+
+constexpr uint8_t kCrtcCursorStart = 0x0A;
+constexpr uint8_t kCursorDisableBit = 0x20;
+
+void DrawCell(Picture& picture, int row, int column, const uint8_t* glyph, uint32_t foreground,
+              uint32_t background, bool glyphShown, bool cursorShown) {
+  for (int line = 0; line < 16; ++line) {
+    const bool underline = cursorShown && line >= 14;
+    const uint8_t bits = glyphShown ? glyph[line / 2] : 0;
+    uint32_t* out = &picture.pixels[(row * 16 + line) * kTextPictureWidth + column * 8];
+    for (int x = 0; x < 8; ++x) {
+      const bool lit = underline || (bits & (0x80 >> x)) != 0;
+      out[x] = lit ? foreground : background;
+    }
+  }
+}
+
+// The DAC as the screen shows it: the pixel mask applies before the look-up.
+DacPalette MaskedPalette(const DacPalette& palette, uint8_t pixelMask) {
+  DacPalette masked{};
+  for (int i = 0; i < 256; ++i) masked[i] = palette[i & pixelMask];
+  return masked;
+}
+
+}  // namespace
+
+uint32_t Argb(const DacColour& colour) {
+  return 0xFF000000u | (uint32_t{Dac6To8(colour.red)} << 16) |
+         (uint32_t{Dac6To8(colour.green)} << 8) | Dac6To8(colour.blue);
+}
+
+uint8_t TextColourDacIndex(int attributeColour) {
+  if (attributeColour == 6) return 20;
+  if (attributeColour >= 8) return static_cast<uint8_t>(56 + attributeColour - 8);
+  return static_cast<uint8_t>(attributeColour);
+}
+
+Picture GraphicsPicture(const uint8_t* screen, const DacPalette& palette, uint8_t pixelMask) {
+  const DacPalette shown = MaskedPalette(palette, pixelMask);
+  std::array<uint32_t, 256> colours{};
+  for (int i = 0; i < 256; ++i) colours[i] = Argb(shown[i]);
+  Picture picture{kGraphicsWidth, kGraphicsHeight, {}};
+  picture.pixels.resize(kGraphicsWidth * kGraphicsHeight);
+  for (std::size_t i = 0; i < picture.pixels.size(); ++i) picture.pixels[i] = colours[screen[i]];
+  return picture;
+}
+
+TextView TextViewAt(uint64_t retrace, uint16_t cursorCell, bool cursorEnabled) {
+  TextView view;
+  view.cursorCell = cursorCell;
+  view.cursorShown = cursorEnabled && (retrace / kCursorBlinkRetraces) % 2 == 0;
+  view.blinkingShown = (retrace / kCharacterBlinkRetraces) % 2 == 0;
+  return view;
+}
+
+Picture TextPicture(const TextScreen& screen, const DacPalette& palette,
+                    const std::array<uint8_t, 2048>& font, const TextView& view) {
+  std::array<uint32_t, 16> colours{};
+  for (int c = 0; c < 16; ++c) colours[c] = Argb(palette[TextColourDacIndex(c)]);
+  Picture picture{kTextPictureWidth, kTextPictureHeight, {}};
+  picture.pixels.resize(kTextPictureWidth * kTextPictureHeight);
+  for (int row = 0; row < kTextRows; ++row) {
+    for (int column = 0; column < kTextColumns; ++column) {
+      const uint8_t attribute = screen.Attribute(row, column);
+      const bool blinking = (attribute & 0x80) != 0;
+      const bool cursorHere = view.cursorShown && view.cursorCell == row * kTextColumns + column;
+      DrawCell(picture, row, column, &font[screen.Character(row, column) * 8u],
+               colours[attribute & 0x0F], colours[(attribute >> 4) & 0x07],
+               !blinking || view.blinkingShown, cursorHere);
+    }
+  }
+  return picture;
+}
+
+Picture ScreenPicture(Machine& machine, uint64_t retrace) {
+  const uint16_t mode = machine.videoBios().CurrentMode();
+  Vga& vga = machine.vga();
+  if (mode == 0x13) {
+    return GraphicsPicture(machine.memory().At(kGraphicsScreen, kGraphicsScreenBytes),
+                           vga.palette(), vga.pixelMask());
+  }
+  if (mode == 0x03) {
+    const bool cursorEnabled = (vga.CrtcRegister(kCrtcCursorStart) & kCursorDisableBit) == 0;
+    return TextPicture(ReadTextScreen(machine), MaskedPalette(vga.palette(), vga.pixelMask()),
+                       RomFontGlyphs(), TextViewAt(retrace, vga.CursorLocation(), cursorEnabled));
+  }
+  return Picture{};
+}

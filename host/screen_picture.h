@@ -1,0 +1,54 @@
+// What the display shows, as 32-bit pixels (0xAARRGGBB): mode 13h through the DAC, the text
+// screen drawn with the ROM's 8 x 8 font with every glyph row shown twice, black otherwise.
+// The window shows these pictures; they are kept free of SDL so that they can be checked alone.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "host/text_screen.h"
+#include "platform/vga.h"
+
+class Machine;
+
+constexpr int kGraphicsWidth = 320;
+constexpr int kGraphicsHeight = 200;
+constexpr int kTextPictureWidth = kTextColumns * 8;  // 640
+constexpr int kTextPictureHeight = kTextRows * 16;   // 400
+
+// The cursor toggles every 8 retraces and blinking characters every 16, as a VGA counts them.
+constexpr uint64_t kCursorBlinkRetraces = 8;
+constexpr uint64_t kCharacterBlinkRetraces = 16;
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;  // row-major; empty for a black screen
+};
+
+uint32_t Argb(const DacColour& colour);
+
+// The DAC entry that a text attribute colour (0 to 15) goes through, as a VGA's attribute
+// controller routes it after a mode 3 set.
+uint8_t TextColourDacIndex(int attributeColour);
+
+Picture GraphicsPicture(const uint8_t* screen, const DacPalette& palette, uint8_t pixelMask);
+
+struct TextView {
+  uint16_t cursorCell = 0;  // CRT controller cursor location; 2000 and above is off screen
+  bool cursorShown = true;
+  bool blinkingShown = true;  // the characters of attributes with bit 7 set
+};
+
+// The blink phases at a retrace.
+TextView TextViewAt(uint64_t retrace, uint16_t cursorCell, bool cursorEnabled);
+
+// Characters with bit 7 of their attribute blink (the VGA's default); the background takes bits
+// 4 to 6. The cursor is an underline in the cell's last two picture rows, in the cell's
+// foreground colour.
+Picture TextPicture(const TextScreen& screen, const DacPalette& palette,
+                    const std::array<uint8_t, 2048>& font, const TextView& view);
+
+// The picture of the machine's current mode at a retrace.
+Picture ScreenPicture(Machine& machine, uint64_t retrace);

@@ -1,0 +1,151 @@
+#include "host/window_display.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "host/screen_picture.h"
+#include "host/settings.h"
+#include "host/window_keys.h"
+#include "platform/machine.h"
+#include "platform/pc.h"
+
+namespace {
+
+constexpr int kShapeWidth = 320;  // 320 x 200 pixels shown 1.2 times as tall as wide
+constexpr int kShapeHeight = 240;
+constexpr int kStartScale = 3;
+constexpr uint64_t kTitleRetraces = 35;  // the frame rate is counted over half a second
+
+bool IsAltEnter(const SDL_KeyboardEvent& key) {
+  const SDL_Keycode code = key.keysym.sym;
+  return (code == SDLK_RETURN || code == SDLK_KP_ENTER) && (key.keysym.mod & KMOD_ALT);
+}
+
+bool IsCtrlC(const SDL_KeyboardEvent& key) {
+  return key.keysym.scancode == SDL_SCANCODE_C && (key.keysym.mod & KMOD_CTRL) &&
+         !(key.keysym.mod & KMOD_ALT);
+}
+
+// The screen memory of the mode shown (nothing for a mode the window shows black).
+std::pair<const uint8_t*, uint32_t> ShownMemory(Machine& machine) {
+  switch (machine.videoBios().CurrentMode()) {
+    case 0x13:
+      return {machine.memory().At(kGraphicsScreen, kGraphicsScreenBytes), kGraphicsScreenBytes};
+    case 0x03:
+      return {machine.memory().At(kTextScreen, kTextScreenBytes), kTextScreenBytes};
+    default:
+      return {nullptr, 0};
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<WindowDisplay> WindowDisplay::Open(std::string& error) {
+  // Ctrl+C is the host's own (interrupt_signal.h); the window must never wait for the monitor.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  std::unique_ptr<WindowDisplay> display(new WindowDisplay());
+  display->window_ =
+      SDL_CreateWindow("rotdemo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       kShapeWidth * kStartScale, kShapeHeight * kStartScale, SDL_WINDOW_RESIZABLE);
+  if (display->window_) display->renderer_ = SDL_CreateRenderer(display->window_, -1, 0);
+  if (!display->renderer_) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  return display;
+}
+
+WindowDisplay::~WindowDisplay() {
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+WindowDisplay::Rect WindowDisplay::PictureRect(int outputWidth, int outputHeight) {
+  int scale = std::min(outputWidth / kShapeWidth, outputHeight / kShapeHeight);
+  if (scale < 1) scale = 1;
+  const int width = kShapeWidth * scale;
+  const int height = kShapeHeight * scale;
+  return Rect{(outputWidth - width) / 2, (outputHeight - height) / 2, width, height};
+}
+
+void WindowDisplay::RetraceBegins(Machine& machine, uint64_t retrace) {
+  Draw(machine, retrace);
+  CountFrame(machine, retrace);
+  HandleEvents(machine);
+}
+
+void WindowDisplay::Draw(Machine& machine, uint64_t retrace) {
+  const Picture picture = ScreenPicture(machine, retrace);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  if (!picture.pixels.empty()) {
+    Upload(picture);
+    int outputWidth = 0;
+    int outputHeight = 0;
+    SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+    const Rect rect = PictureRect(outputWidth, outputHeight);
+    const SDL_Rect target{rect.x, rect.y, rect.width, rect.height};
+    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  }
+  SDL_RenderPresent(renderer_);
+}
+
+void WindowDisplay::Upload(const Picture& picture) {
+  if (!texture_ || textureWidth_ != picture.width || textureHeight_ != picture.height) {
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 picture.width, picture.height);
+    textureWidth_ = picture.width;
+    textureHeight_ = picture.height;
+  }
+  SDL_UpdateTexture(texture_, nullptr, picture.pixels.data(),
+                    picture.width * static_cast<int>(sizeof(uint32_t)));
+}
+
+// The title shows how many times a second the program changes the screen, in emulated time.
+void WindowDisplay::CountFrame(Machine& machine, uint64_t retrace) {
+  const auto [memory, size] = ShownMemory(machine);
+  const uint16_t mode = machine.videoBios().CurrentMode();
+  if (memory && (mode != lastMode_ || lastScreen_.size() != size ||
+                 std::memcmp(lastScreen_.data(), memory, size) != 0)) {
+    lastScreen_.assign(memory, memory + size);
+    ++changedFrames_;
+  }
+  lastMode_ = mode;
+  if (retrace < titleRetrace_ + kTitleRetraces) return;
+  const double seconds = static_cast<double>(retrace - titleRetrace_) / kRefreshHz;
+  char title[64];
+  std::snprintf(title, sizeof title, "rotdemo - %.1f fps", changedFrames_ / seconds);
+  SDL_SetWindowTitle(window_, title);
+  changedFrames_ = 0;
+  titleRetrace_ = retrace;
+}
+
+void WindowDisplay::HandleEvents(Machine& machine) {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    if (event.type == SDL_QUIT) throw HostStop{kExitInterrupted, "the window was closed"};
+    if (event.type != SDL_KEYDOWN) continue;
+    if (IsCtrlC(event.key)) throw HostStop{kExitInterrupted, "interrupted (Ctrl+C)"};
+    if (IsAltEnter(event.key)) {
+      if (event.key.repeat) continue;
+      const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+      SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+      continue;
+    }
+    if (const auto key = KeyStrokeFromSdl(event.key.keysym)) {
+      machine.keyboardBios().Type(key->character, key->scan);
+    }
+  }
+}
