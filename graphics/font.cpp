@@ -1,5 +1,13 @@
 #include "graphics/font.h"
 
+#include "platform/pc.h"
+
 FarPtr RomFont{};
 
-void InitFont() {}
+void InitFont() {
+  Registers regs;
+  regs.ax = 0x1130;
+  regs.SetBh(0x03);  // the 8 x 8 font
+  Intr(0x10, regs);
+  RomFont = FarPtr{regs.es, regs.bp};
+}

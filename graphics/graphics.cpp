@@ -1,7 +1,9 @@
 #include "graphics/graphics.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "graphics/font.h"
 #include "platform/pc.h"
 #include "platform/registers.h"
 
@@ -63,9 +65,71 @@ void PresentTarget() {
 
 // ---- Bitmap text ----
 
+namespace {
+
+constexpr int kScreenWidth = 320;
+constexpr int kScreenHeight = 200;
+constexpr int kCell = 8;                            // glyphs are 8 x 8 pixels
+constexpr int kCellsAcross = kScreenWidth / kCell;  // 40
+constexpr uint32_t kFontBytes = 256 * kCell;        // 8 bytes for each of the 256 codes
+constexpr int kMiddleRow = 96;                      // a one-line text's top row when centred
+
+// The top row for a negative y: by the length of the whole text, not by its lines.
+int TopRowForNegativeY(int x, size_t length) {
+  if (x < 0 && length > static_cast<size_t>(kCellsAcross)) {
+    return (kScreenHeight - kCell * static_cast<int>(length / kCellsAcross)) / 2;
+  }
+  return kMiddleRow;
+}
+
+// Whole cells between x and the right edge; 40 when centring. An x in 313..319 still gets one
+// cell, of which the pixels past column 319 are clipped.
+size_t LineCapacity(int x) {
+  if (x < 0) return kCellsAcross;
+  return static_cast<size_t>(std::max(1, (kScreenWidth - x) / kCell));
+}
+
+// How many characters of rest go on this line: all that fit, else up to the last space at a
+// position 2..capacity (counting from 1), else capacity characters, cutting the word.
+size_t LineLength(const Text& rest, size_t capacity) {
+  if (rest.size() <= capacity) return rest.size();
+  for (size_t index = capacity - 1; index >= 1; --index) {
+    if (rest[index] == ' ') return index;
+  }
+  return capacity;
+}
+
+// Writes only the glyph's set pixels, and only those inside the 320 x 200 target.
+void DrawGlyph(uint8_t* target, const uint8_t* glyph, int left, int top, uint8_t colour) {
+  for (int row = 0; row < kCell; ++row) {
+    const int y = top + row;
+    if (y >= kScreenHeight) return;
+    for (int bit = 7; bit >= 0; --bit) {
+      const int x = left + (7 - bit);
+      if (x >= kScreenWidth) break;
+      if ((glyph[row] >> bit) & 1) target[y * kScreenWidth + x] = colour;
+    }
+  }
+}
+
+}  // namespace
+
 void DrawText(int16_t x, int16_t y, Text text, uint8_t colour) {
-  (void)x;
-  (void)y;
-  (void)text;
-  (void)colour;
+  Text rest = Cut(text);
+  if (x >= kScreenWidth) return;  // entirely right of the screen
+  int top = y < 0 ? TopRowForNegativeY(x, rest.size()) : y;
+  uint8_t* target = MemoryAt(DrawTarget, kTargetBytes);
+  const uint8_t* font = MemoryAt(RomFont, kFontBytes);
+  const size_t capacity = LineCapacity(x);
+  while (!rest.empty() && top < kScreenHeight) {
+    size_t length = LineLength(rest, capacity);
+    const int left = x >= 0 ? x : (kScreenWidth - kCell * static_cast<int>(length)) / 2;
+    for (size_t i = 0; i < length; ++i) {
+      const uint8_t code = static_cast<uint8_t>(rest[i]);
+      DrawGlyph(target, font + kCell * code, left + kCell * static_cast<int>(i), top, colour);
+    }
+    top += kCell;
+    if (length < rest.size() && rest[length] == ' ') ++length;  // the space at the break goes
+    rest.erase(0, length);
+  }
 }
