@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -48,10 +49,12 @@ struct PcxFixture {
   }
 
   Bytes FileBytes() const {
-    Bytes bytes = Header();
-    bytes.insert(bytes.end(), data.begin(), data.end());
-    if (marker) bytes.push_back(0x0C);
-    bytes.insert(bytes.end(), palette.begin(), palette.end());
+    const Bytes header = Header();
+    Bytes bytes(header.size() + data.size() + (marker ? 1 : 0) + palette.size());
+    auto at = std::copy(header.begin(), header.end(), bytes.begin());
+    at = std::copy(data.begin(), data.end(), at);
+    if (marker) *at++ = 0x0C;
+    std::copy(palette.begin(), palette.end(), at);
     return bytes;
   }
 
