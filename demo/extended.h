@@ -18,25 +18,77 @@ static_assert(std::numeric_limits<Extended>::digits == 64, "Extended must be the
 // pi rounded to the 64-bit significand (what FLDPI loads).
 constexpr Extended kPi = 0xc.90fdaa22168c235p-2L;
 
-// The x87 instructions themselves. They are volatile so that the optimiser neither hoists an
-// evaluation out of a loop nor merges a sine and a cosine into one: every call costs what
-// the renderer that makes it is meant to cost. Exact enough for the angles used (0 to 2 pi).
-inline Extended SineOf(Extended angle) {
-  asm volatile("fsin" : "+t"(angle));
-  return angle;
-}
-
-inline Extended CosineOf(Extended angle) {
-  asm volatile("fcos" : "+t"(angle));
-  return angle;
-}
-
 // FISTP under the default rounding control: nearest, ties to even. A value outside the 32-bit
 // range gives the x87's integer indefinite (80000000h), never undefined behaviour.
 inline int32_t RoundToInt32(Extended value) {
   int32_t result;
   asm("fistpl %0" : "=m"(result) : "t"(value) : "st");
   return result;
+}
+
+// pi / 2 in three parts for the reduction of an angle to [-pi/4, pi/4]: the first two short
+// enough (57 bits) that k times them is exact for |k| <= 128, the third the next 64 bits.
+constexpr Extended kHalfPiHigh = 0x1921fb54442d184p-56L;
+constexpr Extended kHalfPiMiddle = 0x1a62633145c06e0p-114L;
+constexpr Extended kHalfPiLow = 0xe68948127044533ep-178L;
+constexpr Extended kTwoOverPi = 0xa2f9836e4e441529p-64L;
+
+// angle = quadrant * pi/2 + reduced, |reduced| <= pi/4. FSIN and FCOS reduce with a 66-bit pi
+// of their own, which loses the relative accuracy of results near zero (cos 90 degrees); on the
+// reduced argument they are accurate, so the tables round to the same single-precision values
+// as the exact sine and cosine. Exact for |angle| up to about 200.
+struct ReducedAngle {
+  Extended reduced;
+  int32_t quadrant;  // 0 to 3
+};
+
+inline ReducedAngle ReduceAngle(Extended angle) {
+  // The empty volatile asm makes every evaluation start afresh, so that the optimiser neither
+  // hoists an evaluation out of a loop nor merges a sine and a cosine into one: each call costs
+  // what the renderer that makes it is meant to cost.
+  asm volatile("" : "+t"(angle));
+  const int32_t k = RoundToInt32(angle * kTwoOverPi);
+  const auto ek = static_cast<Extended>(k);
+  const Extended reduced = ((angle - ek * kHalfPiHigh) - ek * kHalfPiMiddle) - ek * kHalfPiLow;
+  return {reduced, k & 3};
+}
+
+inline Extended X87Sine(Extended value) {
+  asm volatile("fsin" : "+t"(value));
+  return value;
+}
+
+inline Extended X87Cosine(Extended value) {
+  asm volatile("fcos" : "+t"(value));
+  return value;
+}
+
+inline Extended SineOf(Extended angle) {
+  const ReducedAngle a = ReduceAngle(angle);
+  switch (a.quadrant) {
+    case 0:
+      return X87Sine(a.reduced);
+    case 1:
+      return X87Cosine(a.reduced);
+    case 2:
+      return -X87Sine(a.reduced);
+    default:
+      return -X87Cosine(a.reduced);
+  }
+}
+
+inline Extended CosineOf(Extended angle) {
+  const ReducedAngle a = ReduceAngle(angle);
+  switch (a.quadrant) {
+    case 0:
+      return X87Cosine(a.reduced);
+    case 1:
+      return -X87Sine(a.reduced);
+    case 2:
+      return -X87Cosine(a.reduced);
+    default:
+      return X87Sine(a.reduced);
+  }
 }
 
 // Extended to single precision, nearest with ties to even.
