@@ -333,8 +333,7 @@ TEST(ProjectPicture, LoadsAsAHundredSquareWithOneUniqueWhiteForTheCaptions) {
   auto sum = [](const DacColour& c) { return c.red + c.green + c.blue; };
   EXPECT_EQ(result.dac[255], (DacColour{63, 63, 63}));
   for (int i = 0; i < 255; ++i) EXPECT_LT(sum(result.dac[i]), 189) << i;
-  EXPECT_EQ(std::count(result.target.begin(), result.target.end(), 255) > 0,
-            true);  // white is drawn
+  EXPECT_GT(std::count(result.target.begin(), result.target.end(), 255), 0);  // white is drawn
 }
 
 }  // namespace
