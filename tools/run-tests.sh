@@ -18,3 +18,11 @@ cmake --build build/sanitize -j"$jobs"
 ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build/sanitize --output-on-failure -j"$jobs"
+
+echo "== fuzzing the PCX loader (libFuzzer, clang, about a minute)"
+cmake -S fuzz -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build build/fuzz -j"$jobs"
+mkdir -p build/fuzz/corpus  # new inputs go here; fuzz/corpus/pcx holds the kept ones
+build/fuzz/pcx_fuzzer -max_total_time=60 -print_final_stats=1 build/fuzz/corpus fuzz/corpus/pcx \
+  2>build/fuzz/last-run.log || { tail -50 build/fuzz/last-run.log; exit 1; }
+grep -E "^stat::number_of_executed_units|^Done" build/fuzz/last-run.log
