@@ -21,8 +21,9 @@ namespace {
 
 // clang-format off
 // BEGIN GENERATED GLYPHS (tools/make_rom_font.py)
-// Generated from the Schumacher Clean Bold 8x8 font and the drawings in
-// tools/make_rom_font.py; edit the script, not this table.
+// Generated from the Schumacher Clean Bold 8x8 font (Copyright 1989 Dale Schumacher;
+// permission notice in docs/font.md) and the drawings in tools/make_rom_font.py;
+// edit the script, not this table.
 constexpr std::array<uint8_t, 2048> kGlyphs = {
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // 00h
     0x3C, 0x42, 0xA5, 0x81, 0xA5, 0x99, 0x42, 0x3C,  // 01h

@@ -310,8 +310,9 @@ def build(font):
 
 def cpp_table(glyphs):
     lines = [BEGIN_MARK]
-    lines.append("// Generated from the Schumacher Clean Bold 8x8 font and the drawings in")
-    lines.append("// tools/make_rom_font.py; edit the script, not this table.")
+    lines.append("// Generated from the Schumacher Clean Bold 8x8 font (Copyright 1989 Dale Schumacher;")
+    lines.append("// permission notice in docs/font.md) and the drawings in tools/make_rom_font.py;")
+    lines.append("// edit the script, not this table.")
     lines.append("constexpr std::array<uint8_t, 2048> kGlyphs = {")
     for code, rows in enumerate(glyphs):
         data = ", ".join(f"0x{v:02X}" for v in rows)
