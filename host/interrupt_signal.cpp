@@ -19,3 +19,5 @@ void InstallInterruptHandler() {
 }
 
 bool InterruptRequested() { return interruptRequested != 0; }
+
+void ResetInterruptRequest() { interruptRequested = 0; }

@@ -4,3 +4,5 @@
 
 void InstallInterruptHandler();
 bool InterruptRequested();
+// Forgets a request, for a new run in the same process.
+void ResetInterruptRequest();

@@ -232,6 +232,7 @@ SettingsOutcome ParseSettings(const Environment& environment) {
 std::optional<std::vector<ScriptedKey>> ParseKeyScript(std::string_view script,
                                                        std::string& error) {
   std::vector<ScriptedKey> keys;
+  if (script.empty()) return keys;
   std::size_t start = 0;
   while (true) {
     const std::size_t comma = script.find(',', start);

@@ -63,7 +63,7 @@ struct SettingsOutcome {
 SettingsOutcome ParseSettings(const Environment& environment);
 
 // The key script of ROTDEMO_KEYS: comma-separated N or N:KEY (a bare N types Space), ordered
-// by N. Nothing, with the reason in error, for a malformed script.
+// by N; an empty script has no keys. Nothing, with the reason in error, for a malformed script.
 std::optional<std::vector<ScriptedKey>> ParseKeyScript(std::string_view script, std::string& error);
 
 MachineConfig MachineConfigFrom(const Settings& settings,

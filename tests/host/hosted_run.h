@@ -1,0 +1,116 @@
+// A machine run in-process with the rotdemo host, as main runs it, for the host's tests: the
+// program is a small body written in the test, through the platform calls.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "host/display.h"
+#include "host/rotdemo_host.h"
+#include "host/settings.h"
+#include "platform/dos.h"
+#include "platform/machine.h"
+#include "platform/pc.h"
+#include "platform/registers.h"
+
+inline Settings HeadlessSettings() {
+  Settings settings;
+  settings.display = DisplayKind::kHeadless;
+  settings.timing = Timing::kVirtual;
+  return settings;
+}
+
+struct RunOutcome {
+  int exitCode = 0;
+  bool hostStopped = false;
+  std::string stopMessage;
+};
+
+// Runs body on machine through RunProgram, catching the host's stops as main does.
+inline RunOutcome RunHosted(Machine& machine, const std::function<void()>& body) {
+  RunOutcome outcome;
+  try {
+    outcome.exitCode = RunProgram(machine, body);
+  } catch (const HostStop& stop) {
+    outcome.exitCode = stop.exitCode;
+    outcome.hostStopped = true;
+    outcome.stopMessage = stop.message;
+  }
+  return outcome;
+}
+
+// The host's standard output and warnings, kept in memory.
+class CapturedStream {
+ public:
+  CapturedStream() : stream_(open_memstream(&buffer_, &size_)) {}
+  ~CapturedStream() {
+    std::fclose(stream_);
+    std::free(buffer_);
+  }
+  CapturedStream(const CapturedStream&) = delete;
+  CapturedStream& operator=(const CapturedStream&) = delete;
+  std::FILE* stream() { return stream_; }
+  std::string Text() {
+    std::fflush(stream_);
+    return std::string(buffer_, size_);
+  }
+
+ private:
+  char* buffer_ = nullptr;
+  std::size_t size_ = 0;
+  std::FILE* stream_;
+};
+
+// A headless machine with the rotdemo host, as main builds it.
+class HostedMachine {
+ public:
+  explicit HostedMachine(const Settings& settings = HeadlessSettings())
+      : host_(settings, display_, output_.stream(), errors_.stream()),
+        machine_(MachineConfigFrom(settings, "."), &host_) {
+    host_.Attach(machine_);
+    host_.TypeStartKeys();
+  }
+  Machine& machine() { return machine_; }
+  RunOutcome Run(const std::function<void()>& body) { return RunHosted(machine_, body); }
+  std::string Output() { return output_.Text(); }
+  std::string Errors() { return errors_.Text(); }
+
+ private:
+  CapturedStream output_;
+  CapturedStream errors_;
+  HeadlessDisplay display_;
+  RotdemoHost host_;
+  Machine machine_;
+};
+
+// Program steps, through the platform as the units use it.
+inline void SetVideoMode(uint8_t mode) {
+  Registers regs;
+  regs.ax = mode;
+  Intr(0x10, regs);
+}
+
+inline void SetDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
+  PortOut(kDacWriteIndex, index);
+  PortOut(kDacData, red);
+  PortOut(kDacData, green);
+  PortOut(kDacData, blue);
+}
+
+// Polls input status 1 until the next vertical retrace begins.
+inline void WaitForRetraceStart() {
+  while (PortIn(kInputStatus1) & kVerticalRetraceBit) {
+  }
+  while (!(PortIn(kInputStatus1) & kVerticalRetraceBit)) {
+  }
+}
+
+inline void WaitForKeyForever() {
+  Registers regs;
+  while (true) {
+    regs.ax = 0x0000;
+    Intr(0x16, regs);
+  }
+}

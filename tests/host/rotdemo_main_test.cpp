@@ -1,0 +1,213 @@
+// The rotdemo program as a person runs it: settings refused before the start, the host's exit
+// codes, the program's own codes and outputs, the fatal report readable on standard error after
+// the end, and the dump.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+struct Finished {
+  int exitCode = -1;
+  std::string output;
+  std::string errors;
+};
+
+std::string ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class RotdemoRun {
+ public:
+  RotdemoRun() {
+    char pattern[] = "/tmp/rotdemo_main_test_XXXXXX";
+    folder_ = mkdtemp(pattern);
+  }
+  ~RotdemoRun() { fs::remove_all(folder_); }
+  const fs::path& folder() const { return folder_; }
+
+  // Runs the rotdemo binary in directory with only these variables (and the sanitizers' options),
+  // for at most a minute.
+  Finished Run(const fs::path& directory, std::map<std::string, std::string> variables) {
+    for (const char* passed : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+      if (const char* value = std::getenv(passed)) variables.emplace(passed, value);
+    }
+    std::vector<std::string> entries;
+    for (const auto& [name, value] : variables) entries.push_back(name + "=" + value);
+    std::vector<char*> environment;
+    for (std::string& entry : entries) environment.push_back(entry.data());
+    environment.push_back(nullptr);
+    const fs::path outFile = folder_ / "stdout.txt";
+    const fs::path errFile = folder_ / "stderr.txt";
+    const pid_t child = fork();
+    if (child == 0) {
+      const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+          chdir(directory.c_str()) != 0) {
+        _exit(250);
+      }
+      char* argv[] = {const_cast<char*>(ROTDEMO_BINARY), nullptr};
+      execve(ROTDEMO_BINARY, argv, environment.data());
+      _exit(251);
+    }
+    Finished finished;
+    int status = 0;
+    for (int waited = 0; waitpid(child, &status, WNOHANG) == 0; ++waited) {
+      if (waited == 600) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        ADD_FAILURE() << "rotdemo did not end within a minute";
+        return finished;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    finished.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    finished.output = ReadFile(outFile);
+    finished.errors = ReadFile(errFile);
+    return finished;
+  }
+
+ private:
+  fs::path folder_;
+};
+
+const fs::path kAssets = fs::path(ROTDEMO_SOURCE_DIR) / "assets";
+
+int LineCount(const std::string& text) {
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST(RotdemoMainTest, RefusedSettingsStopBeforeTheProgramWithOneLine) {
+  RotdemoRun run;
+  struct RefusalCase {
+    std::map<std::string, std::string> variables;
+    int exitCode;
+    const char* said;
+  };
+  const fs::path blocker = run.folder() / "blocker";
+  std::ofstream(blocker) << "x";
+  const RefusalCase cases[] = {
+      {{{"ROTDEMO_TIMING", "fast"}}, kExitBadSetting, "ROTDEMO_TIMING"},
+      {{{"ROTDEMO_DISPLAY", "headless"}, {"ROTDEMO_KEYS", "1:Foo"}}, kExitBadSetting, "Foo"},
+      {{{"ROTDEMO_DISPLAY", "headless"}, {"ROTDEMO_RECORD", blocker.string()}},
+       kExitCannotWrite,
+       "capture folder"},
+      {{{"ROTDEMO_DISPLAY", "headless"}, {"ROTDEMO_DUMP", (blocker / "dump.json").string()}},
+       kExitCannotWrite,
+       "dump"},
+      {{{"ROTDEMO_DISPLAY", "window"}, {"SDL_VIDEODRIVER", "x11"}},
+       kExitNoDisplay,
+       "ROTDEMO_DISPLAY=headless"},
+  };
+  for (const RefusalCase& c : cases) {
+    const Finished finished = run.Run(kAssets, c.variables);
+    EXPECT_EQ(finished.exitCode, c.exitCode) << finished.errors;
+    EXPECT_EQ(LineCount(finished.errors), 1) << finished.errors;
+    EXPECT_NE(finished.errors.find(c.said), std::string::npos) << finished.errors;
+    EXPECT_EQ(finished.output, "");
+  }
+}
+
+TEST(RotdemoMainTest, UnknownVariableIsAWarningAndTheRunGoesOn) {
+  RotdemoRun run;
+  const Finished finished = run.Run(
+      kAssets,
+      {{"ROTDEMO_DISPLAY", "headless"}, {"ROTDEMO_KYES", "1"}, {"ROTDEMO_FREE_MEMORY", "0"}});
+  EXPECT_EQ(finished.exitCode, 8);
+  EXPECT_EQ(LineCount(finished.errors), 1) << finished.errors;
+  EXPECT_NE(finished.errors.find("ROTDEMO_KYES"), std::string::npos) << finished.errors;
+}
+
+TEST(RotdemoMainTest, ProgramOutputReachesStandardOutputWithHostLineEnds) {
+  RotdemoRun run;
+  const Finished finished =
+      run.Run(kAssets, {{"ROTDEMO_DISPLAY", "headless"}, {"ROTDEMO_FREE_MEMORY", "0"}});
+  EXPECT_EQ(finished.exitCode, 8);
+  EXPECT_EQ(LineCount(finished.output), 2) << finished.output;
+  EXPECT_EQ(finished.output.find('\r'), std::string::npos);
+  EXPECT_EQ(finished.errors, "");  // the text screen is blank: nothing to show
+}
+
+TEST(RotdemoMainTest, FatalReportStaysReadableOnStandardErrorAsTheDumpShowsIt) {
+  RotdemoRun run;
+  const fs::path empty = run.folder() / "empty";
+  fs::create_directory(empty);
+  const fs::path dumpFile = run.folder() / "dump.json";
+  const Finished finished =
+      run.Run(empty, {{"ROTDEMO_DISPLAY", "headless"}, {"ROTDEMO_DUMP", dumpFile.string()}});
+  EXPECT_EQ(finished.exitCode, 2);  // DOS: file not found
+  const json dump = json::parse(ReadFile(dumpFile));
+  EXPECT_EQ(dump["exit_code"], 2);
+  EXPECT_EQ(dump["video_mode"], 3);
+  std::vector<std::string> rows;
+  for (const auto& row : dump["text_rows"]) {
+    std::string text = row.get<std::string>();
+    text.erase(text.find_last_not_of(' ') + 1);
+    rows.push_back(text);
+  }
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  ASSERT_FALSE(rows.empty());
+  std::string expected;
+  for (const std::string& row : rows) expected += row + "\n";
+  EXPECT_EQ(finished.errors, expected);
+}
+
+TEST(RotdemoMainTest, HeadlessRunWithoutKeysIsStoppedAtRetrace1000) {
+  RotdemoRun run;
+  const fs::path dumpFile = run.folder() / "dump.json";
+  const Finished finished =
+      run.Run(kAssets, {{"ROTDEMO_DISPLAY", "headless"}, {"ROTDEMO_DUMP", dumpFile.string()}});
+  EXPECT_EQ(finished.exitCode, kExitIdleStop);
+  EXPECT_EQ(LineCount(finished.errors), 1) << finished.errors;
+  EXPECT_NE(finished.errors.find("retrace 1000"), std::string::npos) << finished.errors;
+  const json dump = json::parse(ReadFile(dumpFile));
+  EXPECT_EQ(dump["exit_code"], kExitIdleStop);
+  EXPECT_EQ(dump["retraces"], 1000);
+}
+
+TEST(RotdemoMainTest, ScriptedRunEndsNormallyWithCapturesOfEveryGraphicsRetrace) {
+  RotdemoRun run;
+  const fs::path frames = run.folder() / "frames";
+  const fs::path dumpFile = run.folder() / "dump.json";
+  const Finished finished = run.Run(kAssets, {{"ROTDEMO_DISPLAY", "headless"},
+                                              {"ROTDEMO_KEYS", "1,2,40"},
+                                              {"ROTDEMO_RECORD", frames.string()},
+                                              {"ROTDEMO_DUMP", dumpFile.string()}});
+  EXPECT_EQ(finished.exitCode, 0) << finished.errors;
+  EXPECT_EQ(finished.errors, "");
+  const json dump = json::parse(ReadFile(dumpFile));
+  EXPECT_EQ(dump["exit_code"], 0);
+  const int retraces = dump["retraces"];
+  int captures = 0;
+  for (const auto& entry : fs::directory_iterator(frames)) {
+    EXPECT_EQ(entry.path().extension(), ".png");
+    ++captures;
+  }
+  EXPECT_GT(captures, 0);
+  EXPECT_LE(captures, retraces);
+  EXPECT_TRUE(fs::exists(frames / "000040.png"));
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+// The machine settings: each ROTDEMO_* variable's accepted values and refusals, the defaults,
+// the key script, and the machine configuration built from the settings.
+#include "host/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct SettingCase {
+  const char* name;
+  const char* value;
+  const char* refusal;  // nullptr when accepted; otherwise a part of the error line
+};
+
+class SettingValidationTest : public testing::TestWithParam<SettingCase> {};
+
+TEST_P(SettingValidationTest, AcceptsOrRefusesWithOneLineNamingTheVariable) {
+  const SettingCase& c = GetParam();
+  const SettingsOutcome outcome = ParseSettings({{c.name, c.value}});
+  if (c.refusal == nullptr) {
+    EXPECT_TRUE(outcome.settings.has_value()) << outcome.error;
+    EXPECT_TRUE(outcome.error.empty());
+  } else {
+    ASSERT_FALSE(outcome.settings.has_value());
+    EXPECT_NE(outcome.error.find(c.name), std::string::npos) << outcome.error;
+    EXPECT_NE(outcome.error.find(c.refusal), std::string::npos) << outcome.error;
+    EXPECT_EQ(outcome.error.find('\n'), std::string::npos) << outcome.error;
+  }
+  EXPECT_TRUE(outcome.warnings.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryVariable, SettingValidationTest,
+    testing::Values(SettingCase{"ROTDEMO_DISPLAY", "window", nullptr},
+                    SettingCase{"ROTDEMO_DISPLAY", "headless", nullptr},
+                    SettingCase{"ROTDEMO_DISPLAY", "Headless", nullptr},
+                    SettingCase{"ROTDEMO_DISPLAY", "", nullptr},
+                    SettingCase{"ROTDEMO_DISPLAY", "tty", "expected window or headless"},
+                    SettingCase{"ROTDEMO_DISPLAY", "headless ", "expected window or headless"},
+                    SettingCase{"ROTDEMO_TIMING", "real", nullptr},
+                    SettingCase{"ROTDEMO_TIMING", "virtual", nullptr},
+                    SettingCase{"ROTDEMO_TIMING", "fast", "expected real or virtual"},
+                    SettingCase{"ROTDEMO_KEYS", "0,1:a,2:Enter,3:f12,4:,,5::", "not a key"},
+                    SettingCase{"ROTDEMO_KEYS", "0,1:a,2:Enter,3:f12,4: ,5::", nullptr},
+                    SettingCase{"ROTDEMO_KEYS", "1,x", "retrace number"},
+                    SettingCase{"ROTDEMO_KEYS", "1,", "retrace number"},
+                    SettingCase{"ROTDEMO_KEYS", "-1", "retrace number"},
+                    SettingCase{"ROTDEMO_KEYS", "3:F13", "not a key"},
+                    SettingCase{"ROTDEMO_KEYS", "3:\x82", "\\x82"},
+                    SettingCase{"ROTDEMO_KEYS", "99999999999999999999", "retrace number"},
+                    SettingCase{"ROTDEMO_RECORD", "captures", nullptr},
+                    SettingCase{"ROTDEMO_DUMP", "run.json", nullptr},
+                    SettingCase{"ROTDEMO_FREE_MEMORY", "0", nullptr},
+                    SettingCase{"ROTDEMO_FREE_MEMORY", "589824", nullptr},
+                    SettingCase{"ROTDEMO_FREE_MEMORY", "589825", "from 0 to 589824"},
+                    SettingCase{"ROTDEMO_FREE_MEMORY", "64k", "from 0 to 589824"},
+                    SettingCase{"ROTDEMO_FREE_MEMORY", "-5", "from 0 to 589824"},
+                    SettingCase{"ROTDEMO_FREE_MEMORY", "0x100", "from 0 to 589824"},
+                    SettingCase{"ROTDEMO_SLOWDOWN", "1", nullptr},
+                    SettingCase{"ROTDEMO_SLOWDOWN", "2.5", nullptr},
+                    SettingCase{"ROTDEMO_SLOWDOWN", "1000000", nullptr},
+                    SettingCase{"ROTDEMO_SLOWDOWN", "0.5", "from 1"},
+                    SettingCase{"ROTDEMO_SLOWDOWN", "0", "from 1"},
+                    SettingCase{"ROTDEMO_SLOWDOWN", "-3", "from 1"},
+                    SettingCase{"ROTDEMO_SLOWDOWN", "nan", "from 1"},
+                    SettingCase{"ROTDEMO_SLOWDOWN", "inf", "from 1"},
+                    SettingCase{"ROTDEMO_SLOWDOWN", "1e300", "from 1"},
+                    SettingCase{"ROTDEMO_SLOWDOWN", "3x", "from 1"}));
+
+TEST(SettingsTest, DefaultsAreAWindowInRealTimeWithTheDefaultMachine) {
+  const SettingsOutcome outcome = ParseSettings({});
+  ASSERT_TRUE(outcome.settings.has_value());
+  const Settings& settings = *outcome.settings;
+  EXPECT_EQ(settings.display, DisplayKind::kWindow);
+  EXPECT_EQ(settings.timing, Timing::kReal);
+  EXPECT_TRUE(settings.keys.empty());
+  EXPECT_FALSE(settings.recordFolder.has_value());
+  EXPECT_FALSE(settings.dumpFile.has_value());
+  EXPECT_EQ(settings.freeMemoryBytes, kDefaultFreeMemory);
+  EXPECT_EQ(settings.slowdown, kDefaultSlowdown);
+  EXPECT_EQ(settings.startMode, 0x03);
+}
+
+TEST(SettingsTest, TimingDefaultsToVirtualWhenHeadlessUnlessSet) {
+  const auto headless = ParseSettings({{"ROTDEMO_DISPLAY", "headless"}});
+  ASSERT_TRUE(headless.settings);
+  EXPECT_EQ(headless.settings->timing, Timing::kVirtual);
+  const auto headlessReal =
+      ParseSettings({{"ROTDEMO_DISPLAY", "headless"}, {"ROTDEMO_TIMING", "real"}});
+  ASSERT_TRUE(headlessReal.settings);
+  EXPECT_EQ(headlessReal.settings->timing, Timing::kReal);
+  const auto windowVirtual = ParseSettings({{"ROTDEMO_TIMING", "virtual"}});
+  ASSERT_TRUE(windowVirtual.settings);
+  EXPECT_EQ(windowVirtual.settings->timing, Timing::kVirtual);
+}
+
+TEST(SettingsTest, ValuesReachTheSettings) {
+  const auto outcome = ParseSettings({{"ROTDEMO_RECORD", "out/frames"},
+                                      {"ROTDEMO_DUMP", "run.json"},
+                                      {"ROTDEMO_FREE_MEMORY", "74000"},
+                                      {"ROTDEMO_SLOWDOWN", "2.5"}});
+  ASSERT_TRUE(outcome.settings);
+  EXPECT_EQ(outcome.settings->recordFolder, std::filesystem::path("out/frames"));
+  EXPECT_EQ(outcome.settings->dumpFile, std::filesystem::path("run.json"));
+  EXPECT_EQ(outcome.settings->freeMemoryBytes, 74000u);
+  EXPECT_EQ(outcome.settings->slowdown, 2.5);
+}
+
+TEST(SettingsTest, UnknownRotdemoVariableWarnsOnOneLineButRuns) {
+  const auto outcome = ParseSettings({{"ROTDEMO_DISPALY", "headless"}, {"ROTDEMO_TIMING", "real"}});
+  ASSERT_TRUE(outcome.settings);
+  ASSERT_EQ(outcome.warnings.size(), 1u);
+  EXPECT_NE(outcome.warnings[0].find("ROTDEMO_DISPALY"), std::string::npos);
+  EXPECT_EQ(outcome.warnings[0].find('\n'), std::string::npos);
+  EXPECT_EQ(outcome.settings->display, DisplayKind::kWindow);
+}
+
+TEST(SettingsTest, OnlyRotdemoVariablesAreTakenFromTheEnvironment) {
+  const char* const environment[] = {"HOME=/root",           "ROTDEMO_KEYS=1:a=b", "ROTDEMO_DUMP=",
+                                     "XROTDEMO_TIMING=real", "ROTDEMO_NOVALUE",    nullptr};
+  const Environment variables = RotdemoVariables(environment);
+  EXPECT_EQ(variables, (Environment{{"ROTDEMO_KEYS", "1:a=b"}, {"ROTDEMO_DUMP", ""}}));
+}
+
+struct ScriptCase {
+  const char* script;
+  std::vector<ScriptedKey> keys;
+};
+
+class KeyScriptTest : public testing::TestWithParam<ScriptCase> {};
+
+TEST_P(KeyScriptTest, GivesTheKeysInRetraceOrder) {
+  std::string error;
+  const auto keys = ParseKeyScript(GetParam().script, error);
+  ASSERT_TRUE(keys.has_value()) << error;
+  EXPECT_EQ(*keys, GetParam().keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, KeyScriptTest,
+    testing::Values(ScriptCase{"1,2,352", {{1, kSpaceKey}, {2, kSpaceKey}, {352, kSpaceKey}}},
+                    ScriptCase{"0:Esc,5:q,5:Q,3:Enter",
+                               {{0, kEscKey}, {3, kEnterKey}, {5, {'q', 0x10}}, {5, {'Q', 0x10}}}},
+                    ScriptCase{"7:up,7:F1,7:f10,7:F11,7:tab,7:BACKSPACE,7:space,7:comma,7::,7: ",
+                               {{7, {0, 0x48}},
+                                {7, {0, 0x3B}},
+                                {7, {0, 0x44}},
+                                {7, {0, 0x85}},
+                                {7, kTabKey},
+                                {7, kBackspaceKey},
+                                {7, kSpaceKey},
+                                {7, {',', 0x33}},
+                                {7, {':', 0x27}},
+                                {7, kSpaceKey}}},
+                    ScriptCase{"00012:Left,9:Right,10:Down",
+                               {{9, {0, 0x4D}}, {10, {0, 0x50}}, {12, {0, 0x4B}}}}));
+
+TEST(MachineConfigTest, CarriesTheSettingsAndTheCurrentDirectory) {
+  Settings settings;
+  settings.timing = Timing::kVirtual;
+  settings.slowdown = 3.0;
+  settings.freeMemoryBytes = 1234;
+  settings.startMode = 0x13;
+  settings.vbe.present = false;
+  const MachineConfig config = MachineConfigFrom(settings, "/some/folder");
+  EXPECT_EQ(config.timing, Timing::kVirtual);
+  EXPECT_EQ(config.slowdown, 3.0);
+  EXPECT_EQ(config.freeMemoryBytes, 1234u);
+  EXPECT_EQ(config.startMode, 0x13);
+  EXPECT_FALSE(config.vbe.present);
+  EXPECT_EQ(config.currentDirectory, std::filesystem::path("/some/folder"));
+}
+
+}  // namespace
