@@ -258,6 +258,7 @@ void WriteModeBlock(BlockWriter& block, const VbeModeEntry& mode, uint16_t versi
 void ModeInformation(Machine& machine, Registers& regs) {
   const VbeConfig& vbe = machine.config().vbe;
   const VbeModeEntry* mode = FindEntry(vbe, regs.cx);
+  if (mode != nullptr && mode->infoUnanswered) return;
   if (mode == nullptr || mode->infoFails) {
     regs.ax = Status(kFailed);
     return;

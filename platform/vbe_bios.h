@@ -4,7 +4,8 @@
 //             512 bytes with the VBE 2.0 fields when the block begins "VBE2" and the version is
 //             2.0 or later
 //   AX=4F01h  mode information for mode CX into the 256-byte block at ES:DI; a mode that is
-//             not listed, or that is set to fail, answers 014Fh and leaves the block alone
+//             not listed, or that is set to fail, answers 014Fh and leaves the block alone; a
+//             mode set to go unanswered leaves AX and the block as they were
 //   AX=4F03h  BX = the current mode
 //   AX=4F05h  BH=00h: window BL to position DX; BH=01h: DX = position of window BL (in
 //             WinGranularity units); only in a listed mode (else 034Fh)
@@ -40,7 +41,10 @@ struct VbeModeEntry {
   uint16_t height = 0;
   uint8_t bitsPerPixel = 0;
   bool supported = true;   // ModeAttributes bit 0
-  bool infoFails = false;  // 4F01h answers "failed" for this mode
+  bool infoFails = false;  // 4F01h answers "failed" for this mode (AX = 014Fh)
+  // 4F01h leaves this mode unanswered, as a BIOS without the function would: AX stays 4F01h,
+  // so AL is not 4Fh.
+  bool infoUnanswered = false;
   // The windows as 4F01h reports them: bit 0 exists, bit 1 readable, bit 2 writeable. The
   // defaults are one 64 KB read-write window A.
   uint8_t winAAttributes = 0x07;

@@ -115,7 +115,7 @@ void ChooseWindows(uint16_t mode) {
 // (in unsigned form) rather than overflowing, for modes too large to be real.
 void BuildPageTable(uint16_t bytesPerScanLine) {
   const uint8_t imagePages = ModeByte(kModeInfoNumberOfImagePages);
-  LastPage = imagePages + 1 <= kPageTableEntries ? imagePages : kLastPossiblePage;
+  LastPage = std::size_t{imagePages} + 1 <= kPageTableEntries ? imagePages : kLastPossiblePage;
   const uint32_t pageSize = uint32_t{bytesPerScanLine} * ModeWord(kModeInfoYResolution);
   PageSize = static_cast<int32_t>(pageSize);
   uint32_t pagesEnd = 0;
