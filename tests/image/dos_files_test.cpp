@@ -2,7 +2,11 @@
 // result and the I/O check, block reads, sizes and positions.
 #include "platform/dos_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <functional>
@@ -132,10 +136,41 @@ TEST_F(DosFilesTest, AccessModeDecidesWhatTheHandleMayDo) {
   EXPECT_EQ(IoResult(), 5);
 }
 
+// A host file that may not be written: read-only for a plain user; for root, who may write any
+// such file, an immutable one. Undone when it goes.
+class UnwritableFile {
+ public:
+  explicit UnwritableFile(const std::filesystem::path& file) : file_(file) {
+    if (::geteuid() != 0) {
+      std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+      made_ = true;
+    } else {
+      made_ = SetImmutable(true);
+    }
+  }
+  ~UnwritableFile() {
+    if (made_ && ::geteuid() == 0) SetImmutable(false);
+  }
+  bool made() const { return made_; }
+
+ private:
+  bool SetImmutable(bool on) {
+    const int fd = ::open(file_.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+  }
+  std::filesystem::path file_;
+  bool made_ = false;
+};
+
 TEST_F(DosFilesTest, ReadOnlyHostFileRefusesWritingModes) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
-  const auto file = folder.Write("locked.dat", {1});
-  std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+  const UnwritableFile locked(folder.Write("locked.dat", {1}));
+  if (!locked.made()) GTEST_SKIP() << "this file system cannot make a file unwritable for root";
   TestMachine pc(InFolder(folder));
   DosFile dos;
   EXPECT_EQ(TryOpen(dos, "LOCKED.DAT", 1), 5);
