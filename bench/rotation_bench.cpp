@@ -69,14 +69,15 @@ void BM_PresentTarget(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kScreenBufferBytes);
 }
 
-// The work of one frame of the third phase; the wait for the retrace is left out, as it is
-// time spent waiting, not computing.
-void BM_Phase3FrameRotateOptimised(benchmark::State& state) {
+// The work of one frame of a phase; the wait for the retrace is left out, as it is time spent
+// waiting, not computing.
+template <void (*Renderer)()>
+void OneFrame(benchmark::State& state, const char* captionUtf8) {
   BenchPc pc;
-  const Text caption = Cp437("table + optimisation");
+  const Text caption = Cp437(captionUtf8);
   for (auto _ : state) {
     ClearBuffer(ScreenBuffer, 0);
-    RotateOptimised();
+    Renderer();
     DrawText(-1, 191, caption, 15);
     StepAngle();
     PresentTarget();
@@ -84,11 +85,23 @@ void BM_Phase3FrameRotateOptimised(benchmark::State& state) {
   }
 }
 
+void BM_Phase1FrameRotateNoTable(benchmark::State& state) {
+  OneFrame<RotateNoTable>(state, "sans table précalculée");
+}
+void BM_Phase2FrameRotateWithTable(benchmark::State& state) {
+  OneFrame<RotateWithTable>(state, "AVEC table");
+}
+void BM_Phase3FrameRotateOptimised(benchmark::State& state) {
+  OneFrame<RotateOptimised>(state, "table + optimisation");
+}
+
 BENCHMARK(BM_RotateNoTable)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RotateWithTable)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RotateOptimised)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClearBuffer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PresentTarget)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Phase1FrameRotateNoTable)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Phase2FrameRotateWithTable)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Phase3FrameRotateOptimised)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include "platform/machine.h"
 
 // How much slower than the host the program's own computing runs in real timing.
-constexpr double kDefaultSlowdown = 100.0;
+constexpr double kDefaultSlowdown = 200.0;
 
 // A headless run ends this many retraces after its last scripted key (or after retrace 0).
 constexpr uint64_t kIdleRetraceLimit = 1000;
