@@ -79,6 +79,11 @@ WindowDisplay::Rect WindowDisplay::PictureRect(int outputWidth, int outputHeight
   return Rect{(outputWidth - width) / 2, (outputHeight - height) / 2, width, height};
 }
 
+bool WindowDisplay::FullScreen() const {
+  return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+         SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
 void WindowDisplay::RetraceBegins(Machine& machine, uint64_t retrace) {
   Draw(machine, retrace);
   CountFrame(machine, retrace);
@@ -140,8 +145,7 @@ void WindowDisplay::HandleEvents(Machine& machine) {
     if (IsCtrlC(event.key)) throw HostStop{kExitInterrupted, "interrupted (Ctrl+C)"};
     if (IsAltEnter(event.key)) {
       if (event.key.repeat) continue;
-      const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-      SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+      SDL_SetWindowFullscreen(window_, FullScreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
       continue;
     }
     if (const auto key = KeyStrokeFromSdl(event.key.keysym)) {

@@ -28,6 +28,8 @@ class WindowDisplay : public Display {
   void RetraceBegins(Machine& machine, uint64_t retrace) override;
   bool TakesKeys() const override { return true; }
 
+  bool FullScreen() const;
+
   // Draws the machine's screen as it is at a retrace.
   void Draw(Machine& machine, uint64_t retrace);
 

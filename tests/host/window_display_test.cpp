@@ -1,0 +1,308 @@
+// The window for real, on an X server of the test's own (Xvfb): the mode 13h picture through
+// the DAC at an integer scale in the 4:3 shape, read back from a screenshot of the root window;
+// keys into the BIOS buffer; Alt+Enter toggles full screen; closing the window ends the run.
+#include "host/window_display.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/host/hosted_run.h"
+
+namespace {
+
+// An Xvfb server on a free display number, which it picks and reports itself (-displayfd) once
+// it accepts connections. Always ended with the test.
+class XvfbServer {
+ public:
+  XvfbServer() {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      const std::string fd = std::to_string(ready[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+             "tcp", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(ready[1]);
+    display_ = ReadDisplayNumber(ready[0]);
+    close(ready[0]);
+  }
+  ~XvfbServer() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    for (int i = 0; i < 50 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    if (kill(pid_, 0) == 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  XvfbServer(const XvfbServer&) = delete;
+  XvfbServer& operator=(const XvfbServer&) = delete;
+
+  // ":N", or empty when the server did not come up within 20 seconds.
+  const std::string& display() const { return display_; }
+
+ private:
+  static std::string ReadDisplayNumber(int fd) {
+    std::string number;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      pollfd wait{fd, POLLIN, 0};
+      if (poll(&wait, 1, 200) <= 0) continue;
+      char c = 0;
+      if (read(fd, &c, 1) != 1) break;
+      if (c == '\n') return ":" + number;
+      number += c;
+    }
+    return "";
+  }
+
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// Sets an environment variable for the scope's lifetime.
+class VariableOverride {
+ public:
+  VariableOverride(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~VariableOverride() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  VariableOverride(const VariableOverride&) = delete;
+  VariableOverride& operator=(const VariableOverride&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+struct Rgb {
+  int red = 0, green = 0, blue = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+  return out << "(" << c.red << ", " << c.green << ", " << c.blue << ")";
+}
+
+struct Screenshot {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;
+  Rgb At(int x, int y) const {
+    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+    return {rgb[i], rgb[i + 1], rgb[i + 2]};
+  }
+};
+
+// The root window through xwd and xwdtopnm, as a binary PPM.
+std::optional<Screenshot> TakeScreenshot(const std::string& display) {
+  const std::string command = "xwd -root -silent -display " + display + " | xwdtopnm 2>/dev/null";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return std::nullopt;
+  Screenshot shot;
+  int maxValue = 0;
+  // xwdtopnm writes 16-bit samples for some visuals: big-endian, scaled down here.
+  if (std::fscanf(pipe, "P6 %d %d %d", &shot.width, &shot.height, &maxValue) == 3 &&
+      std::fgetc(pipe) != EOF && (maxValue == 255 || maxValue == 65535)) {
+    const std::size_t sampleBytes = maxValue == 255 ? 1 : 2;
+    std::vector<uint8_t> samples(static_cast<std::size_t>(shot.width) * shot.height * 3 *
+                                 sampleBytes);
+    if (std::fread(samples.data(), 1, samples.size(), pipe) == samples.size()) {
+      shot.rgb.resize(samples.size() / sampleBytes);
+      for (std::size_t i = 0; i < shot.rgb.size(); ++i) {
+        const unsigned value =
+            sampleBytes == 1 ? samples[i] : (samples[2 * i] << 8u) | samples[2 * i + 1];
+        shot.rgb[i] = static_cast<uint8_t>((value * 255u + maxValue / 2) / maxValue);
+      }
+    }
+  }
+  pclose(pipe);
+  if (shot.rgb.empty()) return std::nullopt;
+  return shot;
+}
+
+struct Box {
+  int left = 0, top = 0, right = -1, bottom = -1;  // inclusive
+  int width() const { return right - left + 1; }
+  int height() const { return bottom - top + 1; }
+};
+
+// The bounding box of the pixels of one colour.
+Box BoxOf(const Screenshot& shot, Rgb colour) {
+  Box box{shot.width, shot.height, -1, -1};
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      if (!(shot.At(x, y) == colour)) continue;
+      box.left = std::min(box.left, x);
+      box.top = std::min(box.top, y);
+      box.right = std::max(box.right, x);
+      box.bottom = std::max(box.bottom, y);
+    }
+  }
+  return box;
+}
+
+// The bounding box of everything that is not black.
+Box PictureBox(const Screenshot& shot) {
+  Box box{shot.width, shot.height, -1, -1};
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      if (shot.At(x, y) == Rgb{}) continue;
+      box.left = std::min(box.left, x);
+      box.top = std::min(box.top, y);
+      box.right = std::max(box.right, x);
+      box.bottom = std::max(box.bottom, y);
+    }
+  }
+  return box;
+}
+
+const Rgb kRed{255, 0, 0};
+const Rgb kGreen{0, 255, 0};
+const Rgb kBlue{0, 0, 255};
+const Rgb kWhite{255, 255, 255};
+const Rgb kBrownish{Dac6To8(32), Dac6To8(16), Dac6To8(8)};
+
+// Left half red, right half green above blue, a white 10 x 10 square in the top-left corner
+// and a 10 x 10 square of a mid colour in the bottom-right one.
+void DrawTestPattern() {
+  SetVideoMode(0x13);
+  SetDacEntry(1, 63, 0, 0);
+  SetDacEntry(2, 0, 63, 0);
+  SetDacEntry(3, 0, 0, 63);
+  SetDacEntry(4, 63, 63, 63);
+  SetDacEntry(5, 32, 16, 8);
+  uint8_t* screen = MemoryAt(kGraphicsScreen, kGraphicsScreenBytes);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      uint8_t colour = x < 160 ? 1 : (y < 100 ? 2 : 3);
+      if (x < 10 && y < 10) colour = 4;
+      if (x >= 310 && y >= 190) colour = 5;
+      screen[y * 320 + x] = colour;
+    }
+  }
+}
+
+// Draws and screenshots until the picture has the expected size (the X server shows the window
+// a little after it is created), a bounded number of times.
+std::optional<Screenshot> ShotOfPicture(WindowDisplay& window, Machine& machine,
+                                        const std::string& display, int width, int height) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    window.Draw(machine, machine.Retraces());
+    const auto shot = TakeScreenshot(display);
+    if (shot) {
+      const Box box = PictureBox(*shot);
+      if (box.width() == width && box.height() == height) return shot;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return std::nullopt;
+}
+
+void ExpectPattern(const Screenshot& shot, int scale) {
+  const Box picture = PictureBox(shot);
+  ASSERT_EQ(picture.width() * 3, picture.height() * 4);
+  EXPECT_EQ(shot.At(picture.left + 80 * scale, picture.top + 120 * scale), kRed);
+  EXPECT_EQ(shot.At(picture.left + 240 * scale, picture.top + 60 * scale), kGreen);
+  EXPECT_EQ(shot.At(picture.left + 240 * scale, picture.top + 180 * scale), kBlue);
+  // Each pixel is 1.2 times as tall as wide: 10 x 10 pixels cover 10 x 12 output units.
+  const Box white = BoxOf(shot, kWhite);
+  EXPECT_EQ(white.left, picture.left);
+  EXPECT_EQ(white.top, picture.top);
+  EXPECT_EQ(white.width(), 10 * scale);
+  EXPECT_NEAR(white.height(), 12 * scale, 1);
+  const Box corner = BoxOf(shot, kBrownish);
+  EXPECT_EQ(corner.right, picture.right);
+  EXPECT_EQ(corner.bottom, picture.bottom);
+  EXPECT_EQ(corner.width(), 10 * scale);
+  EXPECT_NEAR(corner.height(), 12 * scale, 1);
+}
+
+void PushKey(SDL_Scancode scancode, SDL_Keycode sym, Uint16 mod) {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.state = SDL_PRESSED;
+  event.key.keysym.scancode = scancode;
+  event.key.keysym.sym = sym;
+  event.key.keysym.mod = mod;
+  SDL_PushEvent(&event);
+}
+
+TEST(WindowDisplayTest, ShowsMode13hAt4By3ScaleTakesKeysAndEndsWhenClosed) {
+  XvfbServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  const VariableOverride display("DISPLAY", server.display());
+  const VariableOverride driver("SDL_VIDEODRIVER", "x11");
+  std::string error;
+  std::unique_ptr<WindowDisplay> window = WindowDisplay::Open(error);
+  ASSERT_NE(window, nullptr) << error;
+
+  Settings settings = HeadlessSettings();
+  settings.display = DisplayKind::kWindow;
+  RotdemoHost host(settings, *window);
+  Machine machine(MachineConfigFrom(settings, "."), &host);
+  host.Attach(machine);
+  const RunOutcome outcome = RunHosted(machine, [] {
+    DrawTestPattern();
+    for (int i = 0; i < 3; ++i) WaitForRetraceStart();
+    Halt(0);
+  });
+  ASSERT_EQ(outcome.exitCode, 0) << outcome.stopMessage;
+
+  const auto shot = ShotOfPicture(*window, machine, server.display(), 960, 720);
+  ASSERT_TRUE(shot.has_value()) << "no 960 x 720 picture on the screen";
+  ExpectPattern(*shot, 3);
+
+  PushKey(SDL_SCANCODE_A, SDLK_a, KMOD_NONE);
+  PushKey(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT);
+  PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
+  PushKey(SDL_SCANCODE_F1, SDLK_F1, KMOD_NONE);
+  window->RetraceBegins(machine, machine.Retraces() + 1);
+  const std::vector<std::pair<uint8_t, uint8_t>> typed = {{'a', 0x1E}, {0, 0x3B}};
+  EXPECT_EQ(machine.keyboardBios().Waiting(), typed);
+
+  // Alt+Enter toggles full screen, and typed nothing. (Without a window manager the X server
+  // keeps the window's size, so only the window's state can be checked here.)
+  EXPECT_TRUE(window->FullScreen());
+  PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_RALT);
+  window->RetraceBegins(machine, machine.Retraces() + 2);
+  EXPECT_FALSE(window->FullScreen());
+  EXPECT_EQ(machine.keyboardBios().Waiting(), typed);
+
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  try {
+    window->RetraceBegins(machine, machine.Retraces() + 3);
+    ADD_FAILURE() << "closing the window did not end the run";
+  } catch (const HostStop& stop) {
+    EXPECT_EQ(stop.exitCode, kExitInterrupted);
+  }
+  window.reset();
+}
+
+}  // namespace
