@@ -7,6 +7,8 @@
 #include "platform/far_pointer.h"
 #include "platform/text.h"
 
-// target: an area of targetSize bytes at offset 0 of its segment; name: a DOS file name, the
-// extension "pcx" added when it has none. Returns with the picture loaded, or ends the program.
+// target: an area of targetSize bytes, which receives the picture's rows one after another from
+// its first byte (a picture that does not fit is refused with the size message); name: a DOS
+// file name, the extension "pcx" added when it has none. Returns with the picture and its
+// palette loaded, or ends the program.
 void LoadPcx(FarPtr target, uint32_t targetSize, const Text& name);
