@@ -68,7 +68,8 @@ WindowDisplay::~WindowDisplay() {
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // The window is SDL's only user: SDL_Quit also lets go of what video start-up took (D-Bus).
+  SDL_Quit();
 }
 
 WindowDisplay::Rect WindowDisplay::PictureRect(int outputWidth, int outputHeight) {
