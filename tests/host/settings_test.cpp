@@ -68,7 +68,14 @@ INSTANTIATE_TEST_SUITE_P(
                     SettingCase{"ROTDEMO_SLOWDOWN", "nan", "from 1"},
                     SettingCase{"ROTDEMO_SLOWDOWN", "inf", "from 1"},
                     SettingCase{"ROTDEMO_SLOWDOWN", "1e300", "from 1"},
-                    SettingCase{"ROTDEMO_SLOWDOWN", "3x", "from 1"}));
+                    SettingCase{"ROTDEMO_SLOWDOWN", "3x", "from 1"},
+                    SettingCase{"ROTDEMO_VBE", "none", nullptr},
+                    SettingCase{"ROTDEMO_VBE", "1.2", nullptr},
+                    SettingCase{"ROTDEMO_VBE", "1.5", "\"1.5\""},
+                    SettingCase{"ROTDEMO_VBE_MODES", "101h:640x480x8", nullptr},
+                    SettingCase{"ROTDEMO_VBE_MODES", "640x480", "\"640x480\""},
+                    SettingCase{"ROTDEMO_START_MODE", "13h", nullptr},
+                    SettingCase{"ROTDEMO_START_MODE", "4242h", "\"4242h\""}));
 
 TEST(SettingsTest, DefaultsAreAWindowInRealTimeWithTheDefaultMachine) {
   const SettingsOutcome outcome = ParseSettings({});
@@ -107,6 +114,22 @@ TEST(SettingsTest, ValuesReachTheSettings) {
   EXPECT_EQ(outcome.settings->dumpFile, std::filesystem::path("run.json"));
   EXPECT_EQ(outcome.settings->freeMemoryBytes, 74000u);
   EXPECT_EQ(outcome.settings->slowdown, 2.5);
+}
+
+TEST(SettingsTest, VesaSettingsFoldIntoTheMachine) {
+  const auto outcome = ParseSettings({{"ROTDEMO_VBE", "1.2"},
+                                      {"ROTDEMO_VBE_MODES", "101h:640x480x8,13h:320x200x8"},
+                                      {"ROTDEMO_START_MODE", "101h"}});
+  ASSERT_TRUE(outcome.settings) << outcome.error;
+  EXPECT_EQ(outcome.settings->vbe.version, 0x0102);
+  ASSERT_EQ(outcome.settings->vbe.modes.size(), 2u);
+  EXPECT_EQ(outcome.settings->vbe.modes[0].number, 0x101);
+  EXPECT_EQ(outcome.settings->startMode, 0x101);
+  // The start mode is checked against the mode list that is set with it.
+  const auto refused =
+      ParseSettings({{"ROTDEMO_VBE_MODES", "13h:320x200x8"}, {"ROTDEMO_START_MODE", "101h"}});
+  EXPECT_FALSE(refused.settings);
+  EXPECT_NE(refused.error.find("ROTDEMO_START_MODE"), std::string::npos) << refused.error;
 }
 
 TEST(SettingsTest, UnknownRotdemoVariableWarnsOnOneLineButRuns) {
