@@ -6,10 +6,15 @@ cd "$(dirname "$0")/.."
 tools/install-deps.sh
 jobs=$(nproc)
 
+# Runs one build's tests, keeping ctest's output for the summary at the end.
+run_ctest() {
+  ctest --test-dir "$1" --output-on-failure -j"$jobs" | tee "$1/ctest.log"
+}
+
 echo "== optimised build"
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j"$jobs"
-ctest --test-dir build/release --output-on-failure -j"$jobs"
+run_ctest build/release
 
 echo "== sanitised build (AddressSanitizer, UndefinedBehaviorSanitizer)"
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROTDEMO_SANITIZE=ON \
@@ -17,7 +22,7 @@ cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROTDEMO_SANITIZ
 cmake --build build/sanitize -j"$jobs"
 ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest --test-dir build/sanitize --output-on-failure -j"$jobs"
+  run_ctest build/sanitize
 
 echo "== fuzzing the PCX loader (libFuzzer, clang, about a minute)"
 cmake -S fuzz -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ >/dev/null
@@ -26,3 +31,8 @@ mkdir -p build/fuzz/corpus  # new inputs go here; fuzz/corpus/pcx holds the kept
 build/fuzz/pcx_fuzzer -max_total_time=60 -print_final_stats=1 build/fuzz/corpus fuzz/corpus/pcx \
   2>build/fuzz/last-run.log || { tail -50 build/fuzz/last-run.log; exit 1; }
 grep -E "^stat::number_of_executed_units|^Done" build/fuzz/last-run.log
+
+# Both builds' tests passed (a failure has stopped the script above): say how many.
+total=$(cat build/release/ctest.log build/sanitize/ctest.log |
+  awk '/tests passed, 0 tests failed out of/ { sum += $NF } END { print sum + 0 }')
+echo "summary: ${total} passed, 0 failed"
