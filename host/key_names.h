@@ -17,7 +17,7 @@ struct KeyStroke {
 std::optional<KeyStroke> KeyStrokeFromCharacter(char character);
 
 // A key script's key: one printable ASCII character (taken as it stands), or a name, matched
-// without regard to case: Space, Enter, Esc, Tab, Backspace, Comma, Up, Down, Left, Right,
+// without regard to case: Space, Enter, Esc (Escape), Tab, Backspace, Comma, Up, Down, Left, Right,
 // F1 to F12.
 std::optional<KeyStroke> KeyStrokeFromName(std::string_view name);
 

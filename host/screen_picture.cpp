@@ -79,6 +79,12 @@ Picture TextPicture(const TextScreen& screen, const DacPalette& palette,
   return picture;
 }
 
+TextView TextViewOf(Machine& machine, uint64_t retrace) {
+  Vga& vga = machine.vga();
+  const bool cursorEnabled = (vga.CrtcRegister(kCrtcCursorStart) & kCursorDisableBit) == 0;
+  return TextViewAt(retrace, vga.CursorLocation(), cursorEnabled);
+}
+
 Picture ScreenPicture(Machine& machine, uint64_t retrace) {
   const uint16_t mode = machine.videoBios().CurrentMode();
   Vga& vga = machine.vga();
@@ -87,9 +93,8 @@ Picture ScreenPicture(Machine& machine, uint64_t retrace) {
                            vga.palette(), vga.pixelMask());
   }
   if (mode == 0x03) {
-    const bool cursorEnabled = (vga.CrtcRegister(kCrtcCursorStart) & kCursorDisableBit) == 0;
     return TextPicture(ReadTextScreen(machine), MaskedPalette(vga.palette(), vga.pixelMask()),
-                       RomFontGlyphs(), TextViewAt(retrace, vga.CursorLocation(), cursorEnabled));
+                       RomFontGlyphs(), TextViewOf(machine, retrace));
   }
   return Picture{};
 }

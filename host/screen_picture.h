@@ -39,10 +39,13 @@ struct TextView {
   uint16_t cursorCell = 0;  // CRT controller cursor location; 2000 and above is off screen
   bool cursorShown = true;
   bool blinkingShown = true;  // the characters of attributes with bit 7 set
+  friend bool operator==(const TextView&, const TextView&) = default;
 };
 
 // The blink phases at a retrace.
 TextView TextViewAt(uint64_t retrace, uint16_t cursorCell, bool cursorEnabled);
+// The machine's cursor (CRT controller location and cursor-disable bit) and blink phases.
+TextView TextViewOf(Machine& machine, uint64_t retrace);
 
 // Characters with bit 7 of their attribute blink (the VGA's default); the background takes bits
 // 4 to 6. The cursor is an underline in the cell's last two picture rows, in the cell's

@@ -85,10 +85,26 @@ bool WindowDisplay::FullScreen() const {
          SDL_WINDOW_FULLSCREEN_DESKTOP;
 }
 
+// Draws only what changed: the retraces that real timing reports in a burst after a long
+// computation show the same screen, and a still text screen changes only with its blinking.
 void WindowDisplay::RetraceBegins(Machine& machine, uint64_t retrace) {
-  Draw(machine, retrace);
-  CountFrame(machine, retrace);
+  const bool screenChanged = CountFrame(machine, retrace);
+  const ViewState state = ViewStateOf(machine, retrace);
+  if (screenChanged || redrawNeeded_ || !(state == drawnState_)) {
+    Draw(machine, retrace);
+    drawnState_ = state;
+    redrawNeeded_ = false;
+  }
   HandleEvents(machine);
+}
+
+WindowDisplay::ViewState WindowDisplay::ViewStateOf(Machine& machine, uint64_t retrace) {
+  ViewState state;
+  state.mode = machine.videoBios().CurrentMode();
+  state.palette = machine.vga().palette();
+  state.pixelMask = machine.vga().pixelMask();
+  if (state.mode == 0x03) state.textView = TextViewOf(machine, retrace);
+  return state;
 }
 
 void WindowDisplay::Draw(Machine& machine, uint64_t retrace) {
@@ -120,16 +136,22 @@ void WindowDisplay::Upload(const Picture& picture) {
 }
 
 // The title shows how many times a second the program changes the screen, in emulated time.
-void WindowDisplay::CountFrame(Machine& machine, uint64_t retrace) {
+bool WindowDisplay::CountFrame(Machine& machine, uint64_t retrace) {
   const auto [memory, size] = ShownMemory(machine);
   const uint16_t mode = machine.videoBios().CurrentMode();
-  if (memory && (mode != lastMode_ || lastScreen_.size() != size ||
-                 std::memcmp(lastScreen_.data(), memory, size) != 0)) {
+  const bool changed =
+      mode != lastMode_ || (memory && (lastScreen_.size() != size ||
+                                       std::memcmp(lastScreen_.data(), memory, size) != 0));
+  if (changed && memory) {
     lastScreen_.assign(memory, memory + size);
     ++changedFrames_;
   }
   lastMode_ = mode;
-  if (retrace < titleRetrace_ + kTitleRetraces) return;
+  if (retrace >= titleRetrace_ + kTitleRetraces) ShowFrameRate(retrace);
+  return changed;
+}
+
+void WindowDisplay::ShowFrameRate(uint64_t retrace) {
   const double seconds = static_cast<double>(retrace - titleRetrace_) / kRefreshHz;
   char title[64];
   std::snprintf(title, sizeof title, "rotdemo - %.1f fps", changedFrames_ / seconds);
@@ -142,6 +164,7 @@ void WindowDisplay::HandleEvents(Machine& machine) {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     if (event.type == SDL_QUIT) throw HostStop{kExitInterrupted, "the window was closed"};
+    if (event.type == SDL_WINDOWEVENT) redrawNeeded_ = true;
     if (event.type != SDL_KEYDOWN) continue;
     if (IsCtrlC(event.key)) throw HostStop{kExitInterrupted, "interrupted (Ctrl+C)"};
     if (IsAltEnter(event.key)) {

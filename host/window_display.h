@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "host/display.h"
+#include "host/screen_picture.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
-struct Picture;
 
 class WindowDisplay : public Display {
  public:
@@ -30,7 +30,7 @@ class WindowDisplay : public Display {
 
   bool FullScreen() const;
 
-  // Draws the machine's screen as it is at a retrace.
+  // Draws the machine's screen as it is at a retrace, changed or not.
   void Draw(Machine& machine, uint64_t retrace);
 
   struct Rect {
@@ -47,7 +47,19 @@ class WindowDisplay : public Display {
   WindowDisplay() = default;
   void Upload(const Picture& picture);
   void HandleEvents(Machine& machine);
-  void CountFrame(Machine& machine, uint64_t retrace);
+  // Whether the screen memory or the mode changed since the last retrace; counts the frame rate.
+  bool CountFrame(Machine& machine, uint64_t retrace);
+  void ShowFrameRate(uint64_t retrace);
+
+  // Besides the screen memory, what the picture depends on.
+  struct ViewState {
+    uint16_t mode = 0xFFFF;
+    DacPalette palette{};
+    uint8_t pixelMask = 0xFF;
+    TextView textView;
+    friend bool operator==(const ViewState&, const ViewState&) = default;
+  };
+  static ViewState ViewStateOf(Machine& machine, uint64_t retrace);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -58,4 +70,6 @@ class WindowDisplay : public Display {
   uint16_t lastMode_ = 0xFFFF;
   uint64_t changedFrames_ = 0;  // retraces since the last title update whose screen changed
   uint64_t titleRetrace_ = 0;   // the retrace of the last title update
+  ViewState drawnState_;
+  bool redrawNeeded_ = true;  // the window was shown, exposed, resized...
 };

@@ -32,8 +32,8 @@
 
 namespace {
 
-// SDL's video start-up keeps some memory of D-Bus and of the X server's GL driver (Mesa) to the
-// end of the process; those are the libraries' own and not counted as leaks of this test.
+// SDL's video start-up keeps some memory (D-Bus, the X libraries) to the end of the process;
+// that is the libraries' own and not counted as leaks of this test.
 class LibraryLeaksIgnored {
  public:
 #ifdef ROTDEMO_LEAK_CHECKS
@@ -282,6 +282,9 @@ TEST(WindowDisplayTest, ShowsMode13hAt4By3ScaleTakesKeysAndEndsWhenClosed) {
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   const VariableOverride display("DISPLAY", server.display());
   const VariableOverride driver("SDL_VIDEODRIVER", "x11");
+  // SDL's own renderer: on Xvfb the GL one is Mesa's llvmpipe, whose threads the leak checker
+  // cannot stop at exit.
+  const VariableOverride renderer("SDL_RENDER_DRIVER", "software");
   const LibraryLeaksIgnored libraryLeaks;
   std::string error;
   std::unique_ptr<WindowDisplay> window = WindowDisplay::Open(error);
