@@ -322,11 +322,24 @@ TEST(WindowDisplayTest, ShowsMode13hAt4By3ScaleTakesKeysAndEndsWhenClosed) {
   EXPECT_FALSE(window->FullScreen());
   EXPECT_EQ(machine.keyboardBios().Waiting(), typed);
 
+  // A retrace after a change of the DAC shows the new colour.
+  machine.vga().SetPaletteEntry(1, DacColour{63, 63, 0});
+  window->RetraceBegins(machine, machine.Retraces() + 3);
+  bool yellow = false;
+  for (int attempt = 0; attempt < 100 && !yellow; ++attempt) {
+    const auto again = TakeScreenshot(server.display());
+    const Box picture = again ? PictureBox(*again) : Box{};
+    yellow = again && picture.width() == 960 &&
+             again->At(picture.left + 240, picture.top + 360) == Rgb{255, 255, 0};
+    if (!yellow) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(yellow) << "the DAC change did not reach the window";
+
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
   try {
-    window->RetraceBegins(machine, machine.Retraces() + 3);
+    window->RetraceBegins(machine, machine.Retraces() + 4);
     ADD_FAILURE() << "closing the window did not end the run";
   } catch (const HostStop& stop) {
     EXPECT_EQ(stop.exitCode, kExitInterrupted);
