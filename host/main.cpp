@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
@@ -94,6 +95,10 @@ int Run(const Settings& settings) {
   } catch (const HostStop& stop) {
     exitCode = stop.exitCode;
     stopMessage = stop.message;
+  } catch (const std::exception& fault) {
+    // A fault the emulated PC cannot go on from (a memory access outside the address space).
+    exitCode = kExitInternalFault;
+    stopMessage = std::string("the emulated PC stopped: ") + fault.what();
   }
   exitCode = FinishRun(machine, settings, exitCode);
   if (!stopMessage.empty()) SayLine(stopMessage);

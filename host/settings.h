@@ -23,6 +23,7 @@ constexpr uint64_t kIdleRetraceLimit = 1000;
 constexpr int kExitBadSetting = 64;
 constexpr int kExitNoDisplay = 69;
 constexpr int kExitCannotWrite = 74;
+constexpr int kExitInternalFault = 70;  // the emulated PC met a fault it cannot go on from
 constexpr int kExitIdleStop = 124;
 constexpr int kExitInterrupted = 130;
 
