@@ -52,7 +52,8 @@ std::vector<uint8_t> PcxFile(uint16_t width, uint16_t height) {
 // A temporary folder holding PICTURE.PCX of the given size, and a machine on it.
 class PictureFolder {
  public:
-  PictureFolder(uint16_t width, uint16_t height) : size_(uint32_t{width} * height) {
+  PictureFolder(uint16_t width, uint16_t height)
+      : width_(width), height_(height), size_(uint32_t{width} * height) {
     std::string pattern = (fs::temp_directory_path() / "pcx-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     folder_ = pattern;
@@ -64,10 +65,14 @@ class PictureFolder {
   ~PictureFolder() { fs::remove_all(folder_); }
   fs::path file() const { return folder_ / "PICTURE.PCX"; }
   const fs::path& folder() const { return folder_; }
+  uint16_t width() const { return width_; }
+  uint16_t height() const { return height_; }
   uint32_t size() const { return size_; }
 
  private:
   fs::path folder_;
+  uint16_t width_;
+  uint16_t height_;
   uint32_t size_;
 };
 
@@ -77,11 +82,12 @@ class LoaderPc {
     InitConsole();
     InitReports();
     target_ = GetMem(static_cast<uint16_t>(picture.size()));
-    size_ = picture.size();
+    width_ = picture.width();
+    height_ = picture.height();
   }
   void Load() {
     ImageFile = DosFile{};
-    LoadPcx(target_, size_, Cp437("PICTURE"));
+    LoadPcx(target_, width_, height_, Cp437("PICTURE"));
   }
 
  private:
@@ -93,7 +99,8 @@ class LoaderPc {
   Machine machine_;
   MachineScope scope_;
   FarPtr target_{};
-  uint32_t size_ = 0;
+  uint16_t width_ = 0;
+  uint16_t height_ = 0;
 };
 
 void LoadWithSdlImage(const PictureFolder& picture) {

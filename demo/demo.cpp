@@ -68,7 +68,7 @@ void SetUp() {
   SourceImage = GetMem(kSourceImageBytes);
   BuildTrigTables();
   SetGraphicsMode();  // before the picture's palette goes into the DAC
-  LoadPcx(SourceImage, kSourceImageBytes, Cp437("Quenabel"));
+  LoadPcx(SourceImage, kSourceSide, kSourceSide, Cp437("Quenabel"));
   CaptionColour = BrightestColour();
   CurrentAngle = 0;
 }

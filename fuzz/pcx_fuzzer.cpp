@@ -1,5 +1,5 @@
 // libFuzzer target for LoadPcx: each input is the picture file, loaded on a fresh emulated PC
-// into the demonstration's 10,000-byte target. A report or a runtime stop (ProgramExit) is a
+// into the demonstration's 100 x 100 target. A report or a runtime stop (ProgramExit) is a
 // normal end; a crash, a sanitizer finding or an exception of another kind is a finding.
 #include <unistd.h>
 
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ImageFile = DosFile{};
   try {
     const FarPtr target = GetMem(10000);
-    LoadPcx(target, 10000, Cp437("Quenabel"));
+    LoadPcx(target, 100, 100, Cp437("Quenabel"));
   } catch (const ProgramExit&) {
   }
   return 0;

@@ -48,15 +48,17 @@ const char* HeaderRefusal() {
   return nullptr;
 }
 
-// Whether the picture's rows fit the target, one 64 KB segment, and the line buffer with a
-// final run's overshoot; a picture that does not is refused before anything is written.
-bool FitsItsAreas(uint32_t targetSize) {
+// Whether the picture fits the target (targetWidth x targetHeight bytes, row r at byte
+// r x targetWidth), one 64 KB segment from the first row's start to the last row's end, and the
+// line buffer with a final run's overshoot; a picture that does not is refused before anything
+// is written.
+bool FitsItsAreas(uint16_t targetWidth, uint16_t targetHeight) {
   const uint32_t width = uint32_t{HeaderWord(kXmax)} + 1;
   const uint32_t height = uint32_t{HeaderWord(kYmax)} + 1;
+  if (width > targetWidth || height > targetHeight) return false;
   const uint32_t encodedWidth = width + (width & 1);
-  const uint64_t pictureBytes = uint64_t{width} * height;
-  return pictureBytes <= targetSize && pictureBytes <= kSegmentBytes &&
-         encodedWidth + kLargestRunOvershoot <= kLineBufferBytes;
+  const uint64_t spanBytes = uint64_t{height - 1} * targetWidth + width;
+  return spanBytes <= kSegmentBytes && encodedWidth + kLargestRunOvershoot <= kLineBufferBytes;
 }
 
 // Decodes one line into the LineBuffer from its first byte; a run may pass the line's end.
@@ -74,12 +76,14 @@ void DecodeLine(uint8_t* line) {
   }
 }
 
-void DecodePicture(uint8_t* target, uint32_t rows) {
+// Each row at TargetOffset, rowPitch bytes after the one before; the bytes between rows are
+// the caller's and stay as they were.
+void DecodePicture(uint8_t* target, uint32_t rows, uint16_t rowPitch) {
   uint8_t* line = LineBuffer.Host();
   for (uint32_t row = 0; row < rows; ++row) {
     DecodeLine(line);
     std::memcpy(target + TargetOffset, line, LineLength);
-    TargetOffset = static_cast<uint16_t>(TargetOffset + LineLength);
+    TargetOffset = static_cast<uint16_t>(TargetOffset + rowPitch);
   }
 }
 
@@ -92,7 +96,7 @@ void LoadPalette() {
 
 }  // namespace
 
-void LoadPcx(FarPtr target, uint32_t targetSize, const Text& name) {
+void LoadPcx(FarPtr target, uint16_t targetWidth, uint16_t targetHeight, const Text& name) {
   Text fileName = Cut(name);
   const uint8_t code = OpenWithDefaultExtension(ImageFile, 0, fileName, Cp437("pcx"));
   CheckFileResult(code, Cp437("chargement d'une image PCX"), fileName);
@@ -101,7 +105,7 @@ void LoadPcx(FarPtr target, uint32_t targetSize, const Text& name) {
   const uint8_t bits = static_cast<uint8_t>(HeaderByte(kBitsPerPixel) * HeaderByte(kNPlanes));
   PokeByte(PcxHeader.Pointer().Plus(kBitsPerPixel), bits);
   const char* refusal = HeaderRefusal();
-  if (refusal == nullptr && !FitsItsAreas(targetSize)) refusal = kSizeRefusal;
+  if (refusal == nullptr && !FitsItsAreas(targetWidth, targetHeight)) refusal = kSizeRefusal;
   if (refusal != nullptr) {
     ReportFatal(Cp437("l'affichage de l'image PCX '") + fileName + "'", Cp437(refusal));
   }
@@ -114,8 +118,8 @@ void LoadPcx(FarPtr target, uint32_t targetSize, const Text& name) {
   TargetOffset = 0;
 
   ReaderOpen(FileSize(ImageFile) - kPaletteBytes);
-  uint8_t* targetBytes = MemoryAt(target, uint32_t{LineLength} * rows);
-  DecodePicture(targetBytes, rows);
+  const uint32_t spanBytes = (rows - 1) * uint32_t{targetWidth} + LineLength;
+  DecodePicture(MemoryAt(target, spanBytes), rows, targetWidth);
   LoadPalette();
   CloseFile(ImageFile);
   ReaderClose();

@@ -85,17 +85,17 @@ struct Loaded {
   DacPalette dac{};
 };
 
-Loaded LoadWithRotdemo(const fs::path& pcxFile, uint32_t width, uint32_t height) {
+Loaded LoadWithRotdemo(const fs::path& pcxFile, uint16_t width, uint16_t height) {
   MachineConfig config;
   config.currentDirectory = pcxFile.parent_path();
   TestMachine pc(config);
   InitConsole();
   InitReports();
   ImageFile = DosFile{};
-  const uint32_t size = width * height;
+  const uint32_t size = uint32_t{width} * height;
   const FarPtr target = GetMem(static_cast<uint16_t>(size));
   Loaded loaded;
-  loaded.exitCode = pc.Run([&] { LoadPcx(target, size, pcxFile.stem().string()); });
+  loaded.exitCode = pc.Run([&] { LoadPcx(target, width, height, pcxFile.stem().string()); });
   const uint8_t* bytes = MemoryAt(target, size);
   loaded.indices.assign(bytes, bytes + size);
   loaded.dac = pc.machine().vga().palette();

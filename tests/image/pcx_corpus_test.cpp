@@ -32,7 +32,7 @@ TEST(PcxCorpus, EveryInputEndsCleanlyWithinItsTarget) {
     const FarPtr target = GetMem(10000 + 64);
     uint8_t* guard = MemoryAt(target, 10000 + 64) + 10000;
     std::fill(guard, guard + 64, 0xEE);
-    const int exitCode = pc.Run([&] { LoadPcx(target, 10000, Cp437("Quenabel")); });
+    const int exitCode = pc.Run([&] { LoadPcx(target, 100, 100, Cp437("Quenabel")); });
     EXPECT_TRUE(exitCode == -1 || exitCode == 1 || exitCode == 100) << exitCode;
     EXPECT_TRUE(std::all_of(guard, guard + 64, [](uint8_t b) { return b == 0xEE; }));
     ++inputs;

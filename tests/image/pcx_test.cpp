@@ -39,9 +39,11 @@ struct LoadResult {
   std::string standardOutput;
 };
 
-// Loads "Quenabel" from a folder holding file as QUENABEL.PCX into a target of targetSize bytes
-// at target (a heap block when not given), on a fresh machine.
-LoadResult Load(const Bytes& file, uint32_t targetSize = 10000, FarPtr target = {}) {
+// Loads "Quenabel" from a folder holding file as QUENABEL.PCX into a target of targetWidth x
+// targetHeight bytes at target (a heap block when not given), on a fresh machine.
+LoadResult Load(const Bytes& file, uint16_t targetWidth = 100, uint16_t targetHeight = 100,
+                FarPtr target = {}) {
+  const uint32_t targetSize = uint32_t{targetWidth} * targetHeight;
   TempFolder folder;
   folder.Write("QUENABEL.PCX", file);
   MachineConfig config;
@@ -57,7 +59,7 @@ LoadResult Load(const Bytes& file, uint32_t targetSize = 10000, FarPtr target = 
   const uint32_t freeBefore = MemAvail();
 
   LoadResult result;
-  result.exitCode = pc.Run([&] { LoadPcx(target, targetSize, Cp437("Quenabel")); });
+  result.exitCode = pc.Run([&] { LoadPcx(target, targetWidth, targetHeight, Cp437("Quenabel")); });
   result.target.assign(bytes, bytes + targetSize);
   result.guardIntact = std::all_of(bytes + targetSize, bytes + targetSize + kGuardBytes,
                                    [](uint8_t b) { return b == kGuard; });
@@ -69,8 +71,8 @@ LoadResult Load(const Bytes& file, uint32_t targetSize = 10000, FarPtr target = 
   return result;
 }
 
-// The target as the loader should leave it: the picture's rows one after another, then what
-// the target held.
+// The target as the loader should leave it when the picture is as wide as the target: the
+// picture's rows one after another, then what the target held.
 Bytes Expected(const Bytes& pixels, uint32_t targetSize) {
   Bytes expected(targetSize, kUntouched);
   std::copy(pixels.begin(), pixels.end(), expected.begin());
@@ -121,9 +123,9 @@ TEST(LoadPcx, OddWidthDecodesThePadByteWithoutCopyingIt) {
     for (int x = 0; x < 101; ++x) pcx.data.push_back(pixels[row * 101 + x]);
     pcx.data.insert(pcx.data.end(), {0xC1, 0xDD});  // the pad byte, never copied
   }
-  const LoadResult result = Load(pcx.FileBytes(), 1000);
+  const LoadResult result = Load(pcx.FileBytes(), 101, 10);
   EXPECT_EQ(result.exitCode, -1);
-  EXPECT_EQ(result.target, Expected(pixels, 1000));
+  EXPECT_EQ(result.target, Expected(pixels, 1010));
 }
 
 struct DecodeCase {
@@ -155,7 +157,7 @@ TEST(LoadPcx, RunLengthCodesDecodeAsTheFormatHasThem) {
   for (const DecodeCase& c : cases) {
     PcxFixture pcx = PictureFixture(4, 2, Bytes{});
     pcx.data = c.data;
-    const LoadResult result = Load(pcx.FileBytes(), 8);
+    const LoadResult result = Load(pcx.FileBytes(), 4, 2);
     EXPECT_EQ(result.exitCode, -1) << c.what;
     EXPECT_EQ(result.target, c.expected) << c.what;
     EXPECT_TRUE(result.guardIntact) << c.what;
@@ -219,23 +221,29 @@ struct SizeCase {
   const char* what;
   uint16_t xmax;
   uint16_t ymax;
-  uint32_t targetSize;
+  uint16_t targetWidth;
+  uint16_t targetHeight;
   bool accepted;
 };
 
-// Pictures that pass the header's size bound yet would not fit the target, a 64 KB segment or
-// the line buffer are refused with the size message before anything is written.
+// Pictures that pass the header's size bound yet are wider or taller than the target, or would
+// not fit a 64 KB segment or the line buffer, are refused with the size message before anything
+// is written.
 TEST(LoadPcx, PictureThatDoesNotFitItsAreasIsRefusedBeforeAnythingIsWritten) {
   const SizeCase cases[] = {
-      {"320 x 200 in 64,000 bytes", 319, 199, 64000, true},
-      {"256 x 256 in 65,536 bytes", 255, 255, 65536, true},
-      {"50 x 50 in a 10,000-byte target", 49, 49, 10000, true},
-      {"100 x 101 in a 10,000-byte target", 99, 100, 10000, false},
-      {"101 x 100 in a 10,000-byte target", 100, 99, 10000, false},
-      {"256 x 257 passes the bound but not the segment", 255, 256, 70000, false},
-      {"1 x 65536, a whole segment", 0, 65535, 65536, true},
-      {"29,122 wide: the line and a final run just fit", 29121, 0, 30000, true},
-      {"29,123 wide: a final run could overshoot the line buffer", 29122, 0, 30000, false},
+      {"320 x 200 in 320 x 200", 319, 199, 320, 200, true},
+      {"256 x 256 in 256 x 256, a whole segment", 255, 255, 256, 256, true},
+      {"50 x 50 in 100 x 100", 49, 49, 100, 100, true},
+      {"100 x 101 in 100 x 100", 99, 100, 100, 100, false},
+      {"101 x 100 in 100 x 100", 100, 99, 100, 100, false},
+      {"256 x 257 passes the bound but not the segment", 255, 256, 256, 257, false},
+      {"1 x 65535 in the tallest target", 0, 65534, 1, 65535, true},
+      {"1 x 65536 is taller than any target", 0, 65535, 1, 65535, false},
+      {"65536 wide is wider than any target", 65535, 0, 65535, 1, false},
+      {"100 x 2 in a 65,436-wide target ends at the segment's end", 99, 1, 65436, 2, true},
+      {"100 x 2 in a 65,437-wide target would pass the segment", 99, 1, 65437, 2, false},
+      {"29,122 wide: the line and a final run just fit", 29121, 0, 30000, 1, true},
+      {"29,123 wide: a final run could overshoot the line buffer", 29122, 0, 30000, 1, false},
   };
   for (const SizeCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -246,7 +254,9 @@ TEST(LoadPcx, PictureThatDoesNotFitItsAreasIsRefusedBeforeAnythingIsWritten) {
     pcx.ymax = c.ymax;
     const uint32_t pictureBytes = std::min<uint32_t>(width * height, 65536);
     pcx.data = Bytes(pictureBytes + height, 0x31);  // literal pixels, enough for every line
-    const LoadResult result = Load(pcx.FileBytes(), c.targetSize, FarPtr{0x2000, 0});
+    const uint32_t targetSize = uint32_t{c.targetWidth} * c.targetHeight;
+    const LoadResult result =
+        Load(pcx.FileBytes(), c.targetWidth, c.targetHeight, FarPtr{0x2000, 0});
     if (c.accepted) {
       EXPECT_EQ(result.exitCode, -1);
       EXPECT_EQ(static_cast<uint32_t>(std::count(result.target.begin(), result.target.end(), 0x31)),
@@ -254,7 +264,7 @@ TEST(LoadPcx, PictureThatDoesNotFitItsAreasIsRefusedBeforeAnythingIsWritten) {
     } else {
       EXPECT_EQ(result.exitCode, 1);
       EXPECT_EQ(result.rows[1], Cp437("└> ") + kSize + ".");
-      EXPECT_EQ(result.target, Bytes(c.targetSize, kUntouched));
+      EXPECT_EQ(result.target, Bytes(targetSize, kUntouched));
     }
     EXPECT_TRUE(result.guardIntact);
   }
@@ -265,23 +275,57 @@ TEST(LoadPcx, FinalRunOvershootingTheWidestLineStaysInTheLineBuffer) {
   pcx.xmax = 29121;  // lines of 29,122 bytes
   pcx.data = Bytes(29121, 0x21);
   pcx.data.insert(pcx.data.end(), {0xFF, 0x22});  // 63 bytes from the last column
-  const LoadResult result = Load(pcx.FileBytes(), 29122, FarPtr{0x2000, 0});
+  const LoadResult result = Load(pcx.FileBytes(), 29122, 1, FarPtr{0x2000, 0});
   EXPECT_EQ(result.exitCode, -1);
   EXPECT_EQ(result.target.back(), 0x22);
   EXPECT_TRUE(result.guardIntact);
 }
 
-TEST(LoadPcx, SmallerPictureFillsTheTargetsFirstBytesRowAfterRow) {
-  const Bytes pixels = PatternPixels(50, 50);
-  const LoadResult result = Load(PictureFixture(50, 50, pixels).FileBytes());
-  EXPECT_EQ(result.exitCode, -1);
-  EXPECT_EQ(result.target, Expected(pixels, 10000));
+// The target as the loader should leave it for a picture of width x height in a target
+// targetWidth wide: row r at byte r x targetWidth, every other byte as the target held it.
+Bytes Placed(const Bytes& pixels, uint32_t width, uint32_t height, uint32_t targetWidth,
+             uint32_t targetSize) {
+  Bytes expected(targetSize, kUntouched);
+  for (uint32_t row = 0; row < height; ++row) {
+    std::copy_n(pixels.begin() + row * width, width, expected.begin() + row * targetWidth);
+  }
+  return expected;
+}
+
+struct PlacementCase {
+  const char* what;
+  uint16_t width;
+  uint16_t height;
+};
+
+TEST(LoadPcx, SmallerPictureSitsUnshearedInTheTargetsTopLeftCorner) {
+  const PlacementCase cases[] = {
+      {"60 x 40", 60, 40},
+      {"odd width 61 x 3: the pad byte is not copied", 61, 3},
+      {"100 wide, 1 high", 100, 1},
+      {"1 wide, 100 high", 1, 100},
+  };
+  for (const PlacementCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes pixels = PatternPixels(c.width, c.height);
+    for (uint8_t& pixel : pixels) pixel %= 0xC0;  // every pixel a literal byte
+    PcxFixture pcx = PictureFixture(c.width, c.height, Bytes{});
+    for (uint32_t row = 0; row < c.height; ++row) {
+      pcx.data.insert(pcx.data.end(), pixels.begin() + row * c.width,
+                      pixels.begin() + (row + 1) * c.width);
+      if (c.width % 2 == 1) pcx.data.insert(pcx.data.end(), {0xC1, 0xDD});  // the pad byte
+    }
+    const LoadResult result = Load(pcx.FileBytes(), 100, 100);
+    EXPECT_EQ(result.exitCode, -1);
+    EXPECT_EQ(result.target, Placed(pixels, c.width, c.height, 100, 10000));
+    EXPECT_TRUE(result.guardIntact);
+  }
 }
 
 TEST(LoadPcx, RowsAreWrittenFromTheTargetPointerItself) {
   const Bytes pixels = PatternPixels(10, 10);
   const LoadResult result =
-      Load(PictureFixture(10, 10, pixels).FileBytes(), 100, FarPtr{0x2000, 0x30});
+      Load(PictureFixture(10, 10, pixels).FileBytes(), 10, 10, FarPtr{0x2000, 0x30});
   EXPECT_EQ(result.target, pixels);
   EXPECT_TRUE(result.guardIntact);
 }
@@ -294,7 +338,7 @@ TEST(LoadPcx, MissingFileIsTheFileReportWithCode2) {
   InitConsole();
   InitReports();
   ImageFile = DosFile{};
-  EXPECT_EQ(pc.Run([] { LoadPcx(FarPtr{0x2000, 0}, 10000, Cp437("Quenabel")); }), 2);
+  EXPECT_EQ(pc.Run([] { LoadPcx(FarPtr{0x2000, 0}, 100, 100, Cp437("Quenabel")); }), 2);
   EXPECT_EQ(Trimmed(pc.TextRow(0)), "Erreur lors de chargement d'une image PCX :");
   EXPECT_EQ(Trimmed(pc.TextRow(1)), Cp437("└> Fichier introuvable."));
   EXPECT_EQ(Trimmed(pc.TextRow(2)), "(fichier:'Quenabel.pcx')");
