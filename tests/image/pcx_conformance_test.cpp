@@ -77,7 +77,12 @@ bool HaveTool(const std::string& check) { return RunCommand(check + " >/dev/null
 
 const char* const kPython = "/usr/bin/python3";  // Debian's, where python3-pil installs Pillow
 
-std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string Quoted(const fs::path& path) {
+  std::string quoted = "'";
+  quoted += path.string();
+  quoted += '\'';
+  return quoted;
+}
 
 struct Loaded {
   int exitCode = 0;
