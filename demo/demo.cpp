@@ -24,18 +24,34 @@ constexpr uint8_t kBackgroundColour = 0;
 constexpr int16_t kCaptionCentred = -1;
 constexpr int16_t kCaptionTop = 191;
 
+enum class Renderer { kNoTable, kWithTable, kOptimised };
+
 struct Phase {
-  void (*render)();
+  Renderer renderer;
   const char* captionUtf8;
   bool removeEndingKey;
 };
 
 // The keystroke that ends the last phase is left for the command prompt.
 constexpr Phase kPhases[] = {
-    {RotateNoTable, "sans table précalculée", true},
-    {RotateWithTable, "AVEC table", true},
-    {RotateOptimised, "table + optimisation", false},
+    {Renderer::kNoTable, "sans table précalculée", true},
+    {Renderer::kWithTable, "AVEC table", true},
+    {Renderer::kOptimised, "table + optimisation", false},
 };
+
+void Render(Renderer renderer) {
+  switch (renderer) {
+    case Renderer::kNoTable:
+      RotateNoTable();
+      break;
+    case Renderer::kWithTable:
+      RotateWithTable();
+      break;
+    case Renderer::kOptimised:
+      RotateOptimised();
+      break;
+  }
+}
 
 // Every unit's start-up step, in the order the units are built on one another.
 void StartUnits() {
@@ -77,7 +93,7 @@ void StepAngle() { CurrentAngle = CurrentAngle == 359 ? 0 : CurrentAngle + 1; }
 
 void ShowFrame(const Phase& phase, const Text& caption) {
   ClearBuffer(ScreenBuffer, kBackgroundColour);
-  phase.render();
+  Render(phase.renderer);
   DrawText(kCaptionCentred, kCaptionTop, caption, CaptionColour);
   StepAngle();
   WaitRetrace();

@@ -123,7 +123,7 @@ DosFileSystem::~DosFileSystem() {
 }
 
 // The current folder is the root of drive C:; "C:" names the current drive, "\" its root, and
-// ".." stops at the root (DOS has no parent of the root: path not found).
+// ".." above the root is path not found (DOS has no parent of the root).
 uint8_t DosFileSystem::Resolve(const std::string& dosName, fs::path& hostPath) const {
   std::string_view name(dosName);
   name = name.substr(0, name.find('\0'));  // DOS sees the name up to its terminating zero
@@ -177,8 +177,17 @@ uint8_t DosFileSystem::Open(const std::string& dosName, uint8_t accessMode, int1
   while (free < kHandleLimit && open_.count(free) != 0) ++free;
   if (free == kHandleLimit) return kDosTooManyOpenFiles;
 
-  const int descriptor = ::open(hostPath.c_str(), HostFlagsForAccess(access) | O_CLOEXEC);
+  // Opened without blocking and checked to be a regular file, so that a named pipe or a device
+  // in the folder is refused (access denied) instead of hanging the open or the reads.
+  const int descriptor =
+      ::open(hostPath.c_str(), HostFlagsForAccess(access) | O_CLOEXEC | O_NONBLOCK);
   if (descriptor < 0) return DosErrorForHostOpenError(errno);
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
+      ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
+    ::close(descriptor);
+    return kDosAccessDenied;
+  }
   auto file = std::make_unique<OpenFile>();
   file->descriptor = descriptor;
   open_[free] = std::move(file);

@@ -53,7 +53,7 @@ void Machine::Interrupt(uint8_t vector, Registers& regs) {
 
 uint8_t Machine::In(uint16_t port) {
   if (port == kInputStatus1) return ReadInputStatus();
-  return vga_.ReadPort(port, InRetrace(clock_.NowNs()));
+  return vga_.ReadPort(port, false);  // only 3DAh shows the retrace
 }
 
 void Machine::Out(uint16_t port, uint8_t value) { vga_.WritePort(port, value); }

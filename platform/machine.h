@@ -1,6 +1,7 @@
 // The emulated PC: its devices, its BIOS and DOS services, and the host front end it reports
-// to. The program's units reach it only through pc.h, dos.h, dos_files.h and keyboard.h, which
-// act on the machine installed as current.
+// to. The program's units reach it only through pc.h, dos.h, dos_files.h, keyboard.h and
+// data_area.h, which act on the machine installed as current (DataArea::Host is a plain view of
+// memory, like MemoryAt, and makes no platform call).
 #pragma once
 
 #include <cstdint>

@@ -21,5 +21,6 @@ const std::array<uint8_t, 2048>& RomFontGlyphs();
 void InstallRomFont(Machine& machine);
 
 // INT 10h AX=1130h, font information. BH=03h: ES:BP = the 8 x 8 font, CX = 8 bytes per
-// character, DL = the last text row (24). Other BH values as a VGA BIOS answers them.
+// character, DL = the last text row (24). BH=00h and 04h point at the glyphs of codes 80h to
+// FFh, as a VGA BIOS gives its upper half; every other BH value gives the same 8 x 8 font.
 void FontInformation(Machine& machine, Registers& regs);

@@ -144,7 +144,7 @@ void ControllerInformation(Machine& machine, Registers& regs) {
   block.String(0, "VESA");  // the terminator is overwritten by the version
   block.Word(4, vbe.version);
   block.Pointer(6, kVbeOemString.Plus(kOemNameOffset));
-  block.DoubleWord(10, 0x00000001);  // DAC switchable to 8 bits
+  block.DoubleWord(10, 0x00000000);  // a fixed 6-bit DAC (function 4F08h is not offered)
   block.Pointer(14, VbeModeListAddress(vbe));
   block.Word(18, kTotalMemoryBlocks);
   if (vbe2) {

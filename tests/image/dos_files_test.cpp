@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -176,6 +177,15 @@ TEST_F(DosFilesTest, ReadOnlyHostFileRefusesWritingModes) {
   EXPECT_EQ(TryOpen(dos, "LOCKED.DAT", 1), 5);
   EXPECT_EQ(TryOpen(dos, "LOCKED.DAT", 2), 5);
   EXPECT_EQ(TryOpen(dos, "LOCKED.DAT", 0), 0);
+}
+
+TEST_F(DosFilesTest, NamedPipeIsRefusedWithoutWaitingForAWriter) {
+  // A pipe in the folder under the picture's name must not hang the open or the first read.
+  ASSERT_EQ(::mkfifo((folder.path() / "PIPE.PCX").c_str(), 0600), 0);
+  TestMachine pc(InFolder(folder));
+  DosFile file;
+  EXPECT_EQ(TryOpen(file, "pipe.pcx"), 5);
+  EXPECT_EQ(pc.machine().files().OpenCount(), 0);
 }
 
 TEST(DosErrorForHostOpenError, HostFailuresBecomeTheCodesDosGives) {
