@@ -12,9 +12,7 @@ FarPtr DrawTarget{};
 namespace {
 
 constexpr uint8_t kVideoBios = 0x10;
-constexpr uint8_t kTextMode = 0x03;      // 80 x 25 colour text
-constexpr uint8_t kGraphicsMode = 0x13;  // 320 x 200, 256 colours
-constexpr uint32_t kTargetBytes = 64000;
+constexpr uint32_t kTargetBytes = kGraphicsScreenBytes;
 constexpr uint32_t kDwordsPerTarget = kTargetBytes / 4;  // 16,000 stores of 32 bits
 
 // INT 10h AH=00h; bit 7 of AL clear, so the BIOS clears the screen.

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr uint32_t kBiosDataArea = uint32_t{kBiosDataSegment} << 4;
-
 std::string TextRowJson(const TextScreen& text, int row) {
   std::string utf8;
   for (int column = 0; column < kTextColumns; ++column)
@@ -57,8 +55,8 @@ MachineDump DumpOf(Machine& machine, int exitCode) {
   dump.retraces = machine.Retraces();
   dump.videoMode = machine.videoBios().CurrentMode() & 0xFF;
   dump.keyboardBuffer = machine.keyboardBios().Waiting();
-  dump.cursorColumn = machine.memory().Byte(kBiosDataArea + kBdaCursorColumn);
-  dump.cursorRow = machine.memory().Byte(kBiosDataArea + kBdaCursorRow);
+  dump.cursorColumn = machine.memory().Byte(BiosDataLinear(kBdaCursorColumn));
+  dump.cursorRow = machine.memory().Byte(BiosDataLinear(kBdaCursorRow));
   dump.text = ReadTextScreen(machine);
   return dump;
 }

@@ -21,6 +21,7 @@
 #include "host/text_screen.h"
 #include "host/window_display.h"
 #include "platform/machine.h"
+#include "platform/pc.h"
 
 extern char** environ;
 
@@ -55,7 +56,7 @@ std::unique_ptr<Display> OpenDisplay(const Settings& settings) {
 
 // What the person sees after the run: a text screen left by the program, then the dump.
 int FinishRun(Machine& machine, const Settings& settings, int exitCode) {
-  if (machine.videoBios().CurrentMode() == 0x03) {
+  if (machine.videoBios().CurrentMode() == kTextMode) {
     const std::string text = TerminalText(ReadTextScreen(machine), ColourTerminal());
     std::fwrite(text.data(), 1, text.size(), stderr);
   }

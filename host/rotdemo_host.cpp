@@ -48,7 +48,7 @@ bool RotdemoHost::WriteStandardOutput(std::string_view dosBytes) {
 }
 
 void RotdemoHost::Capture(uint64_t retrace) {
-  if (!recordFolder_ || machine_->videoBios().CurrentMode() != 0x13) return;
+  if (!recordFolder_ || machine_->videoBios().CurrentMode() != kGraphicsMode) return;
   const uint8_t* screen = machine_->memory().At(kGraphicsScreen, kGraphicsScreenBytes);
   std::string error;
   if (!WriteIndexedPng(CaptureFile(*recordFolder_, retrace), 320, 200, screen,

@@ -88,11 +88,11 @@ TextView TextViewOf(Machine& machine, uint64_t retrace) {
 Picture ScreenPicture(Machine& machine, uint64_t retrace) {
   const uint16_t mode = machine.videoBios().CurrentMode();
   Vga& vga = machine.vga();
-  if (mode == 0x13) {
+  if (mode == kGraphicsMode) {
     return GraphicsPicture(machine.memory().At(kGraphicsScreen, kGraphicsScreenBytes),
                            vga.palette(), vga.pixelMask());
   }
-  if (mode == 0x03) {
+  if (mode == kTextMode) {
     return TextPicture(ReadTextScreen(machine), MaskedPalette(vga.palette(), vga.pixelMask()),
                        RomFontGlyphs(), TextViewOf(machine, retrace));
   }

@@ -7,11 +7,11 @@
 #include <set>
 #include <utility>
 
+#include "platform/pc.h"
+
 namespace {
 
 constexpr uint16_t kModeNumberMask = 0x3FFF;
-constexpr uint16_t kTextMode = 0x03;
-constexpr uint16_t kGraphicsMode = 0x13;
 
 constexpr std::array<std::pair<std::string_view, uint16_t>, 5> kVersions{{
     {"1.0", 0x0100},

@@ -32,9 +32,9 @@ bool IsCtrlC(const SDL_KeyboardEvent& key) {
 // The screen memory of the mode shown (nothing for a mode the window shows black).
 std::pair<const uint8_t*, uint32_t> ShownMemory(Machine& machine) {
   switch (machine.videoBios().CurrentMode()) {
-    case 0x13:
+    case kGraphicsMode:
       return {machine.memory().At(kGraphicsScreen, kGraphicsScreenBytes), kGraphicsScreenBytes};
-    case 0x03:
+    case kTextMode:
       return {machine.memory().At(kTextScreen, kTextScreenBytes), kTextScreenBytes};
     default:
       return {nullptr, 0};
@@ -103,7 +103,7 @@ WindowDisplay::ViewState WindowDisplay::ViewStateOf(Machine& machine, uint64_t r
   state.mode = machine.videoBios().CurrentMode();
   state.palette = machine.vga().palette();
   state.pixelMask = machine.vga().pixelMask();
-  if (state.mode == 0x03) state.textView = TextViewOf(machine, retrace);
+  if (state.mode == kTextMode) state.textView = TextViewOf(machine, retrace);
   return state;
 }
 

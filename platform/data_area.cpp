@@ -15,8 +15,6 @@ uint32_t& NextFreeLinear() {
   return next;
 }
 
-uint32_t RoundUpToParagraph(uint32_t linear) { return (linear + 15u) & ~uint32_t{15}; }
-
 }  // namespace
 
 DataArea::DataArea(uint16_t size) : size_(size) {

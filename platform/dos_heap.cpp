@@ -8,8 +8,6 @@
 
 namespace {
 
-uint32_t RoundUpToParagraph(uint32_t size) { return (size + 15u) & ~uint32_t{15}; }
-
 uint32_t CheckedFreeBytes(uint32_t freeBytes) {
   if (freeBytes > kMaxFreeMemory) {
     throw std::invalid_argument("free memory of " + std::to_string(freeBytes) +

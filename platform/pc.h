@@ -21,6 +21,15 @@ constexpr uint16_t kBdaKeyboardTail = 0x001C;   // word: offset where the next k
 constexpr uint16_t kBdaKeyboardStart = 0x001E;  // the 16-word keyboard ring, 1Eh to 3Dh
 constexpr uint16_t kBdaKeyboardEnd = 0x003E;
 
+// The linear address of a byte of the BIOS data area.
+constexpr uint32_t BiosDataLinear(uint16_t offset) {
+  return FarPtr{kBiosDataSegment, offset}.Linear();
+}
+
+// The BIOS video modes the program uses.
+constexpr uint8_t kTextMode = 0x03;      // 80 x 25 colour text
+constexpr uint8_t kGraphicsMode = 0x13;  // 320 x 200, 256 colours
+
 constexpr uint16_t kGraphicsScreenSegment = 0xA000;
 constexpr uint32_t kGraphicsScreenBytes = 64000;
 constexpr uint16_t kTextScreenSegment = 0xB800;

@@ -19,14 +19,10 @@
 
 namespace {
 
-constexpr uint8_t kTextMode = 0x03;
-constexpr uint8_t kGraphicsMode = 0x13;
 constexpr uint8_t kKeepMemoryBit = 0x80;
 constexpr uint16_t kBdaColumns = 0x004A;  // word: text columns
 constexpr uint16_t kBdaLastRow = 0x0084;  // byte: text rows minus one
 constexpr uint8_t kBlankCell[2] = {0x20, 0x07};
-
-uint32_t BdaLinear(uint16_t offset) { return FarPtr{kBiosDataSegment, offset}.Linear(); }
 
 // The 16 CGA/EGA colours: red, green and blue at 2/3 (2Ah) plus 1/3 (15h) for the bright
 // half; colour 6 is brown, its green at 1/3.
@@ -135,19 +131,19 @@ void VideoBios::SetMode(uint8_t mode, bool keepMemory) {
     for (unsigned i = 0; i < 64; ++i) {
       vga.SetPaletteEntry(static_cast<uint8_t>(i), EgaColour64(static_cast<uint8_t>(i)));
     }
-    memory.SetWord(BdaLinear(kBdaColumns), 80);
+    memory.SetWord(BiosDataLinear(kBdaColumns), 80);
   } else {
     if (!keepMemory)
       std::memset(memory.At(kGraphicsScreen, kGraphicsScreenBytes), 0, kGraphicsScreenBytes);
     for (unsigned i = 0; i < 256; ++i) {
       vga.SetPaletteEntry(static_cast<uint8_t>(i), DefaultVgaPaletteEntry(static_cast<uint8_t>(i)));
     }
-    memory.SetWord(BdaLinear(kBdaColumns), 40);
+    memory.SetWord(BiosDataLinear(kBdaColumns), 40);
   }
-  memory.SetByte(BdaLinear(kBdaVideoMode), mode);
-  memory.SetByte(BdaLinear(kBdaLastRow), 24);
-  memory.SetByte(BdaLinear(kBdaCursorColumn), 0);
-  memory.SetByte(BdaLinear(kBdaCursorRow), 0);
+  memory.SetByte(BiosDataLinear(kBdaVideoMode), mode);
+  memory.SetByte(BiosDataLinear(kBdaLastRow), 24);
+  memory.SetByte(BiosDataLinear(kBdaCursorColumn), 0);
+  memory.SetByte(BiosDataLinear(kBdaCursorRow), 0);
   vga.WritePort(kCrtcIndex, kCrtcCursorLocationHigh);
   vga.WritePort(kCrtcData, 0);
   vga.WritePort(kCrtcIndex, kCrtcCursorLocationLow);
@@ -165,6 +161,6 @@ void VideoBios::StartInMode(uint16_t mode) {
   // known to the VESA BIOS. The BIOS data area's mode byte holds only its low byte, as some
   // VESA BIOSes leave it.
   SetMode(kGraphicsMode, false);
-  machine_.memory().SetByte(BdaLinear(kBdaVideoMode), static_cast<uint8_t>(mode & 0xFF));
+  machine_.memory().SetByte(BiosDataLinear(kBdaVideoMode), static_cast<uint8_t>(mode & 0xFF));
   currentMode_ = mode;
 }

@@ -35,7 +35,6 @@ constexpr uint8_t kVbeSupported = 0x4F;  // AL of a successful call
 constexpr uint16_t kListEnd = 0xFFFF;
 constexpr uint16_t kLastListOffset = 65520;  // the highest offset whose entry is examined
 constexpr uint16_t kModeNumberMask = 0x3FFF;
-constexpr uint16_t kTextMode = 0x03;
 constexpr uint8_t kReadable = 0x02;
 constexpr uint8_t kWriteable = 0x04;
 constexpr uint8_t kLastPossiblePage = kPageTableEntries - 1;
