@@ -1,6 +1,5 @@
 // The built program, run where Quenabel.pcx is missing: the file report reaches standard
 // error as plain UTF-8 text when that is not a terminal, and in ANSI colours when it is.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -18,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-extern char** environ;
+#include "tests/support/rotdemo_process.h"
 
 namespace {
 
@@ -61,15 +60,7 @@ struct RunResult {
 // The test's own environment without the program's settings and without NO_COLOR, so that
 // only the headless display is asked for.
 std::vector<std::string> ProgramEnvironment() {
-  std::vector<std::string> variables;
-  for (char** variable = environ; *variable != nullptr; ++variable) {
-    const std::string_view entry(*variable);
-    if (!entry.starts_with("ROTDEMO_") && !entry.starts_with("NO_COLOR=")) {
-      variables.emplace_back(entry);
-    }
-  }
-  variables.emplace_back("ROTDEMO_DISPLAY=headless");
-  return variables;
+  return RotdemoEnvironment({{"ROTDEMO_DISPLAY", "headless"}});
 }
 
 // In the child: the folder, then the program.
@@ -119,28 +110,10 @@ int WaitForExit(pid_t child, bool finished) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Standard error through a pipe; standard output and input to /dev/null.
-RunResult RunWithPipe(const fs::path& folder) {
-  std::vector<std::string> variables = ProgramEnvironment();
-  int errorPipe[2];
-  if (pipe(errorPipe) != 0) {
-    throw std::runtime_error("pipe failed");
-  }
-  const pid_t child = fork();
-  if (child == 0) {
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, STDIN_FILENO);
-    dup2(null, STDOUT_FILENO);
-    dup2(errorPipe[1], STDERR_FILENO);
-    close(errorPipe[0]);
-    ExecProgram(folder, variables);
-  }
-  close(errorPipe[1]);
-  RunResult result;
-  result.ended = ReadAll(errorPipe[0], result.standardError);
-  close(errorPipe[0]);
-  result.exitCode = WaitForExit(child, result.ended);
-  return result;
+// Standard error and output captured apart; standard input from /dev/null.
+RunResult RunWithoutTerminal(const fs::path& folder) {
+  const ProcessRun run = RunRotdemoProcess(folder, ProgramEnvironment(), kRunLimit);
+  return {run.ended, run.exitCode, run.standardError};
 }
 
 // Standard input, output and error all on one pseudo-terminal.
@@ -203,7 +176,7 @@ int ForegroundOf(const std::string& parameters) {
 
 TEST(ReportTerminalTest, MissingPictureReportsPlainTextOnStandardError) {
   EmptyFolder folder;
-  const RunResult run = RunWithPipe(folder.path());
+  const RunResult run = RunWithoutTerminal(folder.path());
   ASSERT_TRUE(run.ended);
   EXPECT_EQ(run.exitCode, kFileNotFound);
   EXPECT_EQ(run.standardError,

@@ -1,13 +1,9 @@
 // The rotdemo program as a person runs it: settings refused before the start, the host's exit
 // codes, the program's own codes and outputs, the fatal report readable on standard error after
 // the end, and the dump.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,10 +11,10 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "host/settings.h"
+#include "tests/support/rotdemo_process.h"
 
 namespace {
 
@@ -47,46 +43,11 @@ class RotdemoRun {
   ~RotdemoRun() { fs::remove_all(folder_); }
   const fs::path& folder() const { return folder_; }
 
-  // Runs the rotdemo binary in directory with only these variables (and the sanitizers' options),
-  // for at most a minute.
-  Finished Run(const fs::path& directory, std::map<std::string, std::string> variables) {
-    for (const char* passed : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-      if (const char* value = std::getenv(passed)) variables.emplace(passed, value);
-    }
-    std::vector<std::string> entries;
-    for (const auto& [name, value] : variables) entries.push_back(name + "=" + value);
-    std::vector<char*> environment;
-    for (std::string& entry : entries) environment.push_back(entry.data());
-    environment.push_back(nullptr);
-    const fs::path outFile = folder_ / "stdout.txt";
-    const fs::path errFile = folder_ / "stderr.txt";
-    const pid_t child = fork();
-    if (child == 0) {
-      const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-          chdir(directory.c_str()) != 0) {
-        _exit(250);
-      }
-      char* argv[] = {const_cast<char*>(ROTDEMO_BINARY), nullptr};
-      execve(ROTDEMO_BINARY, argv, environment.data());
-      _exit(251);
-    }
-    Finished finished;
-    int status = 0;
-    for (int waited = 0; waitpid(child, &status, WNOHANG) == 0; ++waited) {
-      if (waited == 600) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        ADD_FAILURE() << "rotdemo did not end within a minute";
-        return finished;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    finished.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    finished.output = ReadFile(outFile);
-    finished.errors = ReadFile(errFile);
-    return finished;
+  // Runs the rotdemo binary in directory with only these variables (and the sanitizers' options).
+  Finished Run(const fs::path& directory, const std::map<std::string, std::string>& variables) {
+    const ProcessRun run = RunRotdemoProcess(
+        directory, RotdemoEnvironment(variables, InheritedEnvironment::kSanitizerOptionsOnly));
+    return {run.exitCode, run.standardOutput, run.standardError};
   }
 
  private:

@@ -1,18 +1,14 @@
 // The built program refusing pictures and running short of memory for the reader, headless,
 // with the report on standard error and the loader's exit code.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "platform/text.h"
 #include "tests/image/pcx_fixture.h"
+#include "tests/support/rotdemo_process.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 struct ProgramRun {
   int exitCode = -1;
@@ -20,18 +16,11 @@ struct ProgramRun {
 };
 
 // Runs rotdemo in folder with a clean environment: the headless display plus the settings given.
-ProgramRun RunRotdemo(const TempFolder& folder, const std::string& settings = "") {
-  const fs::path errors = folder.path() / "stderr.txt";
-  const std::string command =
-      "cd '" + folder.path().string() + "' && env -i PATH=/usr/bin:/bin ROTDEMO_DISPLAY=headless " +
-      settings + " timeout 60 '" ROTDEMO_BINARY "' </dev/null >/dev/null 2>'" + errors.string() +
-      "'";
-  const int status = std::system(command.c_str());
-  ProgramRun run;
-  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-  const Bytes text = ReadWholeFile(errors);
-  run.standardError.assign(text.begin(), text.end());
-  return run;
+ProgramRun RunRotdemo(const TempFolder& folder, ProcessSettings settings = {}) {
+  settings.emplace("ROTDEMO_DISPLAY", "headless");
+  const ProcessRun run = RunRotdemoProcess(
+      folder.path(), RotdemoEnvironment(settings, InheritedEnvironment::kSanitizerOptionsOnly));
+  return {run.exitCode, run.standardError};
 }
 
 TEST(RotdemoWithAPicture, RefusedHeaderIsTheLoadersReportAndExitCode1) {
@@ -62,7 +51,7 @@ TEST(RotdemoWithAPicture, PictureLargerThanTheSourceImageIsRefusedWithTheSizeMes
 TEST(RotdemoWithAPicture, NoMemoryLeftForTheReaderIsItsReportAndExitCode1) {
   TempFolder folder;
   folder.Write("Quenabel.pcx", ReadWholeFile(ROTDEMO_SOURCE_DIR "/assets/Quenabel.pcx"));
-  const ProgramRun run = RunRotdemo(folder, "ROTDEMO_FREE_MEMORY=74000");
+  const ProgramRun run = RunRotdemo(folder, {{"ROTDEMO_FREE_MEMORY", "74000"}});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(
       run.standardError.find("Erreur lors de l'allouage du tampon de lecture dans le fichier :\n"
