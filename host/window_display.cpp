@@ -41,6 +41,15 @@ std::pair<const uint8_t*, uint32_t> ShownMemory(Machine& machine) {
   }
 }
 
+// With no screen to show on, SDL falls back to a driver that draws nowhere: a window there
+// would run unseen, and a demo nobody can see is no display at all, unless asked for by name.
+bool OnlyAnInvisibleDriver() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver == nullptr || (asked != nullptr && *asked != '\0')) return false;
+  return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
 }  // namespace
 
 std::unique_ptr<WindowDisplay> WindowDisplay::Open(std::string& error) {
@@ -50,6 +59,11 @@ std::unique_ptr<WindowDisplay> WindowDisplay::Open(std::string& error) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
+    return nullptr;
+  }
+  if (OnlyAnInvisibleDriver()) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    error = "SDL found no screen, only its offscreen driver";
     return nullptr;
   }
   std::unique_ptr<WindowDisplay> display(new WindowDisplay());

@@ -81,6 +81,10 @@ TEST(RotdemoMainTest, RefusedSettingsStopBeforeTheProgramWithOneLine) {
       {{{"ROTDEMO_DISPLAY", "window"}, {"SDL_VIDEODRIVER", "x11"}},
        kExitNoDisplay,
        "ROTDEMO_DISPLAY=headless"},
+      // No DISPLAY at all: SDL would fall back to a driver that shows nothing.
+      {{{"ROTDEMO_DISPLAY", "window"}, {"XDG_RUNTIME_DIR", run.folder().string()}},
+       kExitNoDisplay,
+       "ROTDEMO_DISPLAY=headless"},
   };
   for (const RefusalCase& c : cases) {
     const Finished finished = run.Run(kAssets, c.variables);
