@@ -35,14 +35,11 @@ class ByteReaderTest : public ::testing::Test {
   TestMachine& Start(std::size_t size, uint32_t freeBytes) {
     data = CountingBytes(size);
     folder.Write("DATA.BIN", data);
-    MachineConfig config;
-    config.currentDirectory = folder.path();
+    MachineConfig config = InFolder(folder.path());
     config.freeMemoryBytes = freeBytes;
     pc.reset();  // the old machine uninstalls itself first
     pc = std::make_unique<TestMachine>(config);
-    InitConsole();
-    InitReports();
-    ImageFile = DosFile{};
+    StartLoaderUnits();
     SetFileMode(0);
     OpenFile(ImageFile, "DATA.BIN", 1);
     return *pc;

@@ -22,12 +22,6 @@
 
 namespace {
 
-MachineConfig InFolder(const TempFolder& folder) {
-  MachineConfig config;
-  config.currentDirectory = folder.path();
-  return config;
-}
-
 // Opens name with the I/O check off and gives the I/O result; the file stays open on success.
 uint16_t TryOpen(DosFile& file, const std::string& name, uint8_t mode = 0) {
   SetFileMode(mode);
@@ -80,7 +74,7 @@ TEST_F(DosFilesTest, NamesMapOntoTheFolderAsDosWouldFindThem) {
       {"QUEN*.PCX", 2, 0},  // wildcards name no file to open
   };
   for (const NameCase& c : cases) {
-    TestMachine pc(InFolder(folder));
+    TestMachine pc(InFolder(folder.path()));
     DosFile file;
     SCOPED_TRACE(c.dosName);
     EXPECT_EQ(TryOpen(file, c.dosName), c.expectedCode);
@@ -97,14 +91,14 @@ TEST_F(DosFilesTest, NamesMapOntoTheFolderAsDosWouldFindThem) {
 }
 
 TEST_F(DosFilesTest, NameWithItsTerminatingZeroIsCutThere) {
-  TestMachine pc(InFolder(folder));
+  TestMachine pc(InFolder(folder.path()));
   DosFile file;
   EXPECT_EQ(TryOpen(file, std::string("QUENABEL.PCX\0.bak", 17)), 0);
 }
 
 TEST_F(DosFilesTest, ExactCaseWinsWhenSeveralHostNamesMatch) {
   folder.Write("QUENABEL.PCX", {77});
-  TestMachine pc(InFolder(folder));
+  TestMachine pc(InFolder(folder.path()));
   DosFile file;
   ASSERT_EQ(TryOpen(file, "QUENABEL.PCX"), 0);
   BlockRead(file, FarPtr{0x2000, 0}, 1);
@@ -116,7 +110,7 @@ TEST_F(DosFilesTest, ExactCaseWinsWhenSeveralHostNamesMatch) {
 }
 
 TEST_F(DosFilesTest, SixteenthOpenFileIsTooManyOpenFiles) {
-  TestMachine pc(InFolder(folder));
+  TestMachine pc(InFolder(folder.path()));
   std::vector<DosFile> files(16);
   for (int i = 0; i < 15; ++i) ASSERT_EQ(TryOpen(files[i], "Quenabel.pcx"), 0) << i;
   EXPECT_EQ(TryOpen(files[15], "Quenabel.pcx"), 4);
@@ -125,7 +119,7 @@ TEST_F(DosFilesTest, SixteenthOpenFileIsTooManyOpenFiles) {
 }
 
 TEST_F(DosFilesTest, AccessModeDecidesWhatTheHandleMayDo) {
-  TestMachine pc(InFolder(folder));
+  TestMachine pc(InFolder(folder.path()));
   DosFile file;
   EXPECT_EQ(TryOpen(file, "Quenabel.pcx", 3), 12);    // no such access mode
   ASSERT_EQ(TryOpen(file, "Quenabel.pcx", 0x40), 0);  // read only, sharing bits ignored
@@ -172,7 +166,7 @@ class UnwritableFile {
 TEST_F(DosFilesTest, ReadOnlyHostFileRefusesWritingModes) {
   const UnwritableFile locked(folder.Write("locked.dat", {1}));
   if (!locked.made()) GTEST_SKIP() << "this file system cannot make a file unwritable for root";
-  TestMachine pc(InFolder(folder));
+  TestMachine pc(InFolder(folder.path()));
   DosFile dos;
   EXPECT_EQ(TryOpen(dos, "LOCKED.DAT", 1), 5);
   EXPECT_EQ(TryOpen(dos, "LOCKED.DAT", 2), 5);
@@ -182,7 +176,7 @@ TEST_F(DosFilesTest, ReadOnlyHostFileRefusesWritingModes) {
 TEST_F(DosFilesTest, NamedPipeIsRefusedWithoutWaitingForAWriter) {
   // A pipe in the folder under the picture's name must not hang the open or the first read.
   ASSERT_EQ(::mkfifo((folder.path() / "PIPE.PCX").c_str(), 0600), 0);
-  TestMachine pc(InFolder(folder));
+  TestMachine pc(InFolder(folder.path()));
   DosFile file;
   EXPECT_EQ(TryOpen(file, "pipe.pcx"), 5);
   EXPECT_EQ(pc.machine().files().OpenCount(), 0);
@@ -198,7 +192,7 @@ TEST(DosErrorForHostOpenError, HostFailuresBecomeTheCodesDosGives) {
 }
 
 TEST_F(DosFilesTest, IoResultIsReadOnceThenCleared) {
-  TestMachine pc(InFolder(folder));
+  TestMachine pc(InFolder(folder.path()));
   DosFile file;
   SetIoChecks(false);
   OpenFile(file, "NOPE.PCX", 1);
@@ -208,14 +202,14 @@ TEST_F(DosFilesTest, IoResultIsReadOnceThenCleared) {
 }
 
 TEST_F(DosFilesTest, FailedOperationWithChecksOnIsTheRuntimeStop) {
-  TestMachine pc(InFolder(folder));
+  TestMachine pc(InFolder(folder.path()));
   DosFile file;
   EXPECT_EQ(pc.Run([&] { OpenFile(file, "NOPE.PCX", 1); }), 2);
   EXPECT_EQ(pc.standardOutput(), "Runtime error 2.\r\n");
 }
 
 TEST_F(DosFilesTest, ShortBlockReadStopsWithCode100AfterReadingWhatThereIs) {
-  TestMachine pc(InFolder(folder));
+  TestMachine pc(InFolder(folder.path()));
   DosFile file;
   ASSERT_EQ(TryOpen(file, "Quenabel.pcx"), 0);
   EXPECT_EQ(pc.Run([&] { BlockRead(file, FarPtr{0x2000, 0}, 6); }), 100);
@@ -224,7 +218,7 @@ TEST_F(DosFilesTest, ShortBlockReadStopsWithCode100AfterReadingWhatThereIs) {
 }
 
 TEST_F(DosFilesTest, SizeAndPositionCountRecords) {
-  TestMachine pc(InFolder(folder));
+  TestMachine pc(InFolder(folder.path()));
   DosFile file;
   ASSERT_EQ(TryOpen(file, "Quenabel.pcx"), 0);
   EXPECT_EQ(FileSize(file), 5);
@@ -242,7 +236,7 @@ TEST_F(DosFilesTest, SizeAndPositionCountRecords) {
 }
 
 TEST_F(DosFilesTest, OperationsOnAClosedFileAreError103) {
-  TestMachine pc(InFolder(folder));
+  TestMachine pc(InFolder(folder.path()));
   DosFile file;
   SetIoChecks(false);
   const std::vector<std::function<void()>> operations = {
@@ -260,7 +254,7 @@ TEST_F(DosFilesTest, OperationsOnAClosedFileAreError103) {
 }
 
 TEST_F(DosFilesTest, FileModeIsTwoAtStartAndChecksAreOn) {
-  TestMachine pc(InFolder(folder));
+  TestMachine pc(InFolder(folder.path()));
   EXPECT_EQ(GetFileMode(), 2);
   EXPECT_TRUE(IoChecks());
 }

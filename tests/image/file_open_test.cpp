@@ -133,11 +133,7 @@ TEST(CheckFileResult, LongContextAndNameAreCut) {
 class OpenWithDefaultExtensionTest : public ::testing::Test {
  protected:
   OpenWithDefaultExtensionTest() { folder.Write("Quenabel.pcx", {10, 5, 1}); }
-  MachineConfig Config() const {
-    MachineConfig config;
-    config.currentDirectory = folder.path();
-    return config;
-  }
+  MachineConfig Config() const { return InFolder(folder.path()); }
   TempFolder folder;
 };
 

@@ -91,12 +91,8 @@ struct Loaded {
 };
 
 Loaded LoadWithRotdemo(const fs::path& pcxFile, uint16_t width, uint16_t height) {
-  MachineConfig config;
-  config.currentDirectory = pcxFile.parent_path();
-  TestMachine pc(config);
-  InitConsole();
-  InitReports();
-  ImageFile = DosFile{};
+  TestMachine pc(InFolder(pcxFile.parent_path()));
+  StartLoaderUnits();
   const uint32_t size = uint32_t{width} * height;
   const FarPtr target = GetMem(static_cast<uint16_t>(size));
   Loaded loaded;

@@ -23,12 +23,8 @@ TEST(PcxCorpus, EveryInputEndsCleanlyWithinItsTarget) {
     SCOPED_TRACE(entry.path().filename().string());
     TempFolder folder;
     folder.Write("QUENABEL.PCX", ReadWholeFile(entry.path()));
-    MachineConfig config;
-    config.currentDirectory = folder.path();
-    TestMachine pc(config);
-    InitConsole();
-    InitReports();
-    ImageFile = DosFile{};
+    TestMachine pc(InFolder(folder.path()));
+    StartLoaderUnits();
     const FarPtr target = GetMem(10000 + 64);
     uint8_t* guard = MemoryAt(target, 10000 + 64) + 10000;
     std::fill(guard, guard + 64, 0xEE);

@@ -1,6 +1,6 @@
 // Small PCX files and folders built in the tests: a header with named fields, the run-length
 // picture data, the marker byte and the palette; and a temporary folder to serve as the DOS
-// current directory.
+// current directory, with the machine set up as the program sets it up before loading.
 #pragma once
 
 #include <unistd.h>
@@ -14,6 +14,11 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "console/console.h"
+#include "console/reports.h"
+#include "image/byte_reader.h"
+#include "platform/machine.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -143,4 +148,19 @@ class TempFolder {
 inline Bytes ReadWholeFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A machine whose DOS current directory is folder.
+inline MachineConfig InFolder(const std::filesystem::path& folder) {
+  MachineConfig config;
+  config.currentDirectory = folder;
+  return config;
+}
+
+// The start-up steps of the units that loading a picture reports through, and the picture's file
+// variable closed, as on a freshly started program.
+inline void StartLoaderUnits() {
+  InitConsole();
+  InitReports();
+  ImageFile = DosFile{};
 }

@@ -46,12 +46,8 @@ LoadResult Load(const Bytes& file, uint16_t targetWidth = 100, uint16_t targetHe
   const uint32_t targetSize = uint32_t{targetWidth} * targetHeight;
   TempFolder folder;
   folder.Write("QUENABEL.PCX", file);
-  MachineConfig config;
-  config.currentDirectory = folder.path();
-  TestMachine pc(config);
-  InitConsole();
-  InitReports();
-  ImageFile = DosFile{};
+  TestMachine pc(InFolder(folder.path()));
+  StartLoaderUnits();
   if (target == FarPtr{}) target = GetMem(static_cast<uint16_t>(targetSize + kGuardBytes));
   uint8_t* bytes = MemoryAt(target, targetSize + kGuardBytes);
   std::fill(bytes, bytes + targetSize, kUntouched);
@@ -332,12 +328,8 @@ TEST(LoadPcx, RowsAreWrittenFromTheTargetPointerItself) {
 
 TEST(LoadPcx, MissingFileIsTheFileReportWithCode2) {
   TempFolder folder;
-  MachineConfig config;
-  config.currentDirectory = folder.path();
-  TestMachine pc(config);
-  InitConsole();
-  InitReports();
-  ImageFile = DosFile{};
+  TestMachine pc(InFolder(folder.path()));
+  StartLoaderUnits();
   EXPECT_EQ(pc.Run([] { LoadPcx(FarPtr{0x2000, 0}, 100, 100, Cp437("Quenabel")); }), 2);
   EXPECT_EQ(Trimmed(pc.TextRow(0)), "Erreur lors de chargement d'une image PCX :");
   EXPECT_EQ(Trimmed(pc.TextRow(1)), Cp437("└> Fichier introuvable."));
