@@ -31,6 +31,13 @@ void SleepUntilMonotonic(uint64_t deadlineNs) {
   }
 }
 
+class OperatingSystemClock : public HostClock {
+ public:
+  uint64_t MonotonicNs() override { return ReadClockNs(CLOCK_MONOTONIC); }
+  uint64_t ThreadCpuNs() override { return ReadClockNs(CLOCK_THREAD_CPUTIME_ID); }
+  void SleepUntil(uint64_t monotonicNs) override { SleepUntilMonotonic(monotonicNs); }
+};
+
 double CheckedSlowdown(double slowdown) {
   if (!std::isfinite(slowdown) || slowdown < 1.0) {
     throw std::invalid_argument("the slowdown factor must be a number of at least 1");
@@ -40,17 +47,22 @@ double CheckedSlowdown(double slowdown) {
 
 }  // namespace
 
-Clock::Clock(Timing timing, double slowdown)
-    : timing_(timing), slowdown_(CheckedSlowdown(slowdown)) {
+HostClock& SystemClock() {
+  static OperatingSystemClock clock;
+  return clock;
+}
+
+Clock::Clock(Timing timing, double slowdown, HostClock& host)
+    : timing_(timing), slowdown_(CheckedSlowdown(slowdown)), host_(host) {
   if (timing_ == Timing::kReal) {
-    hostStartNs_ = ReadClockNs(CLOCK_MONOTONIC);
-    if (slowdown_ > 1.0) cpuMarkNs_ = ReadClockNs(CLOCK_THREAD_CPUTIME_ID);
+    hostStartNs_ = host_.MonotonicNs();
+    if (slowdown_ > 1.0) cpuMarkNs_ = host_.ThreadCpuNs();
   }
 }
 
 uint64_t Clock::NowNs() const {
   if (timing_ == Timing::kVirtual) return virtualNowNs_;
-  return ReadClockNs(CLOCK_MONOTONIC) - hostStartNs_;
+  return host_.MonotonicNs() - hostStartNs_;
 }
 
 void Clock::IdleUntil(uint64_t timeNs) {
@@ -58,13 +70,13 @@ void Clock::IdleUntil(uint64_t timeNs) {
     if (timeNs > virtualNowNs_) virtualNowNs_ = timeNs;
     return;
   }
-  if (timeNs > NowNs()) SleepUntilMonotonic(hostStartNs_ + timeNs);
+  if (timeNs > NowNs()) host_.SleepUntil(hostStartNs_ + timeNs);
 }
 
 void Clock::EnterPlatform() {
   if (timing_ == Timing::kVirtual || slowdown_ <= 1.0) return;
   if (platformDepth_++ == 0) {
-    uint64_t cpuNs = ReadClockNs(CLOCK_THREAD_CPUTIME_ID);
+    uint64_t cpuNs = host_.ThreadCpuNs();
     if (cpuNs > cpuMarkNs_) computeNs_ += cpuNs - cpuMarkNs_;
   }
 }
@@ -72,7 +84,7 @@ void Clock::EnterPlatform() {
 void Clock::LeavePlatform() {
   if (timing_ == Timing::kVirtual || slowdown_ <= 1.0) return;
   if (platformDepth_ > 0 && --platformDepth_ == 0) {
-    cpuMarkNs_ = ReadClockNs(CLOCK_THREAD_CPUTIME_ID);
+    cpuMarkNs_ = host_.ThreadCpuNs();
   }
 }
 
@@ -80,5 +92,5 @@ void Clock::StretchComputeTime() {
   if (timing_ == Timing::kVirtual || slowdown_ <= 1.0 || computeNs_ == 0) return;
   double stretchNs = (slowdown_ - 1.0) * static_cast<double>(computeNs_);
   computeNs_ = 0;
-  SleepUntilMonotonic(ReadClockNs(CLOCK_MONOTONIC) + static_cast<uint64_t>(stretchNs));
+  host_.SleepUntil(host_.MonotonicNs() + static_cast<uint64_t>(stretchNs));
 }

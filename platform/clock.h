@@ -20,9 +20,23 @@ constexpr uint64_t kRetraceNs = kFramePeriodNs * 2 / 449;
 // Retrace n (n >= 1) begins at n * kFramePeriodNs and ends kRetraceNs later.
 constexpr uint64_t RetraceStartNs(uint64_t retrace) { return retrace * kFramePeriodNs; }
 
+// The host's clocks and its way to sleep. A front end may give its own: a browser page reads
+// the page's clock and sleeps by handing control back to the page.
+class HostClock {
+ public:
+  virtual ~HostClock() = default;
+  virtual uint64_t MonotonicNs() = 0;
+  // The CPU time of the thread that runs the program.
+  virtual uint64_t ThreadCpuNs() = 0;
+  virtual void SleepUntil(uint64_t monotonicNs) = 0;
+};
+
+// The operating system's monotonic and thread CPU clocks, and clock_nanosleep.
+HostClock& SystemClock();
+
 class Clock {
  public:
-  Clock(Timing timing, double slowdown);
+  Clock(Timing timing, double slowdown, HostClock& host = SystemClock());
 
   Timing timing() const { return timing_; }
   double slowdown() const { return slowdown_; }
@@ -42,9 +56,10 @@ class Clock {
  private:
   Timing timing_;
   double slowdown_;
+  HostClock& host_;
   uint64_t virtualNowNs_ = 0;
   uint64_t hostStartNs_ = 0;
-  uint64_t computeNs_ = 0;           // program CPU time since the last stretch
-  uint64_t cpuMarkNs_ = 0;           // thread CPU time when the last platform call left
+  uint64_t computeNs_ = 0;  // program CPU time since the last stretch
+  uint64_t cpuMarkNs_ = 0;  // thread CPU time when the last platform call left
   int platformDepth_ = 0;
 };

@@ -27,7 +27,7 @@ uint64_t RetracesBegunBy(uint64_t timeNs) { return timeNs / kFramePeriodNs; }
 Machine::Machine(const MachineConfig& config, MachineHost* host)
     : config_(config),
       host_(host),
-      clock_(config.timing, config.slowdown),
+      clock_(config.timing, config.slowdown, config.hostClock ? *config.hostClock : SystemClock()),
       videoBios_(*this),
       keyboardBios_(*this),
       heap_(config.freeMemoryBytes),

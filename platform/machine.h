@@ -30,6 +30,7 @@ struct MachineConfig {
   std::filesystem::path currentDirectory = ".";
   VbeConfig vbe{true, 0x0200, DefaultVbeModes()};
   uint16_t startMode = 0x03;
+  HostClock* hostClock = nullptr;  // the operating system's when none is given
 };
 
 // The runtime's own state beside DOS: the open mode of later opens, the automatic I/O check
