@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -57,11 +58,24 @@ std::optional<uint64_t> ParseDecimal(std::string_view text, uint64_t max) {
   return value;
 }
 
+// A decimal number: digits with an optional fraction and exponent (strtod alone would also
+// take spaces, a plus sign and hexadecimal; not every C++ library has from_chars for double).
+std::optional<double> ParseDecimalNumber(std::string_view text) {
+  if (text.empty() || text.front() == '+' ||
+      text.find_first_not_of("0123456789.eE+-") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const std::string copy(text);
+  char* stop = nullptr;
+  const double value = std::strtod(copy.c_str(), &stop);
+  if (stop != copy.c_str() + copy.size()) return std::nullopt;
+  return value;
+}
+
 std::optional<double> ParseSlowdown(std::string_view text) {
-  double value = 0;
-  const char* end = text.data() + text.size();
-  auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (error != std::errc{} || stop != end || !std::isfinite(value)) return std::nullopt;
+  const auto parsed = ParseDecimalNumber(text);
+  if (!parsed || !std::isfinite(*parsed)) return std::nullopt;
+  const double value = *parsed;
   if (value < 1.0 || value > kMaxSlowdown) return std::nullopt;
   return value;
 }
