@@ -114,7 +114,7 @@
       const pixels = new Uint8ClampedArray(rotdemo.HEAPU8.buffer, start, width * height * 4);
       context.putImageData(new ImageData(pixels, width, height), 0, 0);
     }
-    textView.textContent = rotdemo.UTF8ToString(rotdemo._rotdemo_text());
+    textView.textContent = rotdemo.UTF8ToString(rotdemo._rotdemo_text()).replace(/\n$/, '');
     if (view.firstFrameMs === null) view.firstFrameMs = performance.now();
   }
 
