@@ -15,6 +15,7 @@
 #include "demo/demo.h"
 #include "host/display.h"
 #include "host/dump.h"
+#include "host/installed_picture.h"
 #include "host/interrupt_signal.h"
 #include "host/rotdemo_host.h"
 #include "host/settings.h"
@@ -103,6 +104,7 @@ int Run(const Settings& settings) {
   }
   exitCode = FinishRun(machine, settings, exitCode);
   if (!stopMessage.empty()) SayLine(stopMessage);
+  if (const auto hint = InstalledPictureHint(exitCode, RunningProgramFile())) SayLine(*hint);
   return exitCode;
 }
 
