@@ -27,9 +27,7 @@ std::string ReadText(const fs::path& file) {
   return text.str();
 }
 
-bool IsSetting(const std::string& name) {
-  return ParseSettings({{name, ""}}).warnings.empty();
-}
+bool IsSetting(const std::string& name) { return ParseSettings({{name, ""}}).warnings.empty(); }
 
 // Every "ROTDEMO_..." string literal in the host's sources that the settings accept.
 std::set<std::string> SettingsInTheCode() {
