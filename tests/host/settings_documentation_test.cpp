@@ -1,6 +1,6 @@
-// The settings as documented: every ROTDEMO_* variable that the host accepts has the same row
-// (values and default) in the README's settings table and in the manual page, and is described
-// in docs/machine-settings.md; nothing is documented that the host does not accept.
+// The settings as documented: every ROTDEMO_* variable that the host accepts has the same values
+// and default in the README's settings table and in the manual page's list, and is described in
+// docs/machine-settings.md; nothing is documented that the host does not accept.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -79,6 +79,28 @@ std::map<std::string, SettingRow> SettingsTable(const fs::path& file) {
   return rows;
 }
 
+// The settings of the manual page's list: a line `ROTDEMO_NAME`, then ":   values", then
+// "    Default: default".
+std::map<std::string, SettingRow> SettingsList(const fs::path& file) {
+  static const std::regex name("^`(ROTDEMO_[A-Z0-9_]+)`$");
+  std::map<std::string, SettingRow> rows;
+  std::istringstream lines(ReadText(file));
+  std::string current;
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch match;
+    if (std::regex_match(line, match, name)) {
+      current = match[1];
+      rows[current];
+    } else if (!current.empty() && line.starts_with(":   ")) {
+      rows[current].values = line.substr(4);
+    } else if (!current.empty() && line.starts_with("    Default: ")) {
+      rows[current].byDefault = line.substr(13);
+      current.clear();
+    }
+  }
+  return rows;
+}
+
 std::set<std::string> Names(const std::map<std::string, SettingRow>& table) {
   std::set<std::string> names;
   for (const auto& [name, row] : table) names.insert(name);
@@ -90,12 +112,12 @@ TEST(SettingsDocumentation, TheCodeNamesTheSettingsOnlyThroughLiterals) {
   EXPECT_TRUE(SettingsInTheCode().contains("ROTDEMO_DISPLAY"));
 }
 
-TEST(SettingsDocumentation, ReadmeAndManualPageListEverySettingWithOneRow) {
+TEST(SettingsDocumentation, ReadmeAndManualPageGiveEverySettingTheSameValuesAndDefault) {
   const std::set<std::string> code = SettingsInTheCode();
   const auto readme = SettingsTable(kSource / "README.md");
-  const auto manual = SettingsTable(kSource / "docs/rotdemo.6.md");
+  const auto manual = SettingsList(kSource / "docs/rotdemo.6.md");
   EXPECT_EQ(Names(readme), code) << "README.md's settings table against host/";
-  EXPECT_EQ(Names(manual), code) << "docs/rotdemo.6.md's settings table against host/";
+  EXPECT_EQ(Names(manual), code) << "docs/rotdemo.6.md's settings against host/";
   for (const auto& [name, row] : readme) {
     const auto found = manual.find(name);
     if (found == manual.end()) continue;
