@@ -1,6 +1,6 @@
 #include "host/key_script.h"
 
-#include "platform/keyboard_bios.h"
+#include "platform/pc/keyboard_bios.h"
 
 std::vector<uint64_t> KeyScript::TypeDue(KeyboardBios& keyboard, uint64_t retrace) {
   std::vector<uint64_t> lost;

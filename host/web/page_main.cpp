@@ -15,14 +15,15 @@
 #include <vector>
 
 #include "demo/demo.h"
+#include "host/exit_codes.h"
 #include "host/key_positions.h"
 #include "host/key_script.h"
 #include "host/screen_picture.h"
 #include "host/settings.h"
 #include "host/text_screen.h"
-#include "platform/machine.h"
 #include "platform/pc.h"
-#include "platform/rom_font.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/rom_font.h"
 #include "platform/text.h"
 
 // The page's side (page.js): its clock in milliseconds (hidden time left out), a sleep and a
@@ -123,7 +124,8 @@ void Show(ScreenRecord record) {
 
 class PageHost : public MachineHost {
  public:
-  explicit PageHost(const Settings& settings) : keys_(settings.keys), timing_(settings.timing) {}
+  explicit PageHost(const Settings& settings)
+      : keys_(settings.keys), timing_(settings.machine.timing) {}
 
   void Attach(Machine& machine) { machine_ = &machine; }
   void TypeStartKeys() { TypeScripted(0); }
@@ -218,7 +220,8 @@ void RgbaOf(const Picture& picture, std::vector<uint8_t>& rgba) {
 int RunOnPage(const Settings& settings) {
   PageState& state = State();
   static PageClock clock;
-  MachineConfig config = MachineConfigFrom(settings, kFolder);
+  MachineConfig config = settings.machine;
+  config.currentDirectory = kFolder;
   config.hostClock = &clock;
   PageHost host(settings);
   Machine machine(config, &host);
