@@ -26,17 +26,9 @@ Extended PropagateNaN(Extended a, Extended b) {
 
 }  // namespace
 
-Extended FromSingle(float value) {
-  const auto bits = std::bit_cast<uint32_t>(value);
-  const bool negative = (bits >> 31) != 0;
-  const auto exponent = static_cast<int32_t>((bits >> 23) & 0xFF);
-  const uint64_t fraction = bits & 0x7FFFFF;
-  if (exponent == 0xFF) {
-    if (fraction == 0) return Infinity(negative);
-    return {kHalf | kQuietBit | (fraction << 40), 0, negative, Kind::kNaN};
-  }
-  if (exponent == 0) return FromScaledInteger(fraction, -149, negative);
-  return {(fraction | 0x800000) << 40, exponent - 190, negative, Kind::kFinite};
+// FLD makes a signalling NaN quiet and keeps its payload.
+Extended SingleNaN(uint64_t fraction, bool negative) {
+  return {kHalf | kQuietBit | (fraction << 40), 0, negative, Kind::kNaN};
 }
 
 Extended MultiplySpecial(Extended a, Extended b) {

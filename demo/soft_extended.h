@@ -4,6 +4,7 @@
 // division and the special values are in the source file.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 
@@ -79,7 +80,17 @@ constexpr Extended FromInteger(int32_t value) {
   return FromScaledInteger(static_cast<uint64_t>(negative ? -wide : wide), 0, negative);
 }
 
-Extended FromSingle(float value);
+Extended SingleNaN(uint64_t fraction, bool negative);
+
+constexpr Extended FromSingle(float value) {
+  const auto bits = std::bit_cast<uint32_t>(value);
+  const bool negative = (bits >> 31) != 0;
+  const auto exponent = static_cast<int32_t>((bits >> 23) & 0xFF);
+  const uint64_t fraction = bits & 0x7FFFFF;
+  if (exponent == 0xFF) return fraction == 0 ? Infinity(negative) : SingleNaN(fraction, negative);
+  if (exponent == 0) return FromScaledInteger(fraction, -149, negative);
+  return {(fraction | 0x800000) << 40, exponent - 190, negative, Kind::kFinite};
+}
 
 constexpr Extended Negate(Extended value) {
   value.negative = !value.negative;
@@ -88,18 +99,24 @@ constexpr Extended Negate(Extended value) {
 
 Extended MultiplySpecial(Extended a, Extended b);
 
+// Branch-free where the data decide (the product's top bit), so that the renderers' inner
+// loops do not stall on guesses.
 constexpr Extended Multiply(Extended a, Extended b) {
   if (a.kind != Kind::kFinite || b.kind != Kind::kFinite) return MultiplySpecial(a, b);
   const bool negative = a.negative != b.negative;
   if (a.significand == 0 || b.significand == 0) return Zero(negative);
-  Uint128 product = static_cast<Uint128>(a.significand) * b.significand;  // [2^126, 2^128)
-  int32_t exponent = a.exponent + b.exponent + 64;
-  if ((product >> 127) == 0) {
-    product <<= 1;
-    --exponent;
+  if (((a.significand | b.significand) & 0xFFFFFFFF) == 0) {
+    // Two significands of at most 32 bits (integers, single-precision values): the product
+    // is exact in 64 bits and needs no rounding.
+    const uint64_t narrow = (a.significand >> 32) * (b.significand >> 32);  // [2^62, 2^64)
+    const auto shift = static_cast<int>(1 - (narrow >> 63));
+    return Pack(negative, narrow << shift, 0, false, a.exponent + b.exponent + 64 - shift);
   }
-  return Pack(negative, static_cast<uint64_t>(product >> 64), static_cast<uint64_t>(product), false,
-              exponent);
+  const Uint128 product = static_cast<Uint128>(a.significand) * b.significand;  // [2^126, 2^128)
+  const auto low = static_cast<int>(1 - (product >> 127));
+  const Uint128 normalised = product << low;
+  return Pack(negative, static_cast<uint64_t>(normalised >> 64), static_cast<uint64_t>(normalised),
+              false, a.exponent + b.exponent + 64 - low);
 }
 
 Extended AddSpecial(Extended a, Extended b);
@@ -111,23 +128,19 @@ constexpr Extended Add(Extended a, Extended b) {
   if (a.kind != Kind::kFinite || b.kind != Kind::kFinite) return AddSpecial(a, b);
   if (b.significand == 0) return a.significand == 0 ? Zero(a.negative && b.negative) : a;
   if (a.significand == 0) return b;
-  if (a.exponent < b.exponent || (a.exponent == b.exponent && a.significand < b.significand)) {
-    const Extended larger = b;
-    b = a;
-    a = larger;
-  }
-  const Uint128 large = static_cast<Uint128>(a.significand) << 62;
-  Uint128 small = static_cast<Uint128>(b.significand) << 62;
-  const int64_t shift = int64_t{a.exponent} - b.exponent;
-  if (shift >= 126) {
-    small = 1;
-  } else if (shift > 0) {
-    const bool sticky = (small & ((Uint128{1} << shift) - 1)) != 0;
-    small = (small >> shift) | (sticky ? 1 : 0);
-  }
-  const Uint128 sum = a.negative == b.negative ? large + small : large - small;
+  const bool swap =
+      a.exponent < b.exponent || (a.exponent == b.exponent && a.significand < b.significand);
+  const Extended larger = swap ? b : a;
+  const Extended smaller = swap ? a : b;
+  const Uint128 large = static_cast<Uint128>(larger.significand) << 62;
+  const Uint128 small = static_cast<Uint128>(smaller.significand) << 62;
+  // Past 126 bits the smaller is all sticky; 127 still shifts it out whole.
+  const auto shift = static_cast<int>(std::min<int64_t>(int64_t{larger.exponent} - smaller.exponent, 127));
+  const bool sticky = (small & ((Uint128{1} << shift) - 1)) != 0;
+  const Uint128 aligned = (small >> shift) | (sticky ? 1 : 0);
+  const Uint128 sum = large + (larger.negative == smaller.negative ? aligned : 0 - aligned);
   if (sum == 0) return Zero(false);
-  return PackWide(a.negative, sum, false, a.exponent - 62);
+  return PackWide(larger.negative, sum, false, larger.exponent - 62);
 }
 
 constexpr Extended Subtract(Extended a, Extended b) { return Add(a, Negate(b)); }
