@@ -17,6 +17,9 @@ cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j"$jobs"
 run_ctest build/release
 
+echo "== the web page: built with Emscripten, checked in headless Chromium against the native runs"
+tools/test-web.sh | tee build/web-test.log
+
 echo "== installed: cmake --install, the Debian package (installed, run and removed as root)"
 tools/test-install.sh build/release
 
@@ -36,7 +39,8 @@ build/fuzz/pcx_fuzzer -max_total_time=60 -print_final_stats=1 build/fuzz/corpus 
   2>build/fuzz/last-run.log || { tail -50 build/fuzz/last-run.log; exit 1; }
 grep -E "^stat::number_of_executed_units|^Done" build/fuzz/last-run.log
 
-# Both builds' tests passed (a failure has stopped the script above): say how many.
-total=$(cat build/release/ctest.log build/sanitize/ctest.log |
-  awk '/tests passed, 0 tests failed out of/ { sum += $NF } END { print sum + 0 }')
+# Both builds' tests and the page's passed (a failure has stopped the script above): say how many.
+total=$(cat build/release/ctest.log build/sanitize/ctest.log build/web-test.log |
+  awk '/tests passed, 0 tests failed out of/ { sum += $NF }
+       /^web: [0-9]+ passed, 0 failed$/ { sum += $2 } END { print sum + 0 }')
 echo "summary: ${total} passed, 0 failed"

@@ -5,13 +5,17 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <array>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "demo/demo.h"
@@ -83,13 +87,31 @@ TextScreen TextScreenOf(const ScreenRecord& record) {
   return text;
 }
 
-Picture PictureOf(const ScreenRecord& record) {
-  if (record.mode == kGraphicsMode)
-    return GraphicsPicture(record.screen.data(), record.palette, 0xFF);
-  if (record.mode == kTextMode) {
-    return TextPicture(TextScreenOf(record), record.palette, RomFontGlyphs(), record.textView);
+// A colour as the canvas stores it: red, green, blue and alpha bytes in that order.
+void PutRgba(uint32_t argb, uint8_t* out) {
+  out[0] = static_cast<uint8_t>(argb >> 16);
+  out[1] = static_cast<uint8_t>(argb >> 8);
+  out[2] = static_cast<uint8_t>(argb);
+  out[3] = 0xFF;
+}
+
+// The canvas picture of a record, RGBA; gives its width and height (0 x 0: a black screen).
+std::pair<int, int> RenderRgba(const ScreenRecord& record, std::vector<uint8_t>& rgba) {
+  if (record.mode == kGraphicsMode) {
+    std::array<std::array<uint8_t, 4>, 256> colours{};
+    for (int i = 0; i < 256; ++i) PutRgba(Argb(record.palette[i]), colours[i].data());
+    rgba.resize(kGraphicsScreenBytes * 4);
+    for (uint32_t i = 0; i < kGraphicsScreenBytes; ++i) {
+      std::memcpy(&rgba[i * 4], colours[record.screen[i]].data(), 4);
+    }
+    return {kGraphicsWidth, kGraphicsHeight};
   }
-  return Picture{};
+  if (record.mode != kTextMode) return {0, 0};
+  const Picture picture =
+      TextPicture(TextScreenOf(record), record.palette, RomFontGlyphs(), record.textView);
+  rgba.resize(picture.pixels.size() * 4);
+  for (std::size_t i = 0; i < picture.pixels.size(); ++i) PutRgba(picture.pixels[i], &rgba[i * 4]);
+  return {picture.width, picture.height};
 }
 
 // The state the page reads between its frames.
@@ -206,17 +228,6 @@ std::optional<Settings> PageSettings(const std::string& lines, std::string& erro
   return outcome.settings;
 }
 
-void RgbaOf(const Picture& picture, std::vector<uint8_t>& rgba) {
-  rgba.resize(picture.pixels.size() * 4);
-  for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
-    const uint32_t argb = picture.pixels[i];
-    rgba[i * 4] = static_cast<uint8_t>(argb >> 16);
-    rgba[i * 4 + 1] = static_cast<uint8_t>(argb >> 8);
-    rgba[i * 4 + 2] = static_cast<uint8_t>(argb);
-    rgba[i * 4 + 3] = 0xFF;
-  }
-}
-
 int RunOnPage(const Settings& settings) {
   PageState& state = State();
   static PageClock clock;
@@ -307,10 +318,7 @@ EMSCRIPTEN_KEEPALIVE int rotdemo_key(int usage, int modifiers) {
 EMSCRIPTEN_KEEPALIVE uint32_t rotdemo_render() {
   PageState& state = State();
   if (state.drawnSerial == state.serial) return state.serial;
-  const Picture picture = PictureOf(state.shown);
-  RgbaOf(picture, state.rgba);
-  state.width = picture.width;
-  state.height = picture.height;
+  std::tie(state.width, state.height) = RenderRgba(state.shown, state.rgba);
   state.text = state.shown.mode == kTextMode ? TerminalText(TextScreenOf(state.shown), false) : "";
   state.drawnSerial = state.serial;
   return state.serial;

@@ -18,6 +18,7 @@ const hostileFile = path.join(sourceDir, 'fuzz/corpus/pcx/too_big.pcx');
 const budgetBytes = 400 * 1024;
 const firstFrameLimitMs = 1000;
 const refreshHz = 70.086;
+const busyLimit = 0.15; // of the page's main thread, while a frame is drawn at every retrace
 
 // ---- the native program's runs
 
@@ -242,25 +243,34 @@ tests['a dropped hostile PCX shows its report, and the page goes on'] = async ()
   return page;
 };
 
-tests['in real timing the page holds the retrace rate, and sleeps while it waits'] = async () => {
+// The retraces reported and the page's busy time over five seconds of phase 3, in real timing.
+async function measureRealTiming(page) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Performance.enable');
+  const sample = async () => ({
+    at: await page.evaluate(() => performance.now()),
+    retrace: (await state(page)).retrace,
+    task: (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value,
+  });
+  const begin = await sample();
+  await page.waitForTimeout(5000);
+  const end = await sample();
+  const seconds = (end.at - begin.at) / 1000;
+  return { retraces: end.retrace - begin.retrace, seconds, rate: (end.retrace - begin.retrace) / seconds, busy: (end.task - begin.task) / seconds };
+}
+
+tests['in real timing the page holds the retrace rate and sleeps while the program waits'] = async () => {
+  // No slowdown: phase 3 draws a frame at every retrace, so the retraces reported lag by none,
+  // and waits for the next retrace for most of each.
   const page = await openPage('?keys=1,2&slowdown=1');
-  const first = await until(page, 'the first frame', (v) => v.state.retrace >= 20);
+  await until(page, 'phase 3', (v) => v.state.retrace >= 20);
   const firstFrameMs = await page.evaluate(() => window.rotdemo.firstFrameMs);
   console.log(`  first frame ${firstFrameMs.toFixed(0)} ms after the page's start`);
   if (firstFrameMs > firstFrameLimitMs) throw new Error(`the first frame came after ${firstFrameMs} ms`);
-  void first;
-  const cdp = await page.context().newCDPSession(page);
-  await cdp.send('Performance.enable');
-  const taskSeconds = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
-  const begin = { at: await page.evaluate(() => performance.now()), retrace: (await state(page)).retrace, task: await taskSeconds() };
-  await page.waitForTimeout(5000);
-  const end = { at: await page.evaluate(() => performance.now()), retrace: (await state(page)).retrace, task: await taskSeconds() };
-  const seconds = (end.at - begin.at) / 1000;
-  const rate = (end.retrace - begin.retrace) / seconds;
-  const busy = (end.task - begin.task) / seconds;
-  console.log(`  ${end.retrace - begin.retrace} retraces in ${seconds.toFixed(2)} s (${rate.toFixed(2)} Hz), the page busy ${(busy * 100).toFixed(1)}% of the time`);
-  if (Math.abs(rate - refreshHz) > 1) throw new Error(`${rate.toFixed(2)} retraces a second`);
-  if (busy > 0.25) throw new Error(`the page was busy ${(busy * 100).toFixed(1)}% of the time`);
+  const run = await measureRealTiming(page);
+  console.log(`  ${run.retraces} retraces in ${run.seconds.toFixed(2)} s (${run.rate.toFixed(2)} Hz), the page busy ${(run.busy * 100).toFixed(1)}% of the time`);
+  if (Math.abs(run.rate - refreshHz) > 1) throw new Error(`${run.rate.toFixed(2)} retraces a second`);
+  if (run.busy > busyLimit) throw new Error(`the page was busy ${(run.busy * 100).toFixed(1)}% of the time`);
   return page;
 };
 
