@@ -14,9 +14,15 @@ port=${1:-8000}
 "$root/tools/install-deps.sh" web
 # Emscripten's JavaScript optimiser finds Debian's acorn there.
 export NODE_PATH=/usr/share/nodejs
-emcmake cmake -S "$root" -B "$root/build/web-cmake" -DCMAKE_BUILD_TYPE=Release \
-  -DROTDEMO_WEB_SITE="$root/build/web" >/dev/null
-cmake --build "$root/build/web-cmake" -j"$(nproc)" >/dev/null
+log="$root/build/web-build.log"
+mkdir -p "$root/build"
+if ! { emcmake cmake -S "$root" -B "$root/build/web-cmake" -DCMAKE_BUILD_TYPE=Release \
+  -DROTDEMO_WEB_SITE="$root/build/web" &&
+  cmake --build "$root/build/web-cmake" -j"$(nproc)"; } >"$log" 2>&1; then
+  tail -40 "$log" >&2
+  echo "rotdemo: the web build failed; its whole log is $log" >&2
+  exit 1
+fi
 $build_only && exit 0
 
 echo "rotdemo: the page is at http://127.0.0.1:${port}/ (Ctrl+C stops the server)"
