@@ -15,6 +15,7 @@
 #include "host/display.h"
 #include "host/dump.h"
 #include "host/exit_codes.h"
+#include "host/installed_picture.h"
 #include "host/interrupt_signal.h"
 #include "host/rotdemo_run.h"
 #include "host/settings.h"
@@ -92,6 +93,7 @@ int Run(Settings settings) {
   const RunOutcome outcome = run.Run(RotdemoProgram);
   const int exitCode = FinishRun(run.machine(), settings, outcome.exitCode);
   if (!outcome.stopMessage.empty()) SayLine(outcome.stopMessage);
+  if (const auto hint = InstalledPictureHint(exitCode, RunningProgramFile())) SayLine(*hint);
   return exitCode;
 }
 
