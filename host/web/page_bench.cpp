@@ -80,8 +80,7 @@ int main() {
          MedianMicroseconds([&] { OneFrame<RotateOptimised>(captions[2]); }));
   const uint8_t* screen = MemoryAt(kGraphicsScreen, kGraphicsScreenBytes);
   Report("GraphicsPicture", MedianMicroseconds([&] {
-           volatile uint32_t sink =
-               GraphicsPicture(screen, machine.vga().palette(), 0xFF).pixels[0];
+           volatile uint32_t sink = GraphicsPicture(screen, machine.vga().palette()).pixels[0];
            (void)sink;
          }));
   std::printf("done\n");

@@ -23,11 +23,11 @@
 #include "host/key_positions.h"
 #include "host/key_script.h"
 #include "host/screen_picture.h"
+#include "host/screen_state.h"
 #include "host/settings.h"
 #include "host/text_screen.h"
 #include "platform/pc.h"
 #include "platform/pc/machine.h"
-#include "platform/pc/rom_font.h"
 #include "platform/text.h"
 
 // The page's side (page.js): its clock in milliseconds (hidden time left out), a sleep and a
@@ -54,39 +54,6 @@ class PageClock : public HostClock {
   }
 };
 
-// What the screen showed at a retrace, copied so that the page can draw it later.
-struct ScreenRecord {
-  uint16_t mode = 0;
-  std::vector<uint8_t> screen;
-  DacPalette palette{};  // through the pixel mask
-  TextView textView;
-  uint64_t retrace = 0;
-};
-
-ScreenRecord RecordScreen(Machine& machine, uint64_t retrace) {
-  ScreenRecord record;
-  record.mode = machine.videoBios().CurrentMode();
-  record.retrace = retrace;
-  const DacPalette& dac = machine.vga().palette();
-  const uint8_t mask = machine.vga().pixelMask();
-  for (int i = 0; i < 256; ++i) record.palette[i] = dac[i & mask];
-  if (record.mode == kGraphicsMode) {
-    const uint8_t* bytes = machine.memory().At(kGraphicsScreen, kGraphicsScreenBytes);
-    record.screen.assign(bytes, bytes + kGraphicsScreenBytes);
-  } else if (record.mode == kTextMode) {
-    const TextScreen text = ReadTextScreen(machine);
-    record.screen.assign(text.cells.begin(), text.cells.end());
-    record.textView = TextViewOf(machine, retrace);
-  }
-  return record;
-}
-
-TextScreen TextScreenOf(const ScreenRecord& record) {
-  TextScreen text;
-  std::copy(record.screen.begin(), record.screen.end(), text.cells.begin());
-  return text;
-}
-
 // A colour as the canvas stores it: red, green, blue and alpha bytes in that order.
 void PutRgba(uint32_t argb, uint8_t* out) {
   out[0] = static_cast<uint8_t>(argb >> 16);
@@ -95,20 +62,18 @@ void PutRgba(uint32_t argb, uint8_t* out) {
   out[3] = 0xFF;
 }
 
-// The canvas picture of a record, RGBA; gives its width and height (0 x 0: a black screen).
-std::pair<int, int> RenderRgba(const ScreenRecord& record, std::vector<uint8_t>& rgba) {
-  if (record.mode == kGraphicsMode) {
+// The canvas picture of a screen, RGBA; gives its width and height (0 x 0: a black screen).
+std::pair<int, int> RenderRgba(const ScreenState& screen, std::vector<uint8_t>& rgba) {
+  if (!screen.graphics.empty()) {
     std::array<std::array<uint8_t, 4>, 256> colours{};
-    for (int i = 0; i < 256; ++i) PutRgba(Argb(record.palette[i]), colours[i].data());
-    rgba.resize(kGraphicsScreenBytes * 4);
-    for (uint32_t i = 0; i < kGraphicsScreenBytes; ++i) {
-      std::memcpy(&rgba[i * 4], colours[record.screen[i]].data(), 4);
+    for (int i = 0; i < 256; ++i) PutRgba(Argb(screen.palette[i]), colours[i].data());
+    rgba.resize(screen.graphics.size() * 4);
+    for (std::size_t i = 0; i < screen.graphics.size(); ++i) {
+      std::memcpy(&rgba[i * 4], colours[screen.graphics[i]].data(), 4);
     }
     return {kGraphicsWidth, kGraphicsHeight};
   }
-  if (record.mode != kTextMode) return {0, 0};
-  const Picture picture =
-      TextPicture(TextScreenOf(record), record.palette, RomFontGlyphs(), record.textView);
+  const Picture picture = ScreenPicture(screen);
   rgba.resize(picture.pixels.size() * 4);
   for (std::size_t i = 0; i < picture.pixels.size(); ++i) PutRgba(picture.pixels[i], &rgba[i * 4]);
   return {picture.width, picture.height};
@@ -116,7 +81,7 @@ std::pair<int, int> RenderRgba(const ScreenRecord& record, std::vector<uint8_t>&
 
 // The state the page reads between its frames.
 struct PageState {
-  ScreenRecord shown;
+  ScreenState shown;
   uint32_t serial = 0;  // counts the records
   uint32_t drawnSerial = UINT32_MAX;
   std::vector<uint8_t> rgba;  // the latest record as the canvas takes it
@@ -138,9 +103,9 @@ PageState& State() {
   return state;
 }
 
-void Show(ScreenRecord record) {
+void Show(Machine& machine) {
   PageState& state = State();
-  state.shown = std::move(record);
+  state.shown = ScreenStateOf(machine);
   ++state.serial;
 }
 
@@ -159,7 +124,7 @@ class PageHost : public MachineHost {
     for (; !state.typed.empty(); state.typed.pop_front()) {
       machine_->keyboardBios().Type(state.typed.front().character, state.typed.front().scan);
     }
-    Show(RecordScreen(*machine_, retrace));
+    Show(*machine_);
     if (std::find(state.holds.begin(), state.holds.end(), retrace) != state.holds.end()) {
       PageHold(static_cast<double>(retrace));
     }
@@ -248,7 +213,7 @@ int RunOnPage(const Settings& settings) {
     exitCode = kExitInternalFault;
     state.message = std::string("the emulated PC stopped: ") + fault.what();
   }
-  Show(RecordScreen(machine, machine.Retraces()));
+  Show(machine);
   state.keyboardAfterRun = machine.keyboardBios().Waiting();
   return exitCode;
 }
@@ -319,7 +284,7 @@ EMSCRIPTEN_KEEPALIVE uint32_t rotdemo_render() {
   PageState& state = State();
   if (state.drawnSerial == state.serial) return state.serial;
   std::tie(state.width, state.height) = RenderRgba(state.shown, state.rgba);
-  state.text = state.shown.mode == kTextMode ? TerminalText(TextScreenOf(state.shown), false) : "";
+  state.text = state.shown.mode == kTextMode ? TerminalText(state.shown.text, false) : "";
   state.drawnSerial = state.serial;
   return state.serial;
 }
