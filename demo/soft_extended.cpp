@@ -169,7 +169,7 @@ Uint128 SumSeries(const Series& terms, Uint128 square) {
 // r^2 in fixed point for |r| < 1 (exponent <= -64).
 Uint128 SquareFixed(Extended r) {
   const int shift = -(2 * r.exponent + kFractionBits);
-  if (shift >= 128) return 0;
+  if (r.significand == 0 || shift >= 128) return 0;  // a zero's exponent may be anything
   return (static_cast<Uint128>(r.significand) * r.significand) >> shift;
 }
 
