@@ -8,19 +8,16 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/bench_pc.h"
 #include "demo/rotation.h"
 #include "graphics/graphics.h"
 #include "host/screen_picture.h"
-#include "platform/dos.h"
 #include "platform/pc.h"
-#include "platform/pc/machine.h"
 #include "platform/text.h"
 
 namespace {
 
 constexpr int kRepetitions = 5;
-
-void StepAngle() { CurrentAngle = CurrentAngle == 359 ? 0 : CurrentAngle + 1; }
 
 // The median over kRepetitions of the time per call of work, in microseconds, each repetition
 // long enough (about 0.2 s) for the browser's clock.
@@ -55,18 +52,7 @@ void Report(const char* name, double microseconds) {
 }  // namespace
 
 int main() {
-  Machine machine(MachineConfig{});
-  MachineScope scope(machine);
-  InitGraphics();
-  ScreenBuffer = GetMem(kScreenBufferBytes);
-  SetDrawTarget(ScreenBuffer);
-  SourceImage = GetMem(kSourceImageBytes);
-  uint8_t* source = MemoryAt(SourceImage, kSourceImageBytes);
-  for (uint32_t i = 0; i < kSourceImageBytes; ++i) source[i] = static_cast<uint8_t>(i * 7 + 1);
-  BuildTrigTables();
-  SetGraphicsMode();
-  CurrentAngle = 0;
-
+  BenchPc pc;
   Report("RotateNoTable", MedianMicroseconds([] { RotateNoTable(), StepAngle(); }));
   Report("RotateWithTable", MedianMicroseconds([] { RotateWithTable(), StepAngle(); }));
   Report("RotateOptimised", MedianMicroseconds([] { RotateOptimised(), StepAngle(); }));
@@ -80,7 +66,7 @@ int main() {
          MedianMicroseconds([&] { OneFrame<RotateOptimised>(captions[2]); }));
   const uint8_t* screen = MemoryAt(kGraphicsScreen, kGraphicsScreenBytes);
   Report("GraphicsPicture", MedianMicroseconds([&] {
-           volatile uint32_t sink = GraphicsPicture(screen, machine.vga().palette()).pixels[0];
+           volatile uint32_t sink = GraphicsPicture(screen, pc.machine().vga().palette()).pixels[0];
            (void)sink;
          }));
   std::printf("done\n");
