@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds rotdemo and runs the whole test suite twice: an optimised build, then one with
-# AddressSanitizer and UndefinedBehaviorSanitizer, where any finding fails the run.
+# AddressSanitizer and UndefinedBehaviorSanitizer, where any finding fails the run; between
+# them, the web page's tests in headless Chromium and the installation's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh

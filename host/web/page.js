@@ -49,10 +49,18 @@
   channel.port1.onmessage = () => yields.shift()();
 
   let held = null;
+  let stopping = false;
+  let wake = null;
   const page = {
     now: () => (hiddenSince === null ? performance.now() : hiddenSince) - hiddenMs,
+    // A stop for a new picture cuts the sleeps short, so that the run ends at its next retrace.
     sleep: async (ms) => {
-      await new Promise((resolve) => setTimeout(resolve, ms));
+      if (stopping) return;
+      await new Promise((resolve) => {
+        wake = resolve;
+        setTimeout(resolve, ms);
+      });
+      wake = null;
       await whenShown;
     },
     // Back to the page at once (a message, not a timer, which would wait at least 4 ms).
@@ -177,25 +185,38 @@
 
   async function runProgram() {
     fillFolder();
-    say('Running: any key ends a phase (a click or tap types Space).');
-    const exitCode = await rotdemo.ccall('rotdemo_run', 'number', ['string'],
+    const running = rotdemo.ccall('rotdemo_run', 'number', ['string'],
       [settings.lines.join('\n')], { async: true });
+    // The settings are read before the program's first wait hands control back.
+    const { warnings } = view.state();
+    const warning = warnings ? ` Warning: ${warnings}.` : '';
+    say(`Running: any key ends a phase (a click or tap types Space).${warning}`);
+    const exitCode = await running;
     const state = view.state();
     draw();
     if (exitCode === 64) say(state.message, true);
     else if (exitCode !== 75) {
-      say(`The program ended with exit code ${exitCode}${state.message ? ': ' + state.message : '.'}`);
+      const why = state.message ? `: ${state.message}` : '.';
+      say(`The program ended with exit code ${exitCode}${why}${warning}`);
     }
   }
 
-  // A new picture file restarts the program with it.
-  async function restartWith(bytes) {
-    picture = bytes;
-    if (rotdemo === null) return;
+  // A new picture file restarts the program with it. Files dropped while a restart is under
+  // way join it: the run that starts takes the latest.
+  let restarting = null;
+  async function restart() {
     rotdemo._rotdemo_stop();
+    stopping = true;
+    if (wake) wake();
     view.resume();
     await run;
+    stopping = false;
+    restarting = null;
     run = runProgram();
+  }
+  function restartWith(bytes) {
+    picture = bytes;
+    if (rotdemo !== null && restarting === null) restarting = restart();
   }
 
   async function takeFile(file) {

@@ -93,7 +93,8 @@ struct PageState {
   bool stopRequested = false;
   bool running = false;
   int exitCode = -1;
-  std::string message;  // a refusal, warning or stop of the last run
+  std::string message;   // a refusal or stop of the last run
+  std::string warnings;  // the unknown settings it ignored, on one line
   std::vector<std::pair<uint8_t, uint8_t>> keyboardAfterRun;
   std::string json;
 };
@@ -188,7 +189,9 @@ std::optional<Settings> PageSettings(const std::string& lines, std::string& erro
     }
   }
   SettingsOutcome outcome = ParseSettings(environment);
-  for (const std::string& warning : outcome.warnings) warnings += PageName(warning) + "\n";
+  for (const std::string& warning : outcome.warnings) {
+    warnings += (warnings.empty() ? "" : "; ") + PageName(warning);
+  }
   if (!outcome.settings) error = "bad setting " + PageName(outcome.error);
   return outcome.settings;
 }
@@ -246,13 +249,12 @@ EMSCRIPTEN_KEEPALIVE int rotdemo_run(const char* settingLines) {
   std::vector<uint64_t> holds = std::move(state.holds);
   state = PageState{};
   state.holds = std::move(holds);
-  std::string warnings;
-  const std::optional<Settings> settings = PageSettings(settingLines, state.message, warnings);
+  const std::optional<Settings> settings =
+      PageSettings(settingLines, state.message, state.warnings);
   if (!settings) {
     state.exitCode = kExitBadSetting;
     return state.exitCode;
   }
-  if (!warnings.empty()) std::printf("%s", warnings.c_str());
   state.running = true;
   state.exitCode = RunOnPage(*settings);
   state.running = false;
@@ -302,7 +304,8 @@ EMSCRIPTEN_KEEPALIVE const char* rotdemo_state() {
                      ",\"mode\":" + std::to_string(state.shown.mode) +
                      ",\"running\":" + (state.running ? "true" : "false") +
                      ",\"exitCode\":" + std::to_string(state.exitCode) +
-                     ",\"message\":" + JsonString(state.message) + ",\"keyboard\":[";
+                     ",\"message\":" + JsonString(state.message) +
+                     ",\"warnings\":" + JsonString(state.warnings) + ",\"keyboard\":[";
   for (std::size_t i = 0; i < state.keyboardAfterRun.size(); ++i) {
     if (i) json += ',';
     json += "[" + std::to_string(state.keyboardAfterRun[i].first) + "," +

@@ -280,6 +280,36 @@ tests['a refused setting is one line on the page'] = async () => {
   const end = await until(page, 'the refusal', ended);
   const want = native.stderr.trim().replace('rotdemo: ', '').replace('ROTDEMO_TIMING', 'timing');
   if (end.status !== want) throw new Error(`the page says ${JSON.stringify(end.status)}, want ${JSON.stringify(want)}`);
+  const typo = await openPage('?timming=virtual&picture=none');
+  const warned = await until(typo, 'the warning', (v) => v.status.includes('Warning'));
+  if (!warned.status.includes('timming is not a setting of rotdemo (a typo?); ignored')) {
+    throw new Error(`the page says ${JSON.stringify(warned.status)}`);
+  }
+  return page;
+};
+
+// Hides the page as a browser does for a tab in the background (headless pages never are).
+function setHidden(page, hidden) {
+  return page.evaluate((value) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => value });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}
+
+tests['a hidden page pauses the emulated PC and its clock'] = async () => {
+  const page = await openPage('?keys=1,2&slowdown=1');
+  await until(page, 'phase 3', (v) => v.state.retrace >= 20);
+  await setHidden(page, true);
+  await page.waitForTimeout(100);
+  const hidden = (await state(page)).retrace;
+  await page.waitForTimeout(1000);
+  const stillHidden = (await state(page)).retrace;
+  if (stillHidden !== hidden) throw new Error(`retraces went on while hidden: ${hidden} to ${stillHidden}`);
+  await setHidden(page, false);
+  await page.waitForTimeout(500);
+  const shown = (await state(page)).retrace;
+  // Half a second shown again is about 35 retraces; the hidden second is not caught up.
+  if (shown - hidden < 20 || shown - hidden > 50) throw new Error(`${shown - hidden} retraces in the half second after`);
   return page;
 };
 
