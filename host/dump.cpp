@@ -4,8 +4,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/pc/machine.h"
 
 namespace {
 

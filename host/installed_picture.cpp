@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "platform/dos_file_system.h"
+#include "platform/pc/dos_file_system.h"
 
 #ifndef ROTDEMO_DATA_FROM_PROGRAM
 #define ROTDEMO_DATA_FROM_PROGRAM "../share/games/rotdemo"

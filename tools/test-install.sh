@@ -125,6 +125,9 @@ if [[ $(id -u) -ne 0 ]]; then
   exit 0
 fi
 echo "== the package installed on this machine, run and removed"
+# One package install at a time on this machine: another checkout's test run waits here.
+exec 9>/tmp/rotdemo-package-test.lock
+flock 9
 package_installed=yes
 DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq "$deb" \
   >"$scratch/apt.log" 2>&1 || fail "apt-get install: $(tail -5 "$scratch/apt.log")"

@@ -272,8 +272,14 @@ TEST(StandardOutputTest, WriteFailureIsReportedToTheMachine) {
   std::FILE* readOnly = std::fopen("/dev/null", "r");
   ASSERT_NE(readOnly, nullptr);
   HeadlessDisplay display;
-  RotdemoHost host(HeadlessSettings(), display, readOnly, stderr);
-  EXPECT_FALSE(host.WriteStandardOutput("x\r\n"));
+  {
+    RotdemoRun run(HeadlessSettings(), display, readOnly, stderr);
+    const RunOutcome outcome = run.Run([] {
+      WriteText("x");
+      WriteLineEnd();
+    });
+    EXPECT_EQ(outcome.exitCode, kRunErrorDiskWrite);
+  }
   std::fclose(readOnly);
   HostedMachine hosted;
   EXPECT_TRUE(hosted.Output().empty());
