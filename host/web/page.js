@@ -191,7 +191,13 @@
     const { warnings } = view.state();
     const warning = warnings ? ` Warning: ${warnings}.` : '';
     say(`Running: any key ends a phase (a click or tap types Space).${warning}`);
-    const exitCode = await running;
+    let exitCode;
+    try {
+      exitCode = await running;
+    } catch (error) {
+      say(`The emulated PC stopped: ${error.message}; reload the page to start again.`, true);
+      return;
+    }
     const state = view.state();
     draw();
     if (exitCode === 64) say(state.message, true);
@@ -220,7 +226,12 @@
   }
 
   async function takeFile(file) {
-    if (file) restartWith(new Uint8Array(await file.arrayBuffer()));
+    if (!file) return;
+    try {
+      restartWith(new Uint8Array(await file.arrayBuffer()));
+    } catch (error) {
+      say(`The file ${file.name} could not be read: ${error.message}`, true);
+    }
   }
   document.getElementById('choose').addEventListener('change', (event) => {
     takeFile(event.target.files[0]);
