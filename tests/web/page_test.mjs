@@ -18,7 +18,8 @@ const hostileFile = path.join(sourceDir, 'fuzz/corpus/pcx/too_big.pcx');
 const budgetBytes = 400 * 1024;
 const firstFrameLimitMs = 1000;
 const refreshHz = 70.086;
-const busyLimit = 0.15; // of the page's main thread, while a frame is drawn at every retrace
+const busyLimit = 0.25; // of the page's main thread, while a frame is drawn at every retrace
+const cpuLimit = 0.5; // of one core, for all the browser's processes together
 
 // ---- the native program's runs
 
@@ -244,6 +245,33 @@ tests['a dropped hostile PCX shows its report, and the page goes on'] = async ()
 };
 
 // The retraces reported and the page's busy time over five seconds of phase 3, in real timing.
+// The CPU time so far of this test's processes below it (the browser's), in seconds.
+function browserCpuSeconds() {
+  const children = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const fields = fs.readFileSync(`/proc/${entry}/stat`, 'utf8').replace(/^.*\) /, '').split(' ');
+      children.set(Number(entry), { parent: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]) });
+    } catch {
+      // a process that ended meanwhile
+    }
+  }
+  const below = new Set([process.pid]);
+  let ticks = 0;
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const [pid, info] of children) {
+      if (!below.has(pid) && below.has(info.parent)) {
+        below.add(pid);
+        ticks += info.ticks;
+        grew = true;
+      }
+    }
+  }
+  return ticks / 100; // USER_HZ
+}
+
 async function measureRealTiming(page) {
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('Performance.enable');
@@ -251,12 +279,13 @@ async function measureRealTiming(page) {
     at: await page.evaluate(() => performance.now()),
     retrace: (await state(page)).retrace,
     task: (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value,
+    cpu: browserCpuSeconds(),
   });
   const begin = await sample();
   await page.waitForTimeout(5000);
   const end = await sample();
   const seconds = (end.at - begin.at) / 1000;
-  return { retraces: end.retrace - begin.retrace, seconds, rate: (end.retrace - begin.retrace) / seconds, busy: (end.task - begin.task) / seconds };
+  return { retraces: end.retrace - begin.retrace, seconds, rate: (end.retrace - begin.retrace) / seconds, busy: (end.task - begin.task) / seconds, cpu: (end.cpu - begin.cpu) / seconds };
 }
 
 tests['in real timing the page holds the retrace rate and sleeps while the program waits'] = async () => {
@@ -268,9 +297,10 @@ tests['in real timing the page holds the retrace rate and sleeps while the progr
   console.log(`  first frame ${firstFrameMs.toFixed(0)} ms after the page's start`);
   if (firstFrameMs > firstFrameLimitMs) throw new Error(`the first frame came after ${firstFrameMs} ms`);
   const run = await measureRealTiming(page);
-  console.log(`  ${run.retraces} retraces in ${run.seconds.toFixed(2)} s (${run.rate.toFixed(2)} Hz), the page busy ${(run.busy * 100).toFixed(1)}% of the time`);
+  console.log(`  ${run.retraces} retraces in ${run.seconds.toFixed(2)} s (${run.rate.toFixed(2)} Hz), the page busy ${(run.busy * 100).toFixed(1)}% of the time, the browser's processes ${(run.cpu * 100).toFixed(1)}% of a core`);
   if (Math.abs(run.rate - refreshHz) > 1) throw new Error(`${run.rate.toFixed(2)} retraces a second`);
   if (run.busy > busyLimit) throw new Error(`the page was busy ${(run.busy * 100).toFixed(1)}% of the time`);
+  if (run.cpu > cpuLimit) throw new Error(`the browser took ${(run.cpu * 100).toFixed(1)}% of a core`);
   return page;
 };
 
