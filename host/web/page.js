@@ -164,8 +164,10 @@
           if (!/^\d+$/.test(item)) settings.error = `bad setting hold="${value}": expected retrace numbers`;
           settings.holds.push(Number(item));
         }
-      } else {
+      } else if (/^\w+$/.test(name)) {
         settings.lines.push(`ROTDEMO_${name.toUpperCase()}=${value.replace(/\n/g, ' ')}`);
+      } else {
+        settings.error = `bad setting ${JSON.stringify(name)}: not a setting's name`;
       }
     }
     return settings;
