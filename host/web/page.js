@@ -26,22 +26,36 @@
   for (let i = 1; i <= 12; ++i) usages['F' + i] = 0x39 + i;
   const spaceUsage = usages.Space;
 
-  // The page's clock leaves out the time it spent hidden: the emulated PC pauses with it.
-  let hiddenMs = 0;
-  let hiddenSince = document.hidden ? performance.now() : null;
+  // The page's clock leaves out the time the page spent hidden or held at a retrace: the
+  // emulated PC pauses with it.
+  let stoppedMs = 0;
+  let stoppedSince = null;
+  let stops = 0;
+  function stopClock() {
+    if (stops++ === 0) stoppedSince = performance.now();
+  }
+  function startClock() {
+    if (--stops === 0) {
+      stoppedMs += performance.now() - stoppedSince;
+      stoppedSince = null;
+    }
+  }
+
+  let hidden = false;
   let shownAgain = null;
   let whenShown = Promise.resolve();
   function noteVisibility() {
-    if (document.hidden && hiddenSince === null) {
-      hiddenSince = performance.now();
+    if (document.hidden && !hidden) {
+      hidden = true;
+      stopClock();
       whenShown = new Promise((resolve) => { shownAgain = resolve; });
-    } else if (!document.hidden && hiddenSince !== null) {
-      hiddenMs += performance.now() - hiddenSince;
-      hiddenSince = null;
-      if (shownAgain) shownAgain();
+    } else if (!document.hidden && hidden) {
+      hidden = false;
+      startClock();
+      shownAgain();
     }
   }
-  if (document.hidden) whenShown = new Promise((resolve) => { shownAgain = resolve; });
+  noteVisibility();
   document.addEventListener('visibilitychange', noteVisibility);
 
   const channel = new MessageChannel();
@@ -52,7 +66,7 @@
   let stopping = false;
   let wake = null;
   const page = {
-    now: () => (hiddenSince === null ? performance.now() : hiddenSince) - hiddenMs,
+    now: () => (stoppedSince === null ? performance.now() : stoppedSince) - stoppedMs,
     // A stop for a new picture cuts the sleeps short, so that the run ends at its next retrace.
     sleep: async (ms) => {
       if (stopping) return;
@@ -70,6 +84,7 @@
     },
     hold: (retrace) => new Promise((resolve) => {
       draw();
+      stopClock();
       held = { retrace, resolve };
     }),
   };
@@ -82,7 +97,9 @@
     resume: () => {
       const h = held;
       held = null;
-      if (h) h.resolve();
+      if (!h) return;
+      startClock();
+      h.resolve();
     },
   };
   window.rotdemo = view;
