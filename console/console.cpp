@@ -122,8 +122,10 @@ void ConsoleScrollUp() {
 }
 
 void ConsoleNewLine() {
+  // Only the step onto row 25 scrolls; a cursor already past the screen end moves on below it
+  // (nothing is written there, and the next write clamps to the screen).
   uint32_t row = uint32_t{PeekByte(kCursorRowByte)} + 1;
-  if (row >= kRows) {
+  if (row == kRows) {
     ConsoleScrollUp();
     row = kRows - 1;
   }
