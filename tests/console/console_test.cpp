@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,8 @@ struct WriteCase {
   Cursor end;
   int scrolls;
 };
+
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 
 const WriteCase kWriteCases[] = {
     {"EmptyWriteStaysPut", Operation::kWrite, {7, 3}, 0, {7, 3}, 0},
