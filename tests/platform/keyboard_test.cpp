@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/pc.h"
+#include "platform/pc/keyboard_bios.h"
+#include "platform/pc/memory.h"
 #include "tests/support/test_machine.h"
 
 TEST(KeyboardBuffer, ReadsKeystrokesInTheOrderTyped) {
@@ -131,4 +133,23 @@ TEST(KeyboardBios, OldFunctionsDropTheEnhancedKeyboardsOwnKeystrokes) {
   EXPECT_TRUE(regs.ZeroFlag());
   EXPECT_EQ(regs.ax, 0x0100);
   EXPECT_TRUE(bios.Waiting().empty());
+}
+
+// The keyboard BIOS needs only memory and a way to idle: a key read on an empty ring idles until
+// a keystroke comes, here typed by the third idle.
+TEST(KeyboardBios, RunsAloneOnMemoryIdlingUntilAKeystrokeComes) {
+  Memory memory;
+  KeyboardBios* bios = nullptr;
+  int idles = 0;
+  KeyboardBios alone(memory, [&] {
+    if (++idles == 3) bios->Type('x', 0x2D);
+  });
+  bios = &alone;
+  alone.Reset();
+  Registers regs;
+  regs.ax = 0x0000;
+  alone.Interrupt(regs);
+  EXPECT_EQ(regs.ax, 0x2D78);
+  EXPECT_EQ(idles, 3);
+  EXPECT_EQ(memory.Word(BiosDataLinear(kBdaKeyboardHead)), kBdaKeyboardStart + 2);
 }
