@@ -55,11 +55,10 @@ KeyboardBios::KeyboardBios(Memory& memory, std::function<void()> idleToNextRetra
     : memory_(memory), idleToNextRetrace_(std::move(idleToNextRetrace)) {}
 
 void KeyboardBios::Reset() {
-  Memory& memory = memory_;
-  memory.SetWord(BiosDataLinear(kBdaBufferStart), kBdaKeyboardStart);
-  memory.SetWord(BiosDataLinear(kBdaBufferEnd), kBdaKeyboardEnd);
-  memory.SetWord(BiosDataLinear(kBdaKeyboardHead), kBdaKeyboardStart);
-  memory.SetWord(BiosDataLinear(kBdaKeyboardTail), kBdaKeyboardStart);
+  memory_.SetWord(BiosDataLinear(kBdaBufferStart), kBdaKeyboardStart);
+  memory_.SetWord(BiosDataLinear(kBdaBufferEnd), kBdaKeyboardEnd);
+  memory_.SetWord(BiosDataLinear(kBdaKeyboardHead), kBdaKeyboardStart);
+  memory_.SetWord(BiosDataLinear(kBdaKeyboardTail), kBdaKeyboardStart);
 }
 
 void KeyboardBios::Interrupt(Registers& regs) {
@@ -100,22 +99,20 @@ void KeyboardBios::Remove() {
 }
 
 bool KeyboardBios::Type(uint8_t characterCode, uint8_t scanCode) {
-  Memory& memory = memory_;
-  uint16_t tail = memory.Word(BiosDataLinear(kBdaKeyboardTail));
+  uint16_t tail = memory_.Word(BiosDataLinear(kBdaKeyboardTail));
   uint16_t next = NextSlot(tail);
-  if (next == memory.Word(BiosDataLinear(kBdaKeyboardHead))) return false;  // full: lost
-  memory.SetWord(BiosDataLinear(tail), MakeWord(scanCode, characterCode));
-  memory.SetWord(BiosDataLinear(kBdaKeyboardTail), next);
+  if (next == memory_.Word(BiosDataLinear(kBdaKeyboardHead))) return false;  // full: lost
+  memory_.SetWord(BiosDataLinear(tail), MakeWord(scanCode, characterCode));
+  memory_.SetWord(BiosDataLinear(kBdaKeyboardTail), next);
   return true;
 }
 
 std::vector<std::pair<uint8_t, uint8_t>> KeyboardBios::Waiting() const {
-  const Memory& memory = memory_;
   std::vector<std::pair<uint8_t, uint8_t>> keys;
-  uint16_t tail = memory.Word(BiosDataLinear(kBdaKeyboardTail));
-  for (uint16_t at = memory.Word(BiosDataLinear(kBdaKeyboardHead));
+  uint16_t tail = memory_.Word(BiosDataLinear(kBdaKeyboardTail));
+  for (uint16_t at = memory_.Word(BiosDataLinear(kBdaKeyboardHead));
        at != tail && keys.size() < kKeyboardBufferCapacity; at = NextSlot(at)) {
-    uint16_t key = memory.Word(BiosDataLinear(at));
+    uint16_t key = memory_.Word(BiosDataLinear(at));
     keys.emplace_back(LowByte(key), HighByte(key));
   }
   return keys;
