@@ -135,7 +135,8 @@ constexpr Extended Add(Extended a, Extended b) {
   const Uint128 large = static_cast<Uint128>(larger.significand) << 62;
   const Uint128 small = static_cast<Uint128>(smaller.significand) << 62;
   // Past 126 bits the smaller is all sticky; 127 still shifts it out whole.
-  const auto shift = static_cast<int>(std::min<int64_t>(int64_t{larger.exponent} - smaller.exponent, 127));
+  const auto shift =
+      static_cast<int>(std::min<int64_t>(int64_t{larger.exponent} - smaller.exponent, 127));
   const bool sticky = (small & ((Uint128{1} << shift) - 1)) != 0;
   const Uint128 aligned = (small >> shift) | (sticky ? 1 : 0);
   const Uint128 sum = large + (larger.negative == smaller.negative ? aligned : 0 - aligned);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds rotdemo and runs the whole test suite twice: an optimised build, then one with
-# AddressSanitizer and UndefinedBehaviorSanitizer, where any finding fails the run.
+# AddressSanitizer and UndefinedBehaviorSanitizer, where any finding fails the run. Between
+# them, the renderers with the software extended arithmetic on x86, and the ARM64 build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -16,6 +17,15 @@ echo "== optimised build"
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j"$jobs"
 run_ctest build/release
+
+echo "== software extended arithmetic on x86: every screen equal to the x87 build's"
+cmake -S . -B build/soft -DCMAKE_BUILD_TYPE=Release -DROTDEMO_SOFT_EXTENDED=ON \
+  -DROTDEMO_BENCHMARKS=OFF >/dev/null
+cmake --build build/soft -j"$jobs" --target rotdemo_tests
+build/soft/tests/rotdemo_tests --gtest_brief=1 --gtest_filter='Screens*:Rotation*:SoftExtended*'
+
+echo "== ARM64: cross-built, tests and three phases under qemu-user"
+tools/test-arm64.sh build/release
 
 echo "== installed: cmake --install, the Debian package (installed, run and removed as root)"
 tools/test-install.sh build/release
