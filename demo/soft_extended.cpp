@@ -168,6 +168,7 @@ Uint128 SumSeries(const Series& terms, Uint128 square) {
 
 // r^2 in fixed point for |r| < 1 (exponent <= -64).
 Uint128 SquareFixed(Extended r) {
+  if (r.significand == 0) return 0;
   const int shift = -(2 * r.exponent + kFractionBits);
   if (shift >= 128) return 0;
   return (static_cast<Uint128>(r.significand) * r.significand) >> shift;
@@ -236,36 +237,19 @@ Extended Afresh(Extended angle) {
   return angle;
 }
 
+// sin(r + quadrant * pi/2): sin r, cos r, -sin r, -cos r; the cosine is the sine a quadrant on.
+Extended SineInQuadrant(Extended angle, int32_t quadrantsOn) {
+  const ReducedAngle a = ReduceAngle(Afresh(angle));
+  if (!IsBelowOne(a.reduced)) return IsNaN(a.reduced) ? a.reduced : DefaultNaN();
+  const int32_t quadrant = (a.quadrant + quadrantsOn) & 3;
+  const Extended magnitude =
+      (quadrant & 1) != 0 ? CosineOfReduced(a.reduced) : SineOfReduced(a.reduced);
+  return (quadrant & 2) != 0 ? Negate(magnitude) : magnitude;
+}
+
 }  // namespace
 
-Extended Sine(Extended angle) {
-  const ReducedAngle a = ReduceAngle(Afresh(angle));
-  if (!IsBelowOne(a.reduced)) return IsNaN(a.reduced) ? a.reduced : DefaultNaN();
-  switch (a.quadrant) {
-    case 0:
-      return SineOfReduced(a.reduced);
-    case 1:
-      return CosineOfReduced(a.reduced);
-    case 2:
-      return Negate(SineOfReduced(a.reduced));
-    default:
-      return Negate(CosineOfReduced(a.reduced));
-  }
-}
-
-Extended Cosine(Extended angle) {
-  const ReducedAngle a = ReduceAngle(Afresh(angle));
-  if (!IsBelowOne(a.reduced)) return IsNaN(a.reduced) ? a.reduced : DefaultNaN();
-  switch (a.quadrant) {
-    case 0:
-      return CosineOfReduced(a.reduced);
-    case 1:
-      return Negate(SineOfReduced(a.reduced));
-    case 2:
-      return Negate(CosineOfReduced(a.reduced));
-    default:
-      return SineOfReduced(a.reduced);
-  }
-}
+Extended Sine(Extended angle) { return SineInQuadrant(angle, 0); }
+Extended Cosine(Extended angle) { return SineInQuadrant(angle, 1); }
 
 }  // namespace soft
