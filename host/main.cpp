@@ -21,8 +21,8 @@
 #include "host/settings.h"
 #include "host/text_screen.h"
 #include "host/window_display.h"
-#include "platform/pc.h"
 #include "platform/pc/machine.h"
+#include "platform/pc_map.h"
 
 extern char** environ;
 
@@ -57,13 +57,15 @@ std::unique_ptr<Display> OpenDisplay(const Settings& settings) {
 
 // What the person sees after the run: a text screen left by the program, then the dump.
 int FinishRun(Machine& machine, const Settings& settings, int exitCode) {
-  if (machine.videoBios().CurrentMode() == kTextMode) {
-    const std::string text = TerminalText(ReadTextScreen(machine), ColourTerminal());
+  const ScreenState screen = ScreenStateOf(machine);
+  if (screen.mode == kTextMode) {
+    const std::string text = TerminalText(screen.text, ColourTerminal());
     std::fwrite(text.data(), 1, text.size(), stderr);
   }
   if (!settings.dumpFile) return exitCode;
   std::string error;
-  if (!WriteDump(*settings.dumpFile, DumpOf(machine, exitCode), error)) {
+  if (!WriteDump(*settings.dumpFile, DumpOf(screen, machine.keyboardBios().Waiting(), exitCode),
+                 error)) {
     SayLine(error);
     return kExitCannotWrite;
   }

@@ -36,7 +36,7 @@ class RotdemoHost : public MachineHost {
   bool WriteStandardOutput(std::string_view dosBytes) override;
 
  private:
-  void Capture(uint64_t retrace);
+  void Capture(const ScreenState& screen);
   void TypeScriptedKeys(uint64_t retrace);
   void StopWhenNothingCanCome(uint64_t retrace);
 

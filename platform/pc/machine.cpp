@@ -27,13 +27,13 @@ Machine::Machine(const MachineConfig& config, MachineHost* host)
     : config_(config),
       host_(host),
       clock_(config.timing, config.slowdown),
-      videoBios_(*this),
-      keyboardBios_(*this),
+      videoBios_(memory_, vga_, config_.vbe),
+      keyboardBios_(memory_, [this] { IdleToNextRetrace(); }),
       heap_(config.freeMemoryBytes),
       files_(config.currentDirectory) {
   keyboardBios_.Reset();
-  InstallRomFont(*this);
-  InstallVbeBios(*this);
+  InstallRomFont(memory_);
+  InstallVbeBios(memory_, config_.vbe);
   videoBios_.StartInMode(config_.startMode);
 }
 
