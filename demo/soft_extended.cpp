@@ -64,15 +64,15 @@ float RoundToSingle(Extended value) {
   const uint32_t sign = value.negative ? 0x80000000u : 0;
   constexpr uint32_t kInfinityBits = 0x7F800000;
   if (IsNaN(value)) {
-    return std::bit_cast<float>(sign | kInfinityBits | 0x400000 |
-                                static_cast<uint32_t>((value.significand >> 40) & 0x7FFFFF));
+    return BitCast<float>(sign | kInfinityBits | 0x400000 |
+                          static_cast<uint32_t>((value.significand >> 40) & 0x7FFFFF));
   }
-  if (IsInfinity(value)) return std::bit_cast<float>(sign | kInfinityBits);
-  if (value.significand == 0) return std::bit_cast<float>(sign);
+  if (IsInfinity(value)) return BitCast<float>(sign | kInfinityBits);
+  if (value.significand == 0) return BitCast<float>(sign);
   // The single-precision biased exponent of the leading bit; below 1 the result is subnormal
   // and keeps fewer bits. A carry out of the kept bits lands in the exponent field by itself.
   const int32_t biased = value.exponent + 63 + 127;
-  if (biased > 254) return std::bit_cast<float>(sign | kInfinityBits);
+  if (biased > 254) return BitCast<float>(sign | kInfinityBits);
   uint32_t bits = 0;
   if (biased >= 1) {
     bits = (static_cast<uint32_t>(biased - 1) << 23) +
@@ -80,7 +80,7 @@ float RoundToSingle(Extended value) {
   } else {
     bits = static_cast<uint32_t>(RoundShiftRight(value.significand, 41 - biased));
   }
-  return std::bit_cast<float>(sign | bits);
+  return BitCast<float>(sign | bits);
 }
 
 Bits ToBits(Extended value) {
