@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   xvfb xauth x11-apps
   imagemagick netpbm python3 python3-pil libsdl2-image-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format shellcheck
   pandoc dpkg-dev desktop-file-utils man-db
 )
 

@@ -31,7 +31,7 @@ if [[ ${#missing[@]} -gt 0 ]]; then
 fi
 
 cmake -S . -B "$arm_build" -DCMAKE_TOOLCHAIN_FILE="$PWD/tools/aarch64-linux-gnu.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DROTDEMO_BENCHMARKS=OFF >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DROTDEMO_BENCHMARKS=OFF -DROTDEMO_WERROR=ON >/dev/null
 cmake --build "$arm_build" -j"$jobs" --target rotdemo rotdemo_tests
 
 # qemu-user runs one program, not the ones it starts: the tests that start the rotdemo
