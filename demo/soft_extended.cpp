@@ -64,15 +64,15 @@ float RoundToSingle(Extended value) {
   const uint32_t sign = value.negative ? 0x80000000u : 0;
   constexpr uint32_t kInfinityBits = 0x7F800000;
   if (IsNaN(value)) {
-    return std::bit_cast<float>(sign | kInfinityBits | 0x400000 |
-                                static_cast<uint32_t>((value.significand >> 40) & 0x7FFFFF));
+    return BitCast<float>(sign | kInfinityBits | 0x400000 |
+                          static_cast<uint32_t>((value.significand >> 40) & 0x7FFFFF));
   }
-  if (IsInfinity(value)) return std::bit_cast<float>(sign | kInfinityBits);
-  if (value.significand == 0) return std::bit_cast<float>(sign);
+  if (IsInfinity(value)) return BitCast<float>(sign | kInfinityBits);
+  if (value.significand == 0) return BitCast<float>(sign);
   // The single-precision biased exponent of the leading bit; below 1 the result is subnormal
   // and keeps fewer bits. A carry out of the kept bits lands in the exponent field by itself.
   const int32_t biased = value.exponent + 63 + 127;
-  if (biased > 254) return std::bit_cast<float>(sign | kInfinityBits);
+  if (biased > 254) return BitCast<float>(sign | kInfinityBits);
   uint32_t bits = 0;
   if (biased >= 1) {
     bits = (static_cast<uint32_t>(biased - 1) << 23) +
@@ -80,7 +80,7 @@ float RoundToSingle(Extended value) {
   } else {
     bits = static_cast<uint32_t>(RoundShiftRight(value.significand, 41 - biased));
   }
-  return std::bit_cast<float>(sign | bits);
+  return BitCast<float>(sign | bits);
 }
 
 Bits ToBits(Extended value) {
@@ -168,6 +168,7 @@ Uint128 SumSeries(const Series& terms, Uint128 square) {
 
 // r^2 in fixed point for |r| < 1 (exponent <= -64).
 Uint128 SquareFixed(Extended r) {
+  if (r.significand == 0) return 0;
   const int shift = -(2 * r.exponent + kFractionBits);
   if (r.significand == 0 || shift >= 128) return 0;  // a zero's exponent may be anything
   return (static_cast<Uint128>(r.significand) * r.significand) >> shift;
@@ -236,36 +237,19 @@ Extended Afresh(Extended angle) {
   return angle;
 }
 
+// sin(r + quadrant * pi/2): sin r, cos r, -sin r, -cos r; the cosine is the sine a quadrant on.
+Extended SineInQuadrant(Extended angle, int32_t quadrantsOn) {
+  const ReducedAngle a = ReduceAngle(Afresh(angle));
+  if (!IsBelowOne(a.reduced)) return IsNaN(a.reduced) ? a.reduced : DefaultNaN();
+  const int32_t quadrant = (a.quadrant + quadrantsOn) & 3;
+  const Extended magnitude =
+      (quadrant & 1) != 0 ? CosineOfReduced(a.reduced) : SineOfReduced(a.reduced);
+  return (quadrant & 2) != 0 ? Negate(magnitude) : magnitude;
+}
+
 }  // namespace
 
-Extended Sine(Extended angle) {
-  const ReducedAngle a = ReduceAngle(Afresh(angle));
-  if (!IsBelowOne(a.reduced)) return IsNaN(a.reduced) ? a.reduced : DefaultNaN();
-  switch (a.quadrant) {
-    case 0:
-      return SineOfReduced(a.reduced);
-    case 1:
-      return CosineOfReduced(a.reduced);
-    case 2:
-      return Negate(SineOfReduced(a.reduced));
-    default:
-      return Negate(CosineOfReduced(a.reduced));
-  }
-}
-
-Extended Cosine(Extended angle) {
-  const ReducedAngle a = ReduceAngle(Afresh(angle));
-  if (!IsBelowOne(a.reduced)) return IsNaN(a.reduced) ? a.reduced : DefaultNaN();
-  switch (a.quadrant) {
-    case 0:
-      return CosineOfReduced(a.reduced);
-    case 1:
-      return Negate(SineOfReduced(a.reduced));
-    case 2:
-      return Negate(CosineOfReduced(a.reduced));
-    default:
-      return SineOfReduced(a.reduced);
-  }
-}
+Extended Sine(Extended angle) { return SineInQuadrant(angle, 0); }
+Extended Cosine(Extended angle) { return SineInQuadrant(angle, 1); }
 
 }  // namespace soft

@@ -37,6 +37,12 @@ constexpr uint64_t kHalf = uint64_t{1} << 63;
 constexpr int32_t kMinExponent = 1 - 16383 - 63;
 constexpr int32_t kMaxExponent = 16383 - 63;
 
+// std::bit_cast, which some standard libraries still lack (emscripten's in Debian 12).
+template <typename To, typename From>
+constexpr To BitCast(From value) {
+  return __builtin_bit_cast(To, value);
+}
+
 constexpr Extended Zero(bool negative) { return {0, 0, negative, Kind::kFinite}; }
 constexpr Extended Infinity(bool negative) { return {kHalf, 0, negative, Kind::kInfinity}; }
 constexpr Extended DefaultNaN() { return {kHalf | (kHalf >> 1), 0, true, Kind::kNaN}; }
@@ -83,7 +89,7 @@ constexpr Extended FromInteger(int32_t value) {
 Extended SingleNaN(uint64_t fraction, bool negative);
 
 constexpr Extended FromSingle(float value) {
-  const auto bits = std::bit_cast<uint32_t>(value);
+  const auto bits = BitCast<uint32_t>(value);
   const bool negative = (bits >> 31) != 0;
   const auto exponent = static_cast<int32_t>((bits >> 23) & 0xFF);
   const uint64_t fraction = bits & 0x7FFFFF;
@@ -135,7 +141,8 @@ constexpr Extended Add(Extended a, Extended b) {
   const Uint128 large = static_cast<Uint128>(larger.significand) << 62;
   const Uint128 small = static_cast<Uint128>(smaller.significand) << 62;
   // Past 126 bits the smaller is all sticky; 127 still shifts it out whole.
-  const auto shift = static_cast<int>(std::min<int64_t>(int64_t{larger.exponent} - smaller.exponent, 127));
+  const auto shift =
+      static_cast<int>(std::min<int64_t>(int64_t{larger.exponent} - smaller.exponent, 127));
   const bool sticky = (small & ((Uint128{1} << shift) - 1)) != 0;
   const Uint128 aligned = (small >> shift) | (sticky ? 1 : 0);
   const Uint128 sum = large + (larger.negative == smaller.negative ? aligned : 0 - aligned);

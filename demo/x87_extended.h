@@ -82,32 +82,16 @@ inline Extended CosineOfReduced(Extended value) {
   return value;
 }
 
-inline Extended Sine(Extended angle) {
+// sin(r + quadrant * pi/2): sin r, cos r, -sin r, -cos r; the cosine is the sine a quadrant on.
+inline Extended SineInQuadrant(Extended angle, int32_t quadrantsOn) {
   const ReducedAngle a = ReduceAngle(angle);
-  switch (a.quadrant) {
-    case 0:
-      return SineOfReduced(a.reduced);
-    case 1:
-      return CosineOfReduced(a.reduced);
-    case 2:
-      return -SineOfReduced(a.reduced);
-    default:
-      return -CosineOfReduced(a.reduced);
-  }
+  const int32_t quadrant = (a.quadrant + quadrantsOn) & 3;
+  const Extended magnitude =
+      (quadrant & 1) != 0 ? CosineOfReduced(a.reduced) : SineOfReduced(a.reduced);
+  return (quadrant & 2) != 0 ? -magnitude : magnitude;
 }
 
-inline Extended Cosine(Extended angle) {
-  const ReducedAngle a = ReduceAngle(angle);
-  switch (a.quadrant) {
-    case 0:
-      return CosineOfReduced(a.reduced);
-    case 1:
-      return -SineOfReduced(a.reduced);
-    case 2:
-      return -CosineOfReduced(a.reduced);
-    default:
-      return SineOfReduced(a.reduced);
-  }
-}
+inline Extended Sine(Extended angle) { return SineInQuadrant(angle, 0); }
+inline Extended Cosine(Extended angle) { return SineInQuadrant(angle, 1); }
 
 }  // namespace x87
