@@ -170,7 +170,7 @@ Uint128 SumSeries(const Series& terms, Uint128 square) {
 Uint128 SquareFixed(Extended r) {
   if (r.significand == 0) return 0;
   const int shift = -(2 * r.exponent + kFractionBits);
-  if (r.significand == 0 || shift >= 128) return 0;  // a zero's exponent may be anything
+  if (shift >= 128) return 0;
   return (static_cast<Uint128>(r.significand) * r.significand) >> shift;
 }
 
