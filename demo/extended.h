@@ -2,11 +2,17 @@
 // round to nearest with ties to even), its sine and cosine, its rounding to a 32-bit integer,
 // and the 40-bit cut of the first renderer's angle. Another CPU needs a software equivalent of
 // these few functions, with the same results, and nothing else.
+//
+// Each operation that the program's coprocessor would execute charges its cycles here (the
+// loads, the arithmetic, sine, cosine and the rounding stores); the host's own work around
+// them, such as the argument reduction, charges nothing.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
+
+#include "platform/cycle_meter.h"
 
 #if !defined(__x86_64__) && !defined(__i386__)
 #error "The renderers need the x87 extended format: give this CPU a software equivalent here."
@@ -20,10 +26,68 @@ constexpr Extended kPi = 0xc.90fdaa22168c235p-2L;
 
 // FISTP under the default rounding control: nearest, ties to even. A value outside the 32-bit
 // range gives the x87's integer indefinite (80000000h), never undefined behaviour.
-inline int32_t RoundToInt32(Extended value) {
+// The store goes through a scratch word that the asm alone touches, so that the compiler sees a
+// register result and no memory operand: with a memory operand it would write the cycle
+// meter's count back (cycle_meter.h) before every rounding.
+inline int32_t X87RoundToInt32(Extended value) {
   int32_t result;
+#if defined(__x86_64__)
+  int32_t scratch;
+  asm("fistpl (%2)\n\t"
+      "movl (%2), %0"
+      : "=r"(result)
+      : "t"(value), "r"(&scratch)
+      : "st");
+#else
   asm("fistpl %0" : "=m"(result) : "t"(value) : "st");
+#endif
   return result;
+}
+
+inline int32_t RoundToInt32(Extended value) {
+  Charge(CpuOp::kFpuStoreInteger);
+  return X87RoundToInt32(value);
+}
+
+// The operands as they enter the coprocessor, and its arithmetic, each with its charge.
+inline Extended LoadInteger(int32_t value) {
+  Charge(CpuOp::kFpuLoadInteger);
+  return static_cast<Extended>(value);
+}
+
+inline Extended LoadSingle(float value) {
+  Charge(CpuOp::kFpuLoadSingle);
+  return value;
+}
+
+inline Extended LoadExtended(Extended value) {
+  Charge(CpuOp::kFpuLoadExtended);
+  return value;
+}
+
+inline Extended LoadPi() {
+  Charge(CpuOp::kFpuLoadPi);
+  return kPi;
+}
+
+inline Extended Multiply(Extended a, Extended b) {
+  Charge(CpuOp::kFpuMultiply);
+  return a * b;
+}
+
+inline Extended Add(Extended a, Extended b) {
+  Charge(CpuOp::kFpuAdd);
+  return a + b;
+}
+
+inline Extended Subtract(Extended a, Extended b) {
+  Charge(CpuOp::kFpuSubtract);
+  return a - b;
+}
+
+inline Extended Divide(Extended a, Extended b) {
+  Charge(CpuOp::kFpuDivide);
+  return a / b;
 }
 
 // pi / 2 in three parts for the reduction of an angle to [-pi/4, pi/4]: the first two short
@@ -47,7 +111,7 @@ inline ReducedAngle ReduceAngle(Extended angle) {
   // hoists an evaluation out of a loop nor merges a sine and a cosine into one: each call costs
   // what the renderer that makes it is meant to cost.
   asm volatile("" : "+t"(angle));
-  const int32_t k = RoundToInt32(angle * kTwoOverPi);
+  const int32_t k = X87RoundToInt32(angle * kTwoOverPi);
   const auto ek = static_cast<Extended>(k);
   const Extended reduced = ((angle - ek * kHalfPiHigh) - ek * kHalfPiMiddle) - ek * kHalfPiLow;
   return {reduced, k & 3};
@@ -64,6 +128,7 @@ inline Extended X87Cosine(Extended value) {
 }
 
 inline Extended SineOf(Extended angle) {
+  Charge(CpuOp::kFpuSine);
   const ReducedAngle a = ReduceAngle(angle);
   switch (a.quadrant) {
     case 0:
@@ -78,6 +143,7 @@ inline Extended SineOf(Extended angle) {
 }
 
 inline Extended CosineOf(Extended angle) {
+  Charge(CpuOp::kFpuCosine);
   const ReducedAngle a = ReduceAngle(angle);
   switch (a.quadrant) {
     case 0:
@@ -92,11 +158,16 @@ inline Extended CosineOf(Extended angle) {
 }
 
 // Extended to single precision, nearest with ties to even.
-inline float RoundToSingle(Extended value) { return static_cast<float>(value); }
+inline float RoundToSingle(Extended value) {
+  Charge(CpuOp::kFpuStoreSingle);
+  return static_cast<float>(value);
+}
 
 // The upper 40 bits of the 64-bit significand, plus 1 when the highest dropped bit is 1 (a
 // carry out of the top raises the exponent). Zero, infinities and NaN stay as they are.
+// Charged as the store of the extended value that the cut begins with.
 inline Extended CutTo40BitSignificand(Extended value) {
+  Charge(CpuOp::kFpuStoreExtended);
   if (value == 0 || !std::isfinite(value)) return value;
   int exponent = 0;
   const Extended magnitude = std::frexp(std::fabs(value), &exponent);  // [0.5, 1)

@@ -2,6 +2,7 @@
 #include "demo/rotation.h"
 
 #include "demo/extended.h"
+#include "platform/cycle_meter.h"
 #include "platform/pc.h"
 
 std::array<float, kTrigTableEntries> CosTable{};
@@ -20,29 +21,55 @@ constexpr uint32_t kPinnedPosition = 100 * 320 + 160;  // 32160
 // value can reach signed overflow or a shift of a negative number.
 int32_t WrapToInt32(uint32_t value) { return static_cast<int32_t>(value); }
 
-uint32_t Times320(int32_t value) { return static_cast<uint32_t>(value) * 320u; }
+// The integer work charges its cycles where it is done, like the coprocessor's (extended.h).
+uint32_t Times320(int32_t value) {
+  Charge(CpuOp::kMultiply320);
+  return static_cast<uint32_t>(value) * 320u;
+}
 
 uint32_t Times320ByShifts(int32_t value) {
+  Charge(CpuOp::kShift, 2);
+  Charge(CpuOp::kAdd);
   const auto bits = static_cast<uint32_t>(value);
   return (bits << 8) + (bits << 6);
 }
 
-// P = 320 * row + 32160 + column.
-int32_t ScreenPosition(int32_t row, int32_t column) {
-  return WrapToInt32(Times320(row) + kPinnedPosition + static_cast<uint32_t>(column));
+// a + b + c on 32 bits, wrapping: two additions.
+uint32_t AddThree(uint32_t a, uint32_t b, uint32_t c) {
+  Charge(CpuOp::kAdd, 2);
+  return a + b + c;
 }
 
-// The one test: 0 <= P < 64000, which also drops the rows above 0 and below 199.
-void Plot(uint8_t* screen, int32_t position, uint8_t colour) {
+// P = 320 * row + 32160 + column.
+int32_t ScreenPosition(int32_t row, int32_t column) {
+  return WrapToInt32(AddThree(Times320(row), kPinnedPosition, static_cast<uint32_t>(column)));
+}
+
+// The source pixel, its address folded into the read.
+uint8_t SourceByte(const uint8_t* source, int position) {
+  Charge(CpuOp::kMemoryRead);
+  return source[position];
+}
+
+// The one test: 0 <= P < 64000, which also drops the rows above 0 and below 199. Its two
+// compares and branches are charged for every pixel, the store only for a drawn one.
+void Plot(uint8_t* __restrict screen, int32_t position, uint8_t colour) {
+  Charge(CpuOp::kCompareBranch, 2);
   if (position >= 0 && position < static_cast<int32_t>(kScreenBufferBytes)) {
+    Charge(CpuOp::kMemoryWrite);
     screen[position] = colour;
   }
 }
 
+void NextIteration() { Charge(CpuOp::kLoopStep); }
+
 // CurrentAngle indexes the tables directly; an out-of-range value must not read past them.
 int TableIndex() { return CurrentAngle % kTrigTableEntries; }
 
-Extended DegreesToRadians(uint16_t degrees) { return static_cast<Extended>(degrees) * kPi / 180; }
+// degrees x pi / 180: the multiplication first, then the division.
+Extended DegreesToRadians(uint16_t degrees) {
+  return Divide(Multiply(LoadInteger(degrees), LoadPi()), LoadExtended(180));
+}
 
 uint8_t* ScreenView() { return MemoryAt(ScreenBuffer, kScreenBufferBytes); }
 const uint8_t* SourceView() { return MemoryAt(SourceImage, kSourceImageBytes); }
@@ -54,68 +81,74 @@ void BuildTrigTables() {
     const auto degrees = static_cast<uint16_t>(i);
     CosTable[i] = RoundToSingle(CosineOf(DegreesToRadians(degrees)));
     SinTable[i] = RoundToSingle(SineOf(DegreesToRadians(degrees)));
+    NextIteration();
   }
 }
 
 void RotateNoTable() {
-  uint8_t* screen = ScreenView();
+  uint8_t* __restrict const screen = ScreenView();
   const uint8_t* source = SourceView();
   const Extended theta = CutTo40BitSignificand(DegreesToRadians(CurrentAngle));
   for (int y = 0; y < kSourceSide; ++y) {
-    const auto ey = static_cast<Extended>(y);
     for (int x = 0; x < kSourceSide; ++x) {
-      const auto ex = static_cast<Extended>(x);
-      Extended first = ex * CosineOf(theta);
-      Extended second = ey * SineOf(theta);
-      const int32_t column = RoundToInt32(first - second);
-      first = ex * SineOf(theta);
-      second = ey * CosineOf(theta);
-      const int32_t row = RoundToInt32(first + second);
-      Plot(screen, ScreenPosition(row, column), source[kSourceSide * y + x]);
+      Extended first = Multiply(LoadInteger(x), CosineOf(LoadExtended(theta)));
+      Extended second = Multiply(LoadInteger(y), SineOf(LoadExtended(theta)));
+      const int32_t column = RoundToInt32(Subtract(first, second));
+      first = Multiply(LoadInteger(x), SineOf(LoadExtended(theta)));
+      second = Multiply(LoadInteger(y), CosineOf(LoadExtended(theta)));
+      const int32_t row = RoundToInt32(Add(first, second));
+      Plot(screen, ScreenPosition(row, column), SourceByte(source, kSourceSide * y + x));
+      NextIteration();
     }
+    NextIteration();
   }
 }
 
 void RotateWithTable() {
-  uint8_t* screen = ScreenView();
+  uint8_t* __restrict const screen = ScreenView();
   const uint8_t* source = SourceView();
   const int angle = TableIndex();
   int rowStart = 0;
   for (int y = 0; y < kSourceSide; ++y) {
-    const auto ey = static_cast<Extended>(y);
     for (int x = 0; x < kSourceSide; ++x) {
-      const auto ex = static_cast<Extended>(x);
       const int32_t column =
-          RoundToInt32(ex * Extended{CosTable[angle]} - ey * Extended{SinTable[angle]});
+          RoundToInt32(Subtract(Multiply(LoadInteger(x), LoadSingle(CosTable[angle])),
+                                Multiply(LoadInteger(y), LoadSingle(SinTable[angle]))));
       const int32_t row =
-          RoundToInt32(ex * Extended{SinTable[angle]} + ey * Extended{CosTable[angle]});
-      Plot(screen, ScreenPosition(row, column), source[rowStart + x]);
+          RoundToInt32(Add(Multiply(LoadInteger(x), LoadSingle(SinTable[angle])),
+                           Multiply(LoadInteger(y), LoadSingle(CosTable[angle]))));
+      Plot(screen, ScreenPosition(row, column), SourceByte(source, rowStart + x));
+      NextIteration();
     }
+    Charge(CpuOp::kAdd);
     rowStart += kSourceSide;
+    NextIteration();
   }
 }
 
 void RotateOptimised() {
-  uint8_t* screen = ScreenView();
+  uint8_t* __restrict const screen = ScreenView();
   const uint8_t* source = SourceView();
   const int angle = TableIndex();
-  const Extended c = CosTable[angle];
-  const Extended s = SinTable[angle];
+  const float c = CosTable[angle];
+  const float s = SinTable[angle];
   int sourcePosition = 0;
   for (int y = 0; y < kSourceSide; ++y) {
-    const auto ey = static_cast<Extended>(y);
-    const int32_t a = RoundToInt32(ey * c);
-    const int32_t b = RoundToInt32(ey * s);
+    const int32_t a = RoundToInt32(Multiply(LoadInteger(y), LoadSingle(c)));
+    const int32_t b = RoundToInt32(Multiply(LoadInteger(y), LoadSingle(s)));
     // R = 320a - b + 32160
-    const uint32_t rowTerm = Times320ByShifts(a) - static_cast<uint32_t>(b) + kPinnedPosition;
+    const uint32_t rowTerm =
+        AddThree(Times320ByShifts(a), 0u - static_cast<uint32_t>(b), kPinnedPosition);
     for (int x = 0; x < kSourceSide; ++x) {
-      const auto ex = static_cast<Extended>(x);
-      const int32_t e = RoundToInt32(ex * s);
-      const int32_t f = RoundToInt32(ex * c);
+      const int32_t e = RoundToInt32(Multiply(LoadInteger(x), LoadSingle(s)));
+      const int32_t f = RoundToInt32(Multiply(LoadInteger(x), LoadSingle(c)));
       const int32_t position =
-          WrapToInt32(Times320ByShifts(e) + rowTerm + static_cast<uint32_t>(f));
-      Plot(screen, position, source[sourcePosition]);
+          WrapToInt32(AddThree(Times320ByShifts(e), rowTerm, static_cast<uint32_t>(f)));
+      Plot(screen, position, SourceByte(source, sourcePosition));
+      Charge(CpuOp::kAdd);
       ++sourcePosition;
+      NextIteration();
     }
+    NextIteration();
   }
 }

@@ -39,6 +39,7 @@ struct ScriptedKey {
 struct Settings {
   DisplayKind display = DisplayKind::kWindow;
   Timing timing = Timing::kReal;
+  CpuModel cpu = CpuModel::k386Dx33;
   std::vector<ScriptedKey> keys;  // by retrace; keys of one retrace in the order given
   std::optional<std::filesystem::path> recordFolder;
   std::optional<std::filesystem::path> dumpFile;

@@ -1,6 +1,5 @@
-// Virtual time is a counter that only idles move; real time is CLOCK_MONOTONIC since power-on,
-// and idles sleep with clock_nanosleep. The slowdown needs the thread's CPU time, which costs a
-// system call, so it is read only in real timing with a slowdown above 1.
+// Real time is CLOCK_MONOTONIC since power-on (a vDSO read, no system call), and every sleep,
+// whether an idle, a pacing or a stretch, is SleepUntilMonotonic's clock_nanosleep.
 #include "platform/clock.h"
 
 #include <time.h>
@@ -9,18 +8,22 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/cycle_meter.h"
+
 namespace {
 
-uint64_t ReadClockNs(clockid_t clock) {
+constexpr uint64_t kNsPerSecond = 1'000'000'000u;
+
+uint64_t MonotonicNs() {
   timespec now{};
-  clock_gettime(clock, &now);
-  return static_cast<uint64_t>(now.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(now.tv_nsec);
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * kNsPerSecond + static_cast<uint64_t>(now.tv_nsec);
 }
 
 timespec TimespecFromNs(uint64_t ns) {
   timespec t{};
-  t.tv_sec = static_cast<time_t>(ns / 1'000'000'000u);
-  t.tv_nsec = static_cast<long>(ns % 1'000'000'000u);
+  t.tv_sec = static_cast<time_t>(ns / kNsPerSecond);
+  t.tv_nsec = static_cast<long>(ns % kNsPerSecond);
   return t;
 }
 
@@ -38,47 +41,82 @@ double CheckedSlowdown(double slowdown) {
   return slowdown;
 }
 
-}  // namespace
-
-Clock::Clock(Timing timing, double slowdown)
-    : timing_(timing), slowdown_(CheckedSlowdown(slowdown)) {
-  if (timing_ == Timing::kReal) {
-    hostStartNs_ = ReadClockNs(CLOCK_MONOTONIC);
-    if (slowdown_ > 1.0) cpuMarkNs_ = ReadClockNs(CLOCK_THREAD_CPUTIME_ID);
-  }
+// Exact for any count of cycles (no overflow of the product).
+uint64_t CyclesToNs(uint64_t cycles, uint64_t clockHz) {
+  return cycles / clockHz * kNsPerSecond + cycles % clockHz * kNsPerSecond / clockHz;
 }
 
+}  // namespace
+
+Clock::Clock(Timing timing, double slowdown, CpuModel cpu)
+    : timing_(timing), slowdown_(CheckedSlowdown(slowdown)), cpu_(CpuModelInfoOf(cpu)) {
+  if (timing_ == Timing::kReal) hostStartNs_ = MonotonicNs();
+  computeMarkNs_ = hostStartNs_;
+}
+
+uint64_t Clock::HostNowNs() const { return MonotonicNs() - hostStartNs_; }
+
 uint64_t Clock::NowNs() const {
-  if (timing_ == Timing::kVirtual) return virtualNowNs_;
-  return ReadClockNs(CLOCK_MONOTONIC) - hostStartNs_;
+  if (Metered()) return CyclesToNs(ChargedCycles(), cpu_.clockHz) + idleNs_;
+  if (timing_ == Timing::kVirtual) return idleNs_;
+  return HostNowNs();
 }
 
 void Clock::IdleUntil(uint64_t timeNs) {
-  if (timing_ == Timing::kVirtual) {
-    if (timeNs > virtualNowNs_) virtualNowNs_ = timeNs;
+  if (Metered() || timing_ == Timing::kVirtual) {
+    const uint64_t now = NowNs();
+    if (timeNs > now) idleNs_ += timeNs - now;
+    PaceTo(timeNs);
     return;
   }
-  if (timeNs > NowNs()) SleepUntilMonotonic(hostStartNs_ + timeNs);
+  if (timeNs > HostNowNs()) SleepUntilMonotonic(hostStartNs_ + timeNs);
+}
+
+void Clock::PaceTo(uint64_t timeNs) const {
+  if (timing_ != Timing::kReal || !Metered()) return;
+  if (timeNs > HostNowNs()) SleepUntilMonotonic(hostStartNs_ + timeNs);
+}
+
+void Clock::AttachMeter() {
+  if (meterDepth_++ > 0) return;
+  outerCharges_ = g_chargedCycles;
+  g_chargedCycles = 0;
+  if (Stretches()) computeMarkNs_ = MonotonicNs();  // the program's computing starts here
+}
+
+void Clock::DetachMeter() {
+  if (meterDepth_ == 0 || --meterDepth_ > 0) return;
+  TakeCharges();
+  g_chargedCycles = outerCharges_;
+}
+
+void Clock::TakeCharges() {
+  if (meterDepth_ == 0) return;
+  chargedCycles_ += ModelCycles(cpu_.model, g_chargedCycles);
+  g_chargedCycles = 0;
+}
+
+uint64_t Clock::ChargedCycles() const {
+  if (meterDepth_ == 0) return chargedCycles_;
+  return chargedCycles_ + ModelCycles(cpu_.model, g_chargedCycles);
 }
 
 void Clock::EnterPlatform() {
-  if (timing_ == Timing::kVirtual || slowdown_ <= 1.0) return;
+  if (!Stretches()) return;
   if (platformDepth_++ == 0) {
-    uint64_t cpuNs = ReadClockNs(CLOCK_THREAD_CPUTIME_ID);
-    if (cpuNs > cpuMarkNs_) computeNs_ += cpuNs - cpuMarkNs_;
+    const uint64_t now = MonotonicNs();
+    if (now > computeMarkNs_) computeNs_ += now - computeMarkNs_;
   }
 }
 
 void Clock::LeavePlatform() {
-  if (timing_ == Timing::kVirtual || slowdown_ <= 1.0) return;
-  if (platformDepth_ > 0 && --platformDepth_ == 0) {
-    cpuMarkNs_ = ReadClockNs(CLOCK_THREAD_CPUTIME_ID);
-  }
+  if (!Stretches()) return;
+  if (platformDepth_ > 0 && --platformDepth_ == 0) computeMarkNs_ = MonotonicNs();
 }
 
 void Clock::StretchComputeTime() {
-  if (timing_ == Timing::kVirtual || slowdown_ <= 1.0 || computeNs_ == 0) return;
-  double stretchNs = (slowdown_ - 1.0) * static_cast<double>(computeNs_);
+  if (!Stretches() || computeNs_ == 0) return;
+  const double stretchNs = (slowdown_ - 1.0) * static_cast<double>(computeNs_);
   computeNs_ = 0;
-  SleepUntilMonotonic(ReadClockNs(CLOCK_MONOTONIC) + static_cast<uint64_t>(stretchNs));
+  SleepUntilMonotonic(MonotonicNs() + static_cast<uint64_t>(stretchNs));
 }

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstring>
 
+#include "platform/cycle_meter.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 #include "platform/registers.h"
@@ -119,8 +120,23 @@ void VideoBios::Interrupt(Registers& regs) {
   }
 }
 
+namespace {
+
+// The BIOS's own work in a mode set, on the period PC: the screen cleared at the bus's pace and
+// the DAC loaded through its data port.
+void ChargeModeSet(uint8_t mode, bool keepMemory) {
+  const bool text = mode == kTextMode;
+  if (!keepMemory) {
+    Charge(CpuOp::kVideoStoreDword, (text ? kTextScreenBytes : kGraphicsScreenBytes) / 4);
+  }
+  Charge(CpuOp::kPortOutStringByte, (text ? 64 : 256) * 3);
+}
+
+}  // namespace
+
 void VideoBios::SetMode(uint8_t mode, bool keepMemory) {
   if (mode != kTextMode && mode != kGraphicsMode) return;
+  ChargeModeSet(mode, keepMemory);
   Memory& memory = machine_.memory();
   Vga& vga = machine_.vga();
   if (mode == kTextMode) {

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 units=(demo graphics image vesa2 console)
-allowed='"(demo|graphics|image|vesa2|console)/|<[a-z_]+>|"platform/(pc|dos|dos_files|keyboard|data_area|text|far_pointer|registers)\.h"'
+allowed='"(demo|graphics|image|vesa2|console)/|<[a-z_]+>|"platform/(pc|dos|dos_files|keyboard|data_area|text|far_pointer|registers|cycle_meter)\.h"'
 bad=$(grep -rn '#include' "${units[@]}" | grep -v -E "$allowed" || true)
 sdl=$(grep -rln -E '#include *[<"]SDL' demo graphics image vesa2 console platform || true)
 if [[ -n "$bad$sdl" ]]; then

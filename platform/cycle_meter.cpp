@@ -1,0 +1,3 @@
+#include "platform/cycle_meter.h"
+
+uint64_t g_chargedCycles = 0;
