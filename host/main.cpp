@@ -8,20 +8,21 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <system_error>
 
 #include "demo/demo.h"
 #include "host/display.h"
 #include "host/dump.h"
+#include "host/exit_codes.h"
+#include "host/installed_picture.h"
 #include "host/interrupt_signal.h"
-#include "host/rotdemo_host.h"
+#include "host/rotdemo_run.h"
 #include "host/settings.h"
 #include "host/text_screen.h"
 #include "host/window_display.h"
-#include "platform/machine.h"
-#include "platform/pc.h"
+#include "platform/pc/machine.h"
+#include "platform/pc_map.h"
 
 extern char** environ;
 
@@ -56,20 +57,22 @@ std::unique_ptr<Display> OpenDisplay(const Settings& settings) {
 
 // What the person sees after the run: a text screen left by the program, then the dump.
 int FinishRun(Machine& machine, const Settings& settings, int exitCode) {
-  if (machine.videoBios().CurrentMode() == kTextMode) {
-    const std::string text = TerminalText(ReadTextScreen(machine), ColourTerminal());
+  const ScreenState screen = ScreenStateOf(machine);
+  if (screen.mode == kTextMode) {
+    const std::string text = TerminalText(screen.text, ColourTerminal());
     std::fwrite(text.data(), 1, text.size(), stderr);
   }
   if (!settings.dumpFile) return exitCode;
   std::string error;
-  if (!WriteDump(*settings.dumpFile, DumpOf(machine, exitCode), error)) {
+  if (!WriteDump(*settings.dumpFile, DumpOf(screen, machine.keyboardBios().Waiting(), exitCode),
+                 error)) {
     SayLine(error);
     return kExitCannotWrite;
   }
   return exitCode;
 }
 
-int Run(const Settings& settings) {
+int Run(Settings settings) {
   std::string error;
   if (settings.recordFolder && !PrepareRecordFolder(*settings.recordFolder, error)) {
     SayLine(error);
@@ -84,25 +87,13 @@ int Run(const Settings& settings) {
   if (!display) return kExitNoDisplay;
 
   std::error_code noDirectory;
-  std::filesystem::path here = std::filesystem::current_path(noDirectory);
-  RotdemoHost host(settings, *display);
-  Machine machine(MachineConfigFrom(settings, noDirectory ? "." : here), &host);
-  host.Attach(machine);
-  host.TypeStartKeys();
-  int exitCode = 0;
-  std::string stopMessage;
-  try {
-    exitCode = RunProgram(machine, RotdemoProgram);
-  } catch (const HostStop& stop) {
-    exitCode = stop.exitCode;
-    stopMessage = stop.message;
-  } catch (const std::exception& fault) {
-    // A fault the emulated PC cannot go on from (a memory access outside the address space).
-    exitCode = kExitInternalFault;
-    stopMessage = std::string("the emulated PC stopped: ") + fault.what();
-  }
-  exitCode = FinishRun(machine, settings, exitCode);
-  if (!stopMessage.empty()) SayLine(stopMessage);
+  const std::filesystem::path here = std::filesystem::current_path(noDirectory);
+  if (!noDirectory) settings.machine.currentDirectory = here;
+  RotdemoRun run(settings, *display);
+  const RunOutcome outcome = run.Run(RotdemoProgram);
+  const int exitCode = FinishRun(run.machine(), settings, outcome.exitCode);
+  if (!outcome.stopMessage.empty()) SayLine(outcome.stopMessage);
+  if (const auto hint = InstalledPictureHint(exitCode, RunningProgramFile())) SayLine(*hint);
   return exitCode;
 }
 

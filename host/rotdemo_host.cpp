@@ -3,8 +3,10 @@
 #include <cinttypes>
 #include <system_error>
 
+#include "host/exit_codes.h"
 #include "host/interrupt_signal.h"
 #include "host/png_writer.h"
+#include "host/screen_picture.h"
 #include "platform/pc.h"
 #include "platform/text.h"
 
@@ -23,21 +25,23 @@ std::filesystem::path CaptureFile(const std::filesystem::path& folder, uint64_t 
   return folder / name;
 }
 
-RotdemoHost::RotdemoHost(const Settings& settings, Display& display, std::FILE* output,
-                         std::FILE* errors)
+RotdemoHost::RotdemoHost(const Settings& settings, Display& display, Machine& machine,
+                         std::FILE* output, std::FILE* errors)
     : keys_(settings.keys),
       recordFolder_(settings.recordFolder),
       display_(display),
       output_(output),
-      errors_(errors) {}
+      errors_(errors),
+      machine_(machine) {}
 
 void RotdemoHost::TypeStartKeys() { TypeScriptedKeys(0); }
 
 void RotdemoHost::RetraceBegins(uint64_t retrace) {
   if (InterruptRequested()) throw HostStop{kExitInterrupted, "interrupted (Ctrl+C)"};
-  Capture(retrace);
+  const ScreenState screen = ScreenStateOf(machine_);
+  Capture(screen);
   TypeScriptedKeys(retrace);
-  display_.RetraceBegins(*machine_, retrace);
+  display_.RetraceBegins(screen, machine_.keyboardBios());
   StopWhenNothingCanCome(retrace);
 }
 
@@ -47,12 +51,11 @@ bool RotdemoHost::WriteStandardOutput(std::string_view dosBytes) {
   return std::fflush(output_) == 0 && written;
 }
 
-void RotdemoHost::Capture(uint64_t retrace) {
-  if (!recordFolder_ || machine_->videoBios().CurrentMode() != kGraphicsMode) return;
-  const uint8_t* screen = machine_->memory().At(kGraphicsScreen, kGraphicsScreenBytes);
+void RotdemoHost::Capture(const ScreenState& screen) {
+  if (!recordFolder_ || screen.mode != kGraphicsMode) return;
   std::string error;
-  if (!WriteIndexedPng(CaptureFile(*recordFolder_, retrace), 320, 200, screen,
-                       machine_->vga().palette(), error)) {
+  if (!WriteIndexedPng(CaptureFile(*recordFolder_, screen.retrace), kGraphicsWidth, kGraphicsHeight,
+                       screen.graphics.data(), screen.palette, error)) {
     throw HostStop{kExitCannotWrite, error};
   }
 }
@@ -60,7 +63,7 @@ void RotdemoHost::Capture(uint64_t retrace) {
 void RotdemoHost::TypeScriptedKeys(uint64_t retrace) {
   for (; nextKey_ < keys_.size() && keys_[nextKey_].retrace <= retrace; ++nextKey_) {
     const KeyStroke key = keys_[nextKey_].key;
-    if (!machine_->keyboardBios().Type(key.character, key.scan)) {
+    if (!machine_.keyboardBios().Type(key.character, key.scan)) {
       std::fprintf(errors_,
                    "rotdemo: warning: the keyboard buffer is full; the key scripted for retrace "
                    "%" PRIu64 " is lost\n",

@@ -25,13 +25,13 @@ class WindowDisplay : public Display {
 
   // Draws the screen, counts the frame rate, and handles the window's events: keys go to the
   // BIOS buffer; closing the window or Ctrl+C throws HostStop (exit code 130).
-  void RetraceBegins(Machine& machine, uint64_t retrace) override;
+  void RetraceBegins(const ScreenState& screen, KeyboardBios& keyboard) override;
   bool TakesKeys() const override { return true; }
 
   bool FullScreen() const;
 
-  // Draws the machine's screen as it is at a retrace, changed or not.
-  void Draw(Machine& machine, uint64_t retrace);
+  // Draws a screen, changed or not.
+  void Draw(const ScreenState& screen);
 
   struct Rect {
     int x = 0;
@@ -46,20 +46,19 @@ class WindowDisplay : public Display {
  private:
   WindowDisplay() = default;
   void Upload(const Picture& picture);
-  void HandleEvents(Machine& machine);
+  void HandleEvents(KeyboardBios& keyboard);
   // Whether the screen memory or the mode changed since the last retrace; counts the frame rate.
-  bool CountFrame(Machine& machine, uint64_t retrace);
+  bool CountFrame(const ScreenState& screen);
   void ShowFrameRate(uint64_t retrace);
 
   // Besides the screen memory, what the picture depends on.
   struct ViewState {
     uint16_t mode = 0xFFFF;
     DacPalette palette{};
-    uint8_t pixelMask = 0xFF;
     TextView textView;
     friend bool operator==(const ViewState&, const ViewState&) = default;
   };
-  static ViewState ViewStateOf(Machine& machine, uint64_t retrace);
+  static ViewState ViewStateOf(const ScreenState& screen);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;

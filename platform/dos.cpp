@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/cycle_meter.h"
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 #include "platform/text.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "platform/cycle_meter.h"
 #include "platform/dos.h"
-#include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/pc/machine.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "platform/pc.h"
 
 #include "platform/cycle_meter.h"
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 
 void Intr(uint8_t vector, Registers& regs) {
   Charge(CpuOp::kInterrupt);

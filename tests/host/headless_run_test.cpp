@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/interrupt_signal.h"
+#include "host/screen_picture.h"
 #include "platform/text.h"
 #include "tests/host/hosted_run.h"
 
@@ -135,6 +136,34 @@ TEST(CaptureTest, EveryRetraceInMode13hIsAnIndexedPngOfTheScreenAndTheDac) {
   ASSERT_EQ(palette[1], (DacColour{63, 32, 1}));
   ExpectCapture(*settings.recordFolder / "000002.png", first, palette);
   ExpectCapture(*settings.recordFolder / "000003.png", second, palette);
+}
+
+// The pixel mask selects the DAC register before the look-up, for the captures as for the
+// window: with mask 0Fh, pixel value 11h shows register 01h in both.
+TEST(CaptureTest, CapturesAndTheWindowPictureSeeTheDacThroughThePixelMask) {
+  TempFolder folder;
+  Settings settings = HeadlessSettings();
+  settings.recordFolder = folder.path() / "frames";
+  std::string error;
+  ASSERT_TRUE(PrepareRecordFolder(*settings.recordFolder, error)) << error;
+  HostedMachine hosted(settings);
+  const std::vector<uint8_t> pixels(kGraphicsScreenBytes, 0x11);
+  const RunOutcome outcome = hosted.Run([&] {
+    SetVideoMode(0x13);
+    SetDacEntry(0x01, 63, 0, 0);
+    SetDacEntry(0x11, 0, 0, 63);
+    PortOut(kDacPixelMask, 0x0F);
+    ShowPattern(pixels);
+    WaitForRetraceStart();
+    Halt(0);
+  });
+  ASSERT_EQ(outcome.exitCode, 0) << outcome.stopMessage;
+  const ScreenState screen = ScreenStateOf(hosted.machine());
+  EXPECT_EQ(screen.palette[0x11], (DacColour{63, 0, 0}));
+  ExpectCapture(*settings.recordFolder / CaptureFile("", screen.retrace), pixels, screen.palette);
+  const Picture picture = ScreenPicture(screen);
+  ASSERT_EQ(picture.pixels.size(), pixels.size());
+  EXPECT_EQ(picture.pixels[0], 0xFFFF0000u);
 }
 
 TEST(CaptureTest, CaptureFileNamesAreSixDigitRetraceNumbers) {
@@ -272,8 +301,14 @@ TEST(StandardOutputTest, WriteFailureIsReportedToTheMachine) {
   std::FILE* readOnly = std::fopen("/dev/null", "r");
   ASSERT_NE(readOnly, nullptr);
   HeadlessDisplay display;
-  RotdemoHost host(HeadlessSettings(), display, readOnly, stderr);
-  EXPECT_FALSE(host.WriteStandardOutput("x\r\n"));
+  {
+    RotdemoRun run(HeadlessSettings(), display, readOnly, stderr);
+    const RunOutcome outcome = run.Run([] {
+      WriteText("x");
+      WriteLineEnd();
+    });
+    EXPECT_EQ(outcome.exitCode, kRunErrorDiskWrite);
+  }
   std::fclose(readOnly);
   HostedMachine hosted;
   EXPECT_TRUE(hosted.Output().empty());

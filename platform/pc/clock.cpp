@@ -1,6 +1,6 @@
 // Real time is CLOCK_MONOTONIC since power-on (a vDSO read, no system call), and every sleep,
 // whether an idle, a pacing or a stretch, is SleepUntilMonotonic's clock_nanosleep.
-#include "platform/clock.h"
+#include "platform/pc/clock.h"
 
 #include <time.h>
 

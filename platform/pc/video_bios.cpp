@@ -7,16 +7,16 @@
 //   AX=1130h font information (rom_font.h)
 //   AH=4Fh   VESA BIOS extension (vbe_bios.h), only when the machine has one
 //   other    registers left as they were
-#include "platform/video_bios.h"
+#include "platform/pc/video_bios.h"
 
 #include <array>
 #include <cstring>
 
 #include "platform/cycle_meter.h"
-#include "platform/machine.h"
-#include "platform/pc.h"
+#include "platform/pc/memory.h"
+#include "platform/pc/rom_font.h"
+#include "platform/pc_map.h"
 #include "platform/registers.h"
-#include "platform/rom_font.h"
 
 namespace {
 
@@ -102,7 +102,8 @@ DacColour DefaultVgaPaletteEntry(uint8_t index) {
   return {};
 }
 
-VideoBios::VideoBios(Machine& machine) : machine_(machine) {}
+VideoBios::VideoBios(Memory& memory, Vga& vga, const VbeConfig& vbe)
+    : memory_(memory), vga_(vga), vbe_(vbe) {}
 
 void VideoBios::Interrupt(Registers& regs) {
   switch (regs.Ah()) {
@@ -110,10 +111,10 @@ void VideoBios::Interrupt(Registers& regs) {
       SetMode(regs.Al() & ~kKeepMemoryBit, (regs.Al() & kKeepMemoryBit) != 0);
       break;
     case 0x11:
-      if (regs.Al() == 0x30) FontInformation(machine_, regs);
+      if (regs.Al() == 0x30) FontInformation(regs);
       break;
     case 0x4F:
-      if (machine_.config().vbe.present) VbeBiosCall(machine_, regs);
+      if (vbe_.present) VbeBiosCall(memory_, vbe_, currentMode_, regs);
       break;
     default:
       break;
@@ -137,8 +138,8 @@ void ChargeModeSet(uint8_t mode, bool keepMemory) {
 void VideoBios::SetMode(uint8_t mode, bool keepMemory) {
   if (mode != kTextMode && mode != kGraphicsMode) return;
   ChargeModeSet(mode, keepMemory);
-  Memory& memory = machine_.memory();
-  Vga& vga = machine_.vga();
+  Memory& memory = memory_;
+  Vga& vga = vga_;
   if (mode == kTextMode) {
     if (!keepMemory) {
       uint8_t* screen = memory.At(kTextScreen, kTextScreenBytes);
@@ -177,6 +178,6 @@ void VideoBios::StartInMode(uint16_t mode) {
   // known to the VESA BIOS. The BIOS data area's mode byte holds only its low byte, as some
   // VESA BIOSes leave it.
   SetMode(kGraphicsMode, false);
-  machine_.memory().SetByte(BiosDataLinear(kBdaVideoMode), static_cast<uint8_t>(mode & 0xFF));
+  memory_.SetByte(BiosDataLinear(kBdaVideoMode), static_cast<uint8_t>(mode & 0xFF));
   currentMode_ = mode;
 }

@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "platform/cpu_model.h"
+#include "platform/pc/cpu_model.h"
 
 enum class Timing { kVirtual, kReal };
 

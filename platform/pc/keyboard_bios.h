@@ -7,10 +7,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
-class Machine;
+class Memory;
 struct Registers;
 
 // 16 words of ring; one always stays free to tell full from empty.
@@ -18,7 +19,9 @@ constexpr int kKeyboardBufferCapacity = 15;
 
 class KeyboardBios {
  public:
-  explicit KeyboardBios(Machine& machine);
+  // The ring lives in memory's BIOS data area; a wait for a keystroke idles with
+  // idleToNextRetrace until one comes.
+  KeyboardBios(Memory& memory, std::function<void()> idleToNextRetrace);
 
   // Puts head and tail at the start of the empty ring.
   void Reset();
@@ -31,5 +34,6 @@ class KeyboardBios {
   std::vector<std::pair<uint8_t, uint8_t>> Waiting() const;
 
  private:
-  Machine& machine_;
+  Memory& memory_;
+  std::function<void()> idleToNextRetrace_;
 };

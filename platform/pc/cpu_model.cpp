@@ -1,4 +1,4 @@
-#include "platform/cpu_model.h"
+#include "platform/pc/cpu_model.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,12 +1,12 @@
 // The VESA BIOS extension: controller and mode information, the current mode and the window
 // positions, answered from the machine's VbeConfig (see vbe_bios.h for the function map).
-#include "platform/vbe_bios.h"
+#include "platform/pc/vbe_bios.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <string_view>
 
-#include "platform/machine.h"
+#include "platform/pc/memory.h"
 #include "platform/registers.h"
 
 namespace {
@@ -106,24 +106,23 @@ const VbeModeEntry* FindEntry(const VbeConfig& vbe, uint16_t number) {
   return nullptr;
 }
 
-void InstallModeList(Machine& machine) {
-  const VbeConfig& vbe = machine.config().vbe;
+void InstallModeList(Memory& memory, const VbeConfig& vbe) {
   const std::size_t length = ListLength(vbe);
   // Laid out linearly: a long list runs on from segment D000h into E000h.
   const uint32_t start = VbeModeListAddress(vbe).Linear();
   for (std::size_t i = 0; i < length; ++i) {
-    machine.memory().SetWord(start + static_cast<uint32_t>(2 * i), vbe.modes[i].number);
+    memory.SetWord(start + static_cast<uint32_t>(2 * i), vbe.modes[i].number);
   }
-  machine.memory().SetWord(start + static_cast<uint32_t>(2 * length), kListEnd);
+  memory.SetWord(start + static_cast<uint32_t>(2 * length), kListEnd);
 }
 
-void InstallOemData(Machine& machine) {
-  BlockWriter rom(machine.memory(), kVbeOemString);
+void InstallOemData(Memory& memory) {
+  BlockWriter rom(memory, kVbeOemString);
   rom.String(kOemNameOffset, kOemName);
   rom.String(kVendorNameOffset, kVendorName);
   rom.String(kProductNameOffset, kProductName);
   rom.String(kProductRevisionOffset, kProductRevision);
-  machine.memory().SetByte(kVbeWindowFunction.Linear(), kFarReturn);
+  memory.SetByte(kVbeWindowFunction.Linear(), kFarReturn);
 }
 
 bool AsksForVbe2(const Memory& memory, FarPtr block) {
@@ -135,11 +134,10 @@ bool AsksForVbe2(const Memory& memory, FarPtr block) {
 }
 
 // 4F00h.
-void ControllerInformation(Machine& machine, Registers& regs) {
-  const VbeConfig& vbe = machine.config().vbe;
+void ControllerInformation(Memory& memory, const VbeConfig& vbe, Registers& regs) {
   const FarPtr blockAddress{regs.es, regs.di};
-  const bool vbe2 = vbe.version >= 0x0200 && AsksForVbe2(machine.memory(), blockAddress);
-  BlockWriter block(machine.memory(), blockAddress);
+  const bool vbe2 = vbe.version >= 0x0200 && AsksForVbe2(memory, blockAddress);
+  BlockWriter block(memory, blockAddress);
   block.Zero(vbe2 ? kControllerBlockBytesVbe2 : kControllerBlockBytes);
   block.String(0, "VESA");  // the terminator is overwritten by the version
   block.Word(4, vbe.version);
@@ -255,22 +253,21 @@ void WriteModeBlock(BlockWriter& block, const VbeModeEntry& mode, uint16_t versi
 }
 
 // 4F01h.
-void ModeInformation(Machine& machine, Registers& regs) {
-  const VbeConfig& vbe = machine.config().vbe;
+void ModeInformation(Memory& memory, const VbeConfig& vbe, Registers& regs) {
   const VbeModeEntry* mode = FindEntry(vbe, regs.cx);
   if (mode != nullptr && mode->infoUnanswered) return;
   if (mode == nullptr || mode->infoFails) {
     regs.ax = Status(kFailed);
     return;
   }
-  BlockWriter block(machine.memory(), FarPtr{regs.es, regs.di});
+  BlockWriter block(memory, FarPtr{regs.es, regs.di});
   WriteModeBlock(block, *mode, vbe.version);
   regs.ax = Status(kSuccess);
 }
 
 // 4F03h.
-void CurrentMode(Machine& machine, Registers& regs) {
-  regs.bx = machine.videoBios().CurrentMode();
+void CurrentMode(uint16_t currentMode, Registers& regs) {
+  regs.bx = currentMode;
   regs.ax = Status(kSuccess);
 }
 
@@ -278,14 +275,12 @@ uint32_t WindowStateLinear(uint16_t field) { return kVbeWindowState.Plus(field).
 
 // Positions set in another mode than the current one no longer count: a mode set puts both
 // windows back at 0.
-uint16_t WindowPosition(Machine& machine, uint16_t mode, uint8_t window) {
-  const Memory& memory = machine.memory();
+uint16_t WindowPosition(const Memory& memory, uint16_t mode, uint8_t window) {
   if (memory.Word(WindowStateLinear(kStateMode)) != mode) return 0;
   return memory.Word(WindowStateLinear(static_cast<uint16_t>(kStateWindowA + 2 * window)));
 }
 
-void SetWindowPosition(Machine& machine, uint16_t mode, uint8_t window, uint16_t position) {
-  Memory& memory = machine.memory();
+void SetWindowPosition(Memory& memory, uint16_t mode, uint8_t window, uint16_t position) {
   if (memory.Word(WindowStateLinear(kStateMode)) != mode) {
     memory.SetWord(WindowStateLinear(kStateMode), mode);
     memory.SetWord(WindowStateLinear(kStateWindowA), 0);
@@ -306,9 +301,9 @@ bool PositionFits(const VbeModeEntry& mode, uint16_t position) {
 }
 
 // 4F05h.
-void WindowControl(Machine& machine, Registers& regs) {
-  const uint16_t current = machine.videoBios().CurrentMode() & kModeNumberMask;
-  const VbeModeEntry* mode = FindEntry(machine.config().vbe, current);
+void WindowControl(Memory& memory, const VbeConfig& vbe, uint16_t currentMode, Registers& regs) {
+  const uint16_t current = currentMode & kModeNumberMask;
+  const VbeModeEntry* mode = FindEntry(vbe, current);
   if (mode == nullptr) {
     regs.ax = Status(kInvalidInMode);
     return;
@@ -324,10 +319,10 @@ void WindowControl(Machine& machine, Registers& regs) {
         regs.ax = Status(kFailed);
         return;
       }
-      SetWindowPosition(machine, current, window, regs.dx);
+      SetWindowPosition(memory, current, window, regs.dx);
       break;
     case 0x01:
-      regs.dx = WindowPosition(machine, current, window);
+      regs.dx = WindowPosition(memory, current, window);
       break;
     default:
       regs.ax = Status(kFailed);
@@ -369,25 +364,25 @@ FarPtr VbeModeListAddress(const VbeConfig& vbe) {
   return vbe.modes.size() <= kVbeRomModeListCapacity ? kVbeRomModeList : kVbeLongModeList;
 }
 
-void InstallVbeBios(Machine& machine) {
-  if (!machine.config().vbe.present) return;
-  InstallOemData(machine);
-  InstallModeList(machine);
+void InstallVbeBios(Memory& memory, const VbeConfig& vbe) {
+  if (!vbe.present) return;
+  InstallOemData(memory);
+  InstallModeList(memory, vbe);
 }
 
-void VbeBiosCall(Machine& machine, Registers& regs) {
+void VbeBiosCall(Memory& memory, const VbeConfig& vbe, uint16_t currentMode, Registers& regs) {
   switch (regs.Al()) {
     case 0x00:
-      ControllerInformation(machine, regs);
+      ControllerInformation(memory, vbe, regs);
       break;
     case 0x01:
-      ModeInformation(machine, regs);
+      ModeInformation(memory, vbe, regs);
       break;
     case 0x03:
-      CurrentMode(machine, regs);
+      CurrentMode(currentMode, regs);
       break;
     case 0x05:
-      WindowControl(machine, regs);
+      WindowControl(memory, vbe, currentMode, regs);
       break;
     default:
       break;  // not supported: AL stays the function number

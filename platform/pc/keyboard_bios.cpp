@@ -4,10 +4,12 @@
 //   AH=00h  wait (idling from retrace to retrace) for a keystroke and remove it: AX = keystroke
 //   AH=01h  ZF clear and AX = the oldest keystroke (left queued), or ZF set when none waits
 //   other   registers left as they were
-#include "platform/keyboard_bios.h"
+#include "platform/pc/keyboard_bios.h"
 
-#include "platform/machine.h"
-#include "platform/pc.h"
+#include <utility>
+
+#include "platform/pc/memory.h"
+#include "platform/pc_map.h"
 #include "platform/registers.h"
 
 namespace {
@@ -22,10 +24,11 @@ uint16_t NextSlot(uint16_t offset) {
 
 }  // namespace
 
-KeyboardBios::KeyboardBios(Machine& machine) : machine_(machine) {}
+KeyboardBios::KeyboardBios(Memory& memory, std::function<void()> idleToNextRetrace)
+    : memory_(memory), idleToNextRetrace_(std::move(idleToNextRetrace)) {}
 
 void KeyboardBios::Reset() {
-  Memory& memory = machine_.memory();
+  Memory& memory = memory_;
   memory.SetWord(BiosDataLinear(kBdaBufferStart), kBdaKeyboardStart);
   memory.SetWord(BiosDataLinear(kBdaBufferEnd), kBdaKeyboardEnd);
   memory.SetWord(BiosDataLinear(kBdaKeyboardHead), kBdaKeyboardStart);
@@ -33,12 +36,12 @@ void KeyboardBios::Reset() {
 }
 
 void KeyboardBios::Interrupt(Registers& regs) {
-  Memory& memory = machine_.memory();
+  Memory& memory = memory_;
   switch (regs.Ah()) {
     case 0x00: {
       while (memory.Word(BiosDataLinear(kBdaKeyboardHead)) ==
              memory.Word(BiosDataLinear(kBdaKeyboardTail))) {
-        machine_.IdleToNextRetrace();
+        idleToNextRetrace_();
       }
       uint16_t head = memory.Word(BiosDataLinear(kBdaKeyboardHead));
       regs.ax = memory.Word(BiosDataLinear(head));
@@ -61,7 +64,7 @@ void KeyboardBios::Interrupt(Registers& regs) {
 }
 
 bool KeyboardBios::Type(uint8_t characterCode, uint8_t scanCode) {
-  Memory& memory = machine_.memory();
+  Memory& memory = memory_;
   uint16_t tail = memory.Word(BiosDataLinear(kBdaKeyboardTail));
   uint16_t next = NextSlot(tail);
   if (next == memory.Word(BiosDataLinear(kBdaKeyboardHead))) return false;  // full: lost
@@ -71,7 +74,7 @@ bool KeyboardBios::Type(uint8_t characterCode, uint8_t scanCode) {
 }
 
 std::vector<std::pair<uint8_t, uint8_t>> KeyboardBios::Waiting() const {
-  const Memory& memory = machine_.memory();
+  const Memory& memory = memory_;
   std::vector<std::pair<uint8_t, uint8_t>> keys;
   uint16_t tail = memory.Word(BiosDataLinear(kBdaKeyboardTail));
   for (uint16_t at = memory.Word(BiosDataLinear(kBdaKeyboardHead));
