@@ -31,7 +31,7 @@ class BenchPc {
     CurrentAngle = 0;
   }
 
- Machine& machine() { return machine_; }
+  Machine& machine() { return machine_; }
 
  private:
   Machine machine_;
@@ -148,9 +148,14 @@ void BM_StretchedPhase3Frame(benchmark::State& state) {
     state.SetIterationTime(seconds);
     total += seconds;
   }
-  state.counters["stretched_over_expected"] = total / static_cast<double>(state.iterations()) / expected;
+  state.counters["stretched_over_expected"] =
+      total / static_cast<double>(state.iterations()) / expected;
 }
 
-BENCHMARK(BM_StretchedPhase3Frame)->Arg(100)->Arg(850)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StretchedPhase3Frame)
+    ->Arg(100)
+    ->Arg(850)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -114,9 +114,8 @@ void RotateWithTable() {
       const int32_t column =
           RoundToInt32(Subtract(Multiply(LoadInteger(x), LoadSingle(CosTable[angle])),
                                 Multiply(LoadInteger(y), LoadSingle(SinTable[angle]))));
-      const int32_t row =
-          RoundToInt32(Add(Multiply(LoadInteger(x), LoadSingle(SinTable[angle])),
-                           Multiply(LoadInteger(y), LoadSingle(CosTable[angle]))));
+      const int32_t row = RoundToInt32(Add(Multiply(LoadInteger(x), LoadSingle(SinTable[angle])),
+                                           Multiply(LoadInteger(y), LoadSingle(CosTable[angle]))));
       Plot(screen, ScreenPosition(row, column), SourceByte(source, rowStart + x));
       NextIteration();
     }

@@ -62,7 +62,7 @@ void WaitRetrace() {
 void PresentTarget() {
   Charge(CpuOp::kCompareBranch);
   if (DrawTarget.segment == kGraphicsScreenSegment) return;  // already on the screen
-  Charge(CpuOp::kVideoStoreDword, kDwordsPerTarget);  // REP MOVSD into the VGA's memory
+  Charge(CpuOp::kVideoStoreDword, kDwordsPerTarget);         // REP MOVSD into the VGA's memory
   const uint8_t* from = MemoryAt(DrawTarget, kTargetBytes);
   uint8_t* to = MemoryAt(kGraphicsScreen, kTargetBytes);
   // One 32-bit move at a time, upwards, through a register, like REP MOVSD.

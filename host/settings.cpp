@@ -16,8 +16,8 @@ constexpr std::string_view kPrefix = "ROTDEMO_";
 constexpr double kMaxSlowdown = 1'000'000.0;  // keeps the stretched times far inside 64 bits
 
 constexpr std::array<std::string_view, 11> kKnownVariables{
-    "ROTDEMO_DISPLAY",     "ROTDEMO_TIMING",   "ROTDEMO_CPU",  "ROTDEMO_KEYS",
-    "ROTDEMO_RECORD",      "ROTDEMO_SLOWDOWN", "ROTDEMO_DUMP", "ROTDEMO_VBE",
+    "ROTDEMO_DISPLAY",     "ROTDEMO_TIMING",    "ROTDEMO_CPU",       "ROTDEMO_KEYS",
+    "ROTDEMO_RECORD",      "ROTDEMO_SLOWDOWN",  "ROTDEMO_DUMP",      "ROTDEMO_VBE",
     "ROTDEMO_FREE_MEMORY", "ROTDEMO_VBE_MODES", "ROTDEMO_START_MODE"};
 
 // The value as it can be shown on one line: printable ASCII as it stands, other bytes as \xNN.

@@ -70,12 +70,12 @@ class Clock {
   Timing timing_;
   double slowdown_;
   const CpuModelInfo& cpu_;
-  uint64_t idleNs_ = 0;      // virtual timing (and any period model): time idled so far
+  uint64_t idleNs_ = 0;  // virtual timing (and any period model): time idled so far
   uint64_t hostStartNs_ = 0;
   uint64_t chargedCycles_ = 0;  // taken from the meter so far
   uint64_t outerCharges_ = 0;   // the meter's count of the machine outside, while attached
   int meterDepth_ = 0;
-  uint64_t computeNs_ = 0;   // program computing time since the last stretch
+  uint64_t computeNs_ = 0;      // program computing time since the last stretch
   uint64_t computeMarkNs_ = 0;  // when the last platform call left
   int platformDepth_ = 0;
 };

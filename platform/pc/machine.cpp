@@ -3,8 +3,8 @@
 // Input status 1 (3DAh) is where the timing shows. A read gives the retrace bit at the current
 // time. When it gives the same value as the previous read of 3DAh, the program is polling, so
 // the machine idles: first the slowdown's stretch of the program's computing time (host model,
-// real timing), after which a changed bit is given at once; otherwise until the bit next changes, and
-// then the new value: in a retrace, until its end (bit clear); outside, until the next retrace
+// real timing), after which a changed bit is given at once; otherwise until the bit next changes,
+// and then the new value: in a retrace, until its end (bit clear); outside, until the next retrace
 // begins (bit set, even if a real-timing sleep overshot past that retrace's end, so that no
 // retrace is ever missed).
 #include "platform/pc/machine.h"

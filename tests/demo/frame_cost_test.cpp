@@ -143,10 +143,14 @@ TEST(FrameCostTest, TablesCostTheirTwoEvaluationsPerDegree) {
   const uint64_t before = pc.machine().clock().ChargedCycles();
   BuildTrigTables();
   const uint64_t angle = 360;
-  const OpCounts counts{{CpuOp::kFpuLoadInteger, 2 * angle}, {CpuOp::kFpuLoadPi, 2 * angle},
-                        {CpuOp::kFpuMultiply, 2 * angle},    {CpuOp::kFpuLoadExtended, 2 * angle},
-                        {CpuOp::kFpuDivide, 2 * angle},      {CpuOp::kFpuSine, angle},
-                        {CpuOp::kFpuCosine, angle},          {CpuOp::kFpuStoreSingle, 2 * angle},
+  const OpCounts counts{{CpuOp::kFpuLoadInteger, 2 * angle},
+                        {CpuOp::kFpuLoadPi, 2 * angle},
+                        {CpuOp::kFpuMultiply, 2 * angle},
+                        {CpuOp::kFpuLoadExtended, 2 * angle},
+                        {CpuOp::kFpuDivide, 2 * angle},
+                        {CpuOp::kFpuSine, angle},
+                        {CpuOp::kFpuCosine, angle},
+                        {CpuOp::kFpuStoreSingle, 2 * angle},
                         {CpuOp::kLoopStep, angle}};
   EXPECT_EQ(pc.machine().clock().ChargedCycles() - before, CostOf(counts, CpuModel::k386Dx33));
 }
