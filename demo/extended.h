@@ -50,24 +50,14 @@ inline int32_t RoundToInt32(Extended value) {
 }
 
 // The operands as they enter the coprocessor, and its arithmetic, each with its charge.
-inline Extended LoadInteger(int32_t value) {
+inline Extended ExtendedFromInteger(int32_t value) {
   Charge(CpuOp::kFpuLoadInteger);
   return static_cast<Extended>(value);
 }
 
-inline Extended LoadSingle(float value) {
+inline Extended ExtendedFromSingle(float value) {
   Charge(CpuOp::kFpuLoadSingle);
   return value;
-}
-
-inline Extended LoadExtended(Extended value) {
-  Charge(CpuOp::kFpuLoadExtended);
-  return value;
-}
-
-inline Extended LoadPi() {
-  Charge(CpuOp::kFpuLoadPi);
-  return kPi;
 }
 
 inline Extended Multiply(Extended a, Extended b) {

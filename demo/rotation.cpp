@@ -53,7 +53,7 @@ uint8_t SourceByte(const uint8_t* source, int position) {
 
 // The one test: 0 <= P < 64000, which also drops the rows above 0 and below 199. Its two
 // compares and branches are charged for every pixel, the store only for a drawn one.
-void Plot(uint8_t* __restrict screen, int32_t position, uint8_t colour) {
+void Plot(uint8_t* screen, int32_t position, uint8_t colour) {
   Charge(CpuOp::kCompareBranch, 2);
   if (position >= 0 && position < static_cast<int32_t>(kScreenBufferBytes)) {
     Charge(CpuOp::kMemoryWrite);
@@ -66,9 +66,16 @@ void NextIteration() { Charge(CpuOp::kLoopStep); }
 // CurrentAngle indexes the tables directly; an out-of-range value must not read past them.
 int TableIndex() { return CurrentAngle % kTrigTableEntries; }
 
-// degrees x pi / 180: the multiplication first, then the division.
+// degrees x pi / 180: the multiplication first, then the division; pi comes from FLDPI.
 Extended DegreesToRadians(uint16_t degrees) {
-  return Divide(Multiply(LoadInteger(degrees), LoadPi()), LoadExtended(180));
+  Charge(CpuOp::kFpuLoadPi);
+  return Divide(Multiply(ExtendedFromInteger(degrees), kPi), ExtendedFromInteger(180));
+}
+
+// The first renderer's angle, kept with a 40-bit significand, loaded again for each use.
+Extended Widened(Extended theta) {
+  Charge(CpuOp::kFpuLoadExtended);
+  return theta;
 }
 
 uint8_t* ScreenView() { return MemoryAt(ScreenBuffer, kScreenBufferBytes); }
@@ -86,16 +93,18 @@ void BuildTrigTables() {
 }
 
 void RotateNoTable() {
-  uint8_t* __restrict const screen = ScreenView();
+  uint8_t* screen = ScreenView();
   const uint8_t* source = SourceView();
   const Extended theta = CutTo40BitSignificand(DegreesToRadians(CurrentAngle));
   for (int y = 0; y < kSourceSide; ++y) {
+    const Extended ey = ExtendedFromInteger(y);
     for (int x = 0; x < kSourceSide; ++x) {
-      Extended first = Multiply(LoadInteger(x), CosineOf(LoadExtended(theta)));
-      Extended second = Multiply(LoadInteger(y), SineOf(LoadExtended(theta)));
+      const Extended ex = ExtendedFromInteger(x);
+      Extended first = Multiply(ex, CosineOf(Widened(theta)));
+      Extended second = Multiply(ey, SineOf(Widened(theta)));
       const int32_t column = RoundToInt32(Subtract(first, second));
-      first = Multiply(LoadInteger(x), SineOf(LoadExtended(theta)));
-      second = Multiply(LoadInteger(y), CosineOf(LoadExtended(theta)));
+      first = Multiply(ex, SineOf(Widened(theta)));
+      second = Multiply(ey, CosineOf(Widened(theta)));
       const int32_t row = RoundToInt32(Add(first, second));
       Plot(screen, ScreenPosition(row, column), SourceByte(source, kSourceSide * y + x));
       NextIteration();
@@ -105,17 +114,18 @@ void RotateNoTable() {
 }
 
 void RotateWithTable() {
-  uint8_t* __restrict const screen = ScreenView();
+  uint8_t* screen = ScreenView();
   const uint8_t* source = SourceView();
   const int angle = TableIndex();
   int rowStart = 0;
   for (int y = 0; y < kSourceSide; ++y) {
+    const Extended ey = ExtendedFromInteger(y);
     for (int x = 0; x < kSourceSide; ++x) {
-      const int32_t column =
-          RoundToInt32(Subtract(Multiply(LoadInteger(x), LoadSingle(CosTable[angle])),
-                                Multiply(LoadInteger(y), LoadSingle(SinTable[angle]))));
-      const int32_t row = RoundToInt32(Add(Multiply(LoadInteger(x), LoadSingle(SinTable[angle])),
-                                           Multiply(LoadInteger(y), LoadSingle(CosTable[angle]))));
+      const Extended ex = ExtendedFromInteger(x);
+      const Extended c = ExtendedFromSingle(CosTable[angle]);
+      const Extended s = ExtendedFromSingle(SinTable[angle]);
+      const int32_t column = RoundToInt32(Subtract(Multiply(ex, c), Multiply(ey, s)));
+      const int32_t row = RoundToInt32(Add(Multiply(ex, s), Multiply(ey, c)));
       Plot(screen, ScreenPosition(row, column), SourceByte(source, rowStart + x));
       NextIteration();
     }
@@ -126,21 +136,23 @@ void RotateWithTable() {
 }
 
 void RotateOptimised() {
-  uint8_t* __restrict const screen = ScreenView();
+  uint8_t* screen = ScreenView();
   const uint8_t* source = SourceView();
   const int angle = TableIndex();
-  const float c = CosTable[angle];
-  const float s = SinTable[angle];
+  const Extended c = ExtendedFromSingle(CosTable[angle]);
+  const Extended s = ExtendedFromSingle(SinTable[angle]);
   int sourcePosition = 0;
   for (int y = 0; y < kSourceSide; ++y) {
-    const int32_t a = RoundToInt32(Multiply(LoadInteger(y), LoadSingle(c)));
-    const int32_t b = RoundToInt32(Multiply(LoadInteger(y), LoadSingle(s)));
+    const Extended ey = ExtendedFromInteger(y);
+    const int32_t a = RoundToInt32(Multiply(ey, c));
+    const int32_t b = RoundToInt32(Multiply(ey, s));
     // R = 320a - b + 32160
     const uint32_t rowTerm =
         AddThree(Times320ByShifts(a), 0u - static_cast<uint32_t>(b), kPinnedPosition);
     for (int x = 0; x < kSourceSide; ++x) {
-      const int32_t e = RoundToInt32(Multiply(LoadInteger(x), LoadSingle(s)));
-      const int32_t f = RoundToInt32(Multiply(LoadInteger(x), LoadSingle(c)));
+      const Extended ex = ExtendedFromInteger(x);
+      const int32_t e = RoundToInt32(Multiply(ex, s));
+      const int32_t f = RoundToInt32(Multiply(ex, c));
       const int32_t position =
           WrapToInt32(AddThree(Times320ByShifts(e), rowTerm, static_cast<uint32_t>(f)));
       Plot(screen, position, SourceByte(source, sourcePosition));

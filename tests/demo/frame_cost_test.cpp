@@ -32,8 +32,8 @@ uint64_t CostOf(const OpCounts& counts, CpuModel model) {
 
 // Per pixel, per row and per call, as each renderer's work is described.
 OpCounts NoTableCounts(uint64_t drawn) {
-  return {{CpuOp::kFpuLoadInteger, 4 * kPixels + 1},   // x, y twice each; the angle
-          {CpuOp::kFpuLoadExtended, 4 * kPixels + 1},  // theta for each evaluation; 180
+  return {{CpuOp::kFpuLoadInteger, kPixels + kRows + 2},  // x, y; the angle and 180
+          {CpuOp::kFpuLoadExtended, 4 * kPixels},         // theta for each evaluation
           {CpuOp::kFpuLoadPi, 1},
           {CpuOp::kFpuSine, 2 * kPixels},
           {CpuOp::kFpuCosine, 2 * kPixels},
@@ -52,8 +52,8 @@ OpCounts NoTableCounts(uint64_t drawn) {
 }
 
 OpCounts WithTableCounts(uint64_t drawn) {
-  return {{CpuOp::kFpuLoadInteger, 4 * kPixels},
-          {CpuOp::kFpuLoadSingle, 4 * kPixels},
+  return {{CpuOp::kFpuLoadInteger, kPixels + kRows},
+          {CpuOp::kFpuLoadSingle, 2 * kPixels},  // c and s for each pixel
           {CpuOp::kFpuMultiply, 4 * kPixels},
           {CpuOp::kFpuSubtract, kPixels},
           {CpuOp::kFpuAdd, kPixels},
@@ -68,8 +68,8 @@ OpCounts WithTableCounts(uint64_t drawn) {
 
 OpCounts OptimisedCounts(uint64_t drawn) {
   const uint64_t products = 2 * kPixels + 2 * kRows;
-  return {{CpuOp::kFpuLoadInteger, products},
-          {CpuOp::kFpuLoadSingle, products},
+  return {{CpuOp::kFpuLoadInteger, kPixels + kRows},
+          {CpuOp::kFpuLoadSingle, 2},  // c and s, once
           {CpuOp::kFpuMultiply, products},
           {CpuOp::kFpuStoreInteger, products},
           {CpuOp::kShift, 2 * kPixels + 2 * kRows},  // x 320 by two shifts and an add
@@ -143,10 +143,9 @@ TEST(FrameCostTest, TablesCostTheirTwoEvaluationsPerDegree) {
   const uint64_t before = pc.machine().clock().ChargedCycles();
   BuildTrigTables();
   const uint64_t angle = 360;
-  const OpCounts counts{{CpuOp::kFpuLoadInteger, 2 * angle},
+  const OpCounts counts{{CpuOp::kFpuLoadInteger, 4 * angle},  // the degrees and 180, twice
                         {CpuOp::kFpuLoadPi, 2 * angle},
                         {CpuOp::kFpuMultiply, 2 * angle},
-                        {CpuOp::kFpuLoadExtended, 2 * angle},
                         {CpuOp::kFpuDivide, 2 * angle},
                         {CpuOp::kFpuSine, angle},
                         {CpuOp::kFpuCosine, angle},
