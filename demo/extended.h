@@ -18,6 +18,10 @@
 #error "The renderers need the x87 extended format: give this CPU a software equivalent here."
 #endif
 
+// Internal to each file that includes it, like the cycle meter's count that its operations
+// charge (platform/cycle_meter.h).
+namespace {
+
 using Extended = long double;
 static_assert(std::numeric_limits<Extended>::digits == 64, "Extended must be the x87 format");
 
@@ -166,3 +170,5 @@ inline Extended CutTo40BitSignificand(Extended value) {
   const Extended cut = std::ldexp(static_cast<Extended>(kept), exponent - 40);
   return value < 0 ? -cut : cut;
 }
+
+}  // namespace

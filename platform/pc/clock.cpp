@@ -79,26 +79,24 @@ void Clock::PaceTo(uint64_t timeNs) const {
 
 void Clock::AttachMeter() {
   if (meterDepth_++ > 0) return;
-  outerCharges_ = g_chargedCycles;
-  g_chargedCycles = 0;
+  outerCharges_ = TakeChargedCycles();
   if (Stretches()) computeMarkNs_ = MonotonicNs();  // the program's computing starts here
 }
 
 void Clock::DetachMeter() {
   if (meterDepth_ == 0 || --meterDepth_ > 0) return;
   TakeCharges();
-  g_chargedCycles = outerCharges_;
+  PutBackChargedCycles(outerCharges_);
 }
 
 void Clock::TakeCharges() {
   if (meterDepth_ == 0) return;
-  chargedCycles_ += ModelCycles(cpu_.model, g_chargedCycles);
-  g_chargedCycles = 0;
+  chargedCycles_ += ModelCycles(cpu_.model, TakeChargedCycles());
 }
 
 uint64_t Clock::ChargedCycles() const {
   if (meterDepth_ == 0) return chargedCycles_;
-  return chargedCycles_ + ModelCycles(cpu_.model, g_chargedCycles);
+  return chargedCycles_ + ModelCycles(cpu_.model, PeekChargedCycles());
 }
 
 void Clock::EnterPlatform() {
