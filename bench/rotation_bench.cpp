@@ -154,7 +154,7 @@ void BM_StretchedPhase3Frame(benchmark::State& state) {
 
 BENCHMARK(BM_StretchedPhase3Frame)
     ->Arg(100)
-    ->Arg(850)
+    ->Arg(500)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

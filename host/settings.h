@@ -14,7 +14,7 @@
 
 // How much slower than the host the program's own computing runs in real timing on the host
 // processor model: enough that the three phases turn at visibly different speeds.
-constexpr double kDefaultSlowdown = 850.0;
+constexpr double kDefaultSlowdown = 500.0;
 
 // A headless run ends this many retraces after its last scripted key (or after retrace 0).
 constexpr uint64_t kIdleRetraceLimit = 1000;
