@@ -39,10 +39,10 @@ Machine::Machine(const MachineConfig& config, MachineHost* host)
 
 void Machine::Interrupt(uint8_t vector, Registers& regs) {
   switch (vector) {
-    case 0x10:
+    case kVideoBiosInterrupt:
       videoBios_.Interrupt(regs);
       break;
-    case 0x16:
+    case kKeyboardBiosInterrupt:
       keyboardBios_.Interrupt(regs);
       break;
     default:

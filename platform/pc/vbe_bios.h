@@ -76,6 +76,10 @@ constexpr uint32_t kVbeLongModeListCapacity = 65535;  // modes before FFFFh, up 
 // listed last.
 std::vector<VbeModeEntry> DefaultVbeModes();
 
+// The bytes of one scan line that the BIOS derives from a mode's width and depth (4F01h reports
+// them unless the entry sets bytesPerScanLine).
+uint32_t ScanLineBytes(const VbeModeEntry& mode);
+
 // Where the list of this configuration lies (the VideoModePtr of 4F00h).
 FarPtr VbeModeListAddress(const VbeConfig& vbe);
 

@@ -138,34 +138,33 @@ void ChargeModeSet(uint8_t mode, bool keepMemory) {
 void VideoBios::SetMode(uint8_t mode, bool keepMemory) {
   if (mode != kTextMode && mode != kGraphicsMode) return;
   ChargeModeSet(mode, keepMemory);
-  Memory& memory = memory_;
-  Vga& vga = vga_;
   if (mode == kTextMode) {
     if (!keepMemory) {
-      uint8_t* screen = memory.At(kTextScreen, kTextScreenBytes);
+      uint8_t* screen = memory_.At(kTextScreen, kTextScreenBytes);
       for (uint32_t i = 0; i < kTextScreenBytes; i += 2) std::memcpy(screen + i, kBlankCell, 2);
     }
     for (unsigned i = 0; i < 64; ++i) {
-      vga.SetPaletteEntry(static_cast<uint8_t>(i), EgaColour64(static_cast<uint8_t>(i)));
+      vga_.SetPaletteEntry(static_cast<uint8_t>(i), EgaColour64(static_cast<uint8_t>(i)));
     }
-    memory.SetWord(BiosDataLinear(kBdaColumns), 80);
+    memory_.SetWord(BiosDataLinear(kBdaColumns), 80);
   } else {
     if (!keepMemory)
-      std::memset(memory.At(kGraphicsScreen, kGraphicsScreenBytes), 0, kGraphicsScreenBytes);
+      std::memset(memory_.At(kGraphicsScreen, kGraphicsScreenBytes), 0, kGraphicsScreenBytes);
     for (unsigned i = 0; i < 256; ++i) {
-      vga.SetPaletteEntry(static_cast<uint8_t>(i), DefaultVgaPaletteEntry(static_cast<uint8_t>(i)));
+      vga_.SetPaletteEntry(static_cast<uint8_t>(i),
+                           DefaultVgaPaletteEntry(static_cast<uint8_t>(i)));
     }
-    memory.SetWord(BiosDataLinear(kBdaColumns), 40);
+    memory_.SetWord(BiosDataLinear(kBdaColumns), 40);
   }
-  memory.SetByte(BiosDataLinear(kBdaVideoMode), mode);
-  memory.SetByte(BiosDataLinear(kBdaLastRow), 24);
-  memory.SetByte(BiosDataLinear(kBdaCursorColumn), 0);
-  memory.SetByte(BiosDataLinear(kBdaCursorRow), 0);
-  vga.WritePort(kCrtcIndex, kCrtcCursorLocationHigh);
-  vga.WritePort(kCrtcData, 0);
-  vga.WritePort(kCrtcIndex, kCrtcCursorLocationLow);
-  vga.WritePort(kCrtcData, 0);
-  vga.WritePort(kDacPixelMask, 0xFF);
+  memory_.SetByte(BiosDataLinear(kBdaVideoMode), mode);
+  memory_.SetByte(BiosDataLinear(kBdaLastRow), 24);
+  memory_.SetByte(BiosDataLinear(kBdaCursorColumn), 0);
+  memory_.SetByte(BiosDataLinear(kBdaCursorRow), 0);
+  vga_.WritePort(kCrtcIndex, kCrtcCursorLocationHigh);
+  vga_.WritePort(kCrtcData, 0);
+  vga_.WritePort(kCrtcIndex, kCrtcCursorLocationLow);
+  vga_.WritePort(kCrtcData, 0);
+  vga_.WritePort(kDacPixelMask, 0xFF);
   currentMode_ = mode;
 }
 

@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -212,6 +213,8 @@ struct IdleCase {
   uint64_t stopRetrace;
   std::size_t keysRead;
 };
+
+void PrintTo(const IdleCase& c, std::ostream* os) { *os << "ROTDEMO_KEYS=\"" << c.script << '"'; }
 
 class IdleStopTest : public testing::TestWithParam<IdleCase> {};
 
