@@ -13,7 +13,7 @@
 // A machine with the two buffers allocated, a picture of varied colours and the tables built.
 class BenchPc {
  public:
-  BenchPc() : machine_(MachineConfig{}), scope_(machine_) {
+  explicit BenchPc(const MachineConfig& config = {}) : machine_(config), scope_(machine_) {
     InitGraphics();
     ScreenBuffer = GetMem(kScreenBufferBytes);
     SetDrawTarget(ScreenBuffer);

@@ -16,10 +16,10 @@ namespace {
 constexpr std::string_view kPrefix = "ROTDEMO_";
 constexpr double kMaxSlowdown = 1'000'000.0;  // keeps the stretched times far inside 64 bits
 
-constexpr std::array<std::string_view, 10> kKnownVariables{
-    "ROTDEMO_DISPLAY",     "ROTDEMO_TIMING",    "ROTDEMO_KEYS", "ROTDEMO_RECORD",
-    "ROTDEMO_FREE_MEMORY", "ROTDEMO_SLOWDOWN",  "ROTDEMO_DUMP", "ROTDEMO_VBE",
-    "ROTDEMO_VBE_MODES",   "ROTDEMO_START_MODE"};
+constexpr std::array<std::string_view, 11> kKnownVariables{
+    "ROTDEMO_DISPLAY",     "ROTDEMO_TIMING",    "ROTDEMO_CPU",       "ROTDEMO_KEYS",
+    "ROTDEMO_RECORD",      "ROTDEMO_SLOWDOWN",  "ROTDEMO_DUMP",      "ROTDEMO_VBE",
+    "ROTDEMO_FREE_MEMORY", "ROTDEMO_VBE_MODES", "ROTDEMO_START_MODE"};
 
 // The value as it can be shown on one line: printable ASCII as it stands, other bytes as \xNN.
 std::string Quoted(std::string_view value) {
@@ -106,7 +106,7 @@ class SettingsReader {
       }
     }
     Settings settings;
-    if (ReadDisplay(settings) && ReadTiming(settings) && ReadKeys(settings) &&
+    if (ReadDisplay(settings) && ReadTiming(settings) && ReadCpu(settings) && ReadKeys(settings) &&
         ReadFolders(settings) && ReadFreeMemory(settings) && ReadSlowdown(settings) &&
         ReadVbe(settings)) {
       outcome.settings = settings;
@@ -153,6 +153,15 @@ class SettingsReader {
     } else {
       return Refuse("ROTDEMO_TIMING", *value, "expected real or virtual");
     }
+    return true;
+  }
+
+  bool ReadCpu(Settings& settings) {
+    const auto value = Value("ROTDEMO_CPU");
+    if (!value) return true;
+    const auto model = CpuModelNamed(*value);
+    if (!model) return Refuse("ROTDEMO_CPU", *value, "expected " + std::string(CpuModelNames()));
+    settings.machine.cpu = *model;
     return true;
   }
 

@@ -46,8 +46,6 @@ constexpr double kVirtualSliceMs = 10;  // virtual timing hands control back thi
 class PageClock : public HostClock {
  public:
   uint64_t MonotonicNs() override { return static_cast<uint64_t>(PageNowMs() * 1e6); }
-  // The page's thread runs nothing but the program while the program computes.
-  uint64_t ThreadCpuNs() override { return MonotonicNs(); }
   void SleepUntil(uint64_t monotonicNs) override {
     const uint64_t now = MonotonicNs();
     if (monotonicNs > now) PageSleepMs(static_cast<double>(monotonicNs - now) / 1e6);

@@ -163,19 +163,21 @@ tests['the page files fit the budget, gzip-compressed'] = async () => {
 tests['the canvas at chosen retraces equals the native captures, in all three phases'] = async () => {
   const frames = path.join(workDir, 'frames');
   fs.rmSync(frames, { recursive: true, force: true });
-  const keys = '30,60,90';
+  // On the default processor model the phases draw a frame every 55, 14 and 10 retraces; these
+  // are the first frames, frames of each phase and retraces between them.
+  const keys = '120,240,360';
   const native = runNative(assets, { ROTDEMO_KEYS: keys, ROTDEMO_RECORD: frames });
   if (native.exitCode !== 0) throw new Error(`the native run ended with ${native.exitCode}`);
-  const retraces = [1, 2, 17, 29, 31, 45, 59, 61, 77, 89];
+  const retraces = [2, 5, 59, 114, 150, 169, 183, 211, 250, 263, 303, 353];
   const page = await openPage(`?timing=virtual&keys=${keys}&hold=${retraces.join(',')}`);
   for (const retrace of retraces) {
     await until(page, `retrace ${retrace}`, (v) => v.held === retrace);
     const capture = path.join(frames, `${String(retrace).padStart(6, '0')}.png`);
     const difference = await compareWithCapture(page, capture);
     if (difference) throw new Error(`retrace ${retrace}: ${difference}`);
-    if (retrace === 45) {
+    if (retrace === 183) {
       const shown = await compareShownWithCanvas(page);
-      if (shown) throw new Error(`retrace 45 on the page: ${shown}`);
+      if (shown) throw new Error(`retrace 183 on the page: ${shown}`);
     }
     await page.evaluate(() => window.rotdemo.resume());
   }
@@ -289,9 +291,9 @@ async function measureRealTiming(page) {
 }
 
 tests['in real timing the page holds the retrace rate and sleeps while the program waits'] = async () => {
-  // No slowdown: phase 3 draws a frame at every retrace, so the retraces reported lag by none,
+  // The host's own speed, no slowdown: phase 3 draws a frame at every retrace, so the retraces reported lag by none,
   // and waits for the next retrace for most of each.
-  const page = await openPage('?keys=1,2&slowdown=1');
+  const page = await openPage('?keys=1,2&cpu=host&slowdown=1');
   await until(page, 'phase 3', (v) => v.state.retrace >= 20);
   const firstFrameMs = await page.evaluate(() => window.rotdemo.firstFrameMs);
   console.log(`  first frame ${firstFrameMs.toFixed(0)} ms after the page's start`);
@@ -304,12 +306,16 @@ tests['in real timing the page holds the retrace rate and sleeps while the progr
   return page;
 };
 
-tests['a refused setting is one line on the page'] = async () => {
-  const native = spawnSync(nativeBinary, [], { env: { ROTDEMO_DISPLAY: 'headless', ROTDEMO_TIMING: 'sometimes' }, encoding: 'utf8' });
-  const page = await openPage('?timing=sometimes');
-  const end = await until(page, 'the refusal', ended);
-  const want = native.stderr.trim().replace('rotdemo: ', '').replace('ROTDEMO_TIMING', 'timing');
-  if (end.status !== want) throw new Error(`the page says ${JSON.stringify(end.status)}, want ${JSON.stringify(want)}`);
+tests['a refused setting is one line on the page, as the native refusal'] = async () => {
+  let page = null;
+  for (const [name, value] of [['timing', 'sometimes'], ['cpu', 'z80'], ['keys', '5:Fn']]) {
+    const variable = `ROTDEMO_${name.toUpperCase()}`;
+    const native = spawnSync(nativeBinary, [], { env: { ROTDEMO_DISPLAY: 'headless', [variable]: value }, encoding: 'utf8' });
+    page = await openPage(`?${name}=${encodeURIComponent(value)}`);
+    const end = await until(page, 'the refusal', ended);
+    const want = native.stderr.trim().replace('rotdemo: ', '').replace(variable, name);
+    if (end.status !== want) throw new Error(`the page says ${JSON.stringify(end.status)}, want ${JSON.stringify(want)}`);
+  }
   const typo = await openPage('?timming=virtual&picture=none');
   const warned = await until(typo, 'the warning', (v) => v.status.includes('Warning'));
   if (!warned.status.includes('timming is not a setting of rotdemo (a typo?); ignored')) {
