@@ -20,12 +20,13 @@ namespace {
 constexpr int kRepetitions = 5;
 
 // The median over kRepetitions of the time per call of work, in microseconds, each repetition
-// long enough (about 0.2 s) for the browser's clock.
+// long enough (about 0.25 s) for the browser's clock.
 template <typename Work>
 double MedianMicroseconds(Work work) {
-  int calls = 1;
-  for (double start = emscripten_get_now(); emscripten_get_now() - start < 50; ++calls) work();
-  calls *= 4;
+  // A quarter of a second first, so that the browser's optimising compiler has taken over.
+  int calls = 0;
+  for (double start = emscripten_get_now(); emscripten_get_now() - start < 250; ++calls) work();
+  calls = std::max(1, calls);
   std::vector<double> times;
   for (int r = 0; r < kRepetitions; ++r) {
     const double start = emscripten_get_now();
@@ -53,6 +54,10 @@ void Report(const char* name, double microseconds) {
 
 int main() {
   BenchPc pc;
+  // A second of all three first: the browser compiles the hot code again, optimised, meanwhile.
+  for (double start = emscripten_get_now(); emscripten_get_now() - start < 1000;) {
+    RotateNoTable(), RotateWithTable(), RotateOptimised(), StepAngle();
+  }
   Report("RotateNoTable", MedianMicroseconds([] { RotateNoTable(), StepAngle(); }));
   Report("RotateWithTable", MedianMicroseconds([] { RotateWithTable(), StepAngle(); }));
   Report("RotateOptimised", MedianMicroseconds([] { RotateOptimised(), StepAngle(); }));

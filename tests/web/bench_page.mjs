@@ -6,7 +6,7 @@ import path from 'node:path';
 import { chromium } from 'playwright-core';
 
 const folder = path.resolve(process.argv[2]);
-const page = '<!DOCTYPE html><meta charset="utf-8"><script src="rotdemo_page_bench.js"></script>';
+const page = '<!DOCTYPE html><meta charset="utf-8"><link rel="icon" href="data:,"><script src="rotdemo_page_bench.js"></script>';
 const server = http.createServer((request, response) => {
   const name = path.basename(new URL(request.url, 'http://x').pathname);
   if (name === '' || name === 'index.html') {
