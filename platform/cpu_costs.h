@@ -84,7 +84,7 @@ constexpr OpCost kOpCosts[] = {
     {CpuOp::kFpuDivide, 89, 73},        // FDIV ST, ST(i): 88-91, 73
     {CpuOp::kFpuSine, 446, 305},        // FSIN: 122-771, 257-354
     {CpuOp::kFpuCosine, 447, 305},      // FCOS: 123-772, 257-354
-    {CpuOp::kFpuStoreInteger, 86, 31},  // FISTP m32int: 79-93, 29-34
+    {CpuOp::kFpuStoreInteger, 86, 31},  // FISTP m32int: 79-93, 28-34
     {CpuOp::kFpuStoreSingle, 44, 7},    // FSTP m32real
     {CpuOp::kFpuStoreExtended, 53, 6},  // FSTP m80real
     {CpuOp::kMultiply320, 15, 19},      // IMUL early out: 6 or 10 + max(ceil(log2 320), 3)
