@@ -2,12 +2,12 @@
 // see after the run (the text screen on standard error, the dump).
 #include <unistd.h>
 
-#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -16,16 +16,21 @@
 #include "host/display.h"
 #include "host/dump.h"
 #include "host/interrupt_signal.h"
+#include "host/output_files.h"
 #include "host/rotdemo_host.h"
 #include "host/settings.h"
 #include "host/text_screen.h"
 #include "host/window_display.h"
+#include "platform/dos_file_system.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 
 extern char** environ;
 
 namespace {
+
+// The picture the program loads, as a DOS name in its current directory.
+constexpr const char* kPictureDosName = "QUENABEL.PCX";
 
 void SayLine(const std::string& line) { std::fprintf(stderr, "rotdemo: %s\n", line.c_str()); }
 
@@ -35,12 +40,29 @@ bool ColourTerminal() {
   return isatty(STDERR_FILENO) && !(noColour && *noColour);
 }
 
-// The dump file must be writable before the run is worth starting.
-bool DumpFileWritable(const std::filesystem::path& file, std::string& error) {
-  std::FILE* stream = std::fopen(file.c_str(), "a");
-  if (stream && std::fclose(stream) == 0) return true;
-  error = "cannot write the dump " + file.string() + ": " + std::strerror(errno);
-  return false;
+// The host path of the picture the program reads, or an empty path when there is none.
+std::filesystem::path PicturePath(const std::filesystem::path& here) {
+  std::filesystem::path picture;
+  if (DosFileSystem(here).Resolve(kPictureDosName, picture) != 0) return {};
+  return picture;
+}
+
+// The output paths, checked before the run is worth starting: nothing, or the exit code.
+std::optional<int> RefuseOutputPaths(const Settings& settings, const std::filesystem::path& here) {
+  std::optional<OutputRefusal> refusal;
+  if (settings.recordFolder) refusal = PrepareRecordFolder(*settings.recordFolder);
+  if (!refusal && settings.dumpFile)
+    refusal = PrepareDumpFile(*settings.dumpFile, PicturePath(here));
+  if (!refusal) return std::nullopt;
+  SayLine(refusal->message);
+  return refusal->exitCode;
+}
+
+// A write to a closed pipe or past the file size limit fails with an error we report, instead
+// of ending the process.
+void IgnoreWriteSignals() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 std::unique_ptr<Display> OpenDisplay(const Settings& settings) {
@@ -55,7 +77,8 @@ std::unique_ptr<Display> OpenDisplay(const Settings& settings) {
 }
 
 // What the person sees after the run: a text screen left by the program, then the dump.
-int FinishRun(Machine& machine, const Settings& settings, int exitCode) {
+int FinishRun(Machine& machine, RotdemoHost& host, const Settings& settings, int exitCode) {
+  host.ReportLostKeys();
   if (machine.videoBios().CurrentMode() == kTextMode) {
     const std::string text = TerminalText(ReadTextScreen(machine), ColourTerminal());
     std::fwrite(text.data(), 1, text.size(), stderr);
@@ -70,23 +93,16 @@ int FinishRun(Machine& machine, const Settings& settings, int exitCode) {
 }
 
 int Run(const Settings& settings) {
-  std::string error;
-  if (settings.recordFolder && !PrepareRecordFolder(*settings.recordFolder, error)) {
-    SayLine(error);
-    return kExitCannotWrite;
-  }
-  if (settings.dumpFile && !DumpFileWritable(*settings.dumpFile, error)) {
-    SayLine(error);
-    return kExitCannotWrite;
-  }
+  std::error_code noDirectory;
+  std::filesystem::path here = std::filesystem::current_path(noDirectory);
+  if (noDirectory) here = ".";
+  if (const std::optional<int> refused = RefuseOutputPaths(settings, here)) return *refused;
   InstallInterruptHandler();
   const std::unique_ptr<Display> display = OpenDisplay(settings);
   if (!display) return kExitNoDisplay;
 
-  std::error_code noDirectory;
-  std::filesystem::path here = std::filesystem::current_path(noDirectory);
   RotdemoHost host(settings, *display);
-  Machine machine(MachineConfigFrom(settings, noDirectory ? "." : here), &host);
+  Machine machine(MachineConfigFrom(settings, here), &host);
   host.Attach(machine);
   host.TypeStartKeys();
   int exitCode = 0;
@@ -101,7 +117,7 @@ int Run(const Settings& settings) {
     exitCode = kExitInternalFault;
     stopMessage = std::string("the emulated PC stopped: ") + fault.what();
   }
-  exitCode = FinishRun(machine, settings, exitCode);
+  exitCode = FinishRun(machine, host, settings, exitCode);
   if (!stopMessage.empty()) SayLine(stopMessage);
   return exitCode;
 }
@@ -109,6 +125,7 @@ int Run(const Settings& settings) {
 }  // namespace
 
 int main() {
+  IgnoreWriteSignals();
   const SettingsOutcome outcome = ParseSettings(RotdemoVariables(environ));
   for (const std::string& warning : outcome.warnings) SayLine("warning: " + warning);
   if (!outcome.settings) {

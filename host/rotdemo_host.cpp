@@ -1,21 +1,14 @@
 #include "host/rotdemo_host.h"
 
+#include <cerrno>
 #include <cinttypes>
+#include <cstring>
 #include <system_error>
 
 #include "host/interrupt_signal.h"
 #include "host/png_writer.h"
 #include "platform/pc.h"
 #include "platform/text.h"
-
-bool PrepareRecordFolder(const std::filesystem::path& folder, std::string& error) {
-  std::error_code failure;
-  std::filesystem::create_directories(folder, failure);
-  if (!failure && std::filesystem::is_directory(folder, failure)) return true;
-  error = "cannot create the capture folder " + folder.string() + ": " +
-          (failure ? failure.message() : "a file of that name is in the way");
-  return false;
-}
 
 std::filesystem::path CaptureFile(const std::filesystem::path& folder, uint64_t retrace) {
   char name[32];
@@ -44,7 +37,13 @@ void RotdemoHost::RetraceBegins(uint64_t retrace) {
 bool RotdemoHost::WriteStandardOutput(std::string_view dosBytes) {
   const std::string text = HostTextFromDos(dosBytes);
   const bool written = std::fwrite(text.data(), 1, text.size(), output_) == text.size();
-  return std::fflush(output_) == 0 && written;
+  if (std::fflush(output_) == 0 && written) return true;
+  if (!outputFailureSaid_) {
+    std::fprintf(errors_, "rotdemo: cannot write the program's standard output: %s\n",
+                 std::strerror(errno));
+    outputFailureSaid_ = true;
+  }
+  return false;
 }
 
 void RotdemoHost::Capture(uint64_t retrace) {
@@ -60,13 +59,20 @@ void RotdemoHost::Capture(uint64_t retrace) {
 void RotdemoHost::TypeScriptedKeys(uint64_t retrace) {
   for (; nextKey_ < keys_.size() && keys_[nextKey_].retrace <= retrace; ++nextKey_) {
     const KeyStroke key = keys_[nextKey_].key;
-    if (!machine_->keyboardBios().Type(key.character, key.scan)) {
-      std::fprintf(errors_,
-                   "rotdemo: warning: the keyboard buffer is full; the key scripted for retrace "
-                   "%" PRIu64 " is lost\n",
-                   keys_[nextKey_].retrace);
+    if (!machine_->keyboardBios().Type(key.character, key.scan) && lostKeys_++ == 0) {
+      firstLostKeyRetrace_ = keys_[nextKey_].retrace;
     }
   }
+}
+
+void RotdemoHost::ReportLostKeys() {
+  if (lostKeys_ == 0) return;
+  std::fprintf(errors_,
+               "rotdemo: warning: %" PRIu64
+               " scripted key%s found the keyboard buffer full and "
+               "%s lost, the first at retrace %" PRIu64 "\n",
+               lostKeys_, lostKeys_ == 1 ? "" : "s", lostKeys_ == 1 ? "was" : "were",
+               firstLostKeyRetrace_);
 }
 
 void RotdemoHost::StopWhenNothingCanCome(uint64_t retrace) {

@@ -73,6 +73,7 @@ class HostedMachine {
     host_.TypeStartKeys();
   }
   Machine& machine() { return machine_; }
+  RotdemoHost& host() { return host_; }
   RunOutcome Run(const std::function<void()>& body) { return RunHosted(machine_, body); }
   std::string Output() { return output_.Text(); }
   std::string Errors() { return errors_.Text(); }
