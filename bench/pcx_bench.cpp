@@ -17,8 +17,8 @@
 #include "image/byte_reader.h"
 #include "image/pcx.h"
 #include "platform/dos.h"
-#include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/pc/machine.h"
 #include "platform/text.h"
 
 namespace {

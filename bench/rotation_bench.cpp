@@ -7,8 +7,8 @@
 #include "demo/rotation.h"
 #include "graphics/graphics.h"
 #include "platform/dos.h"
-#include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/pc/machine.h"
 #include "platform/text.h"
 
 namespace {

@@ -18,10 +18,10 @@
 
 #include "platform/data_area.h"
 #include "platform/dos.h"
-#include "platform/dos_heap.h"
 #include "platform/far_pointer.h"
-#include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/pc/dos_heap.h"
+#include "platform/pc/machine.h"
 
 struct PcxFuzzInput {
   std::span<const uint8_t> file;

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "host/output_files.h"
-#include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/pc/machine.h"
 
 namespace {
 

@@ -8,22 +8,23 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <system_error>
 
 #include "demo/demo.h"
 #include "host/display.h"
 #include "host/dump.h"
+#include "host/exit_codes.h"
+#include "host/installed_picture.h"
 #include "host/interrupt_signal.h"
 #include "host/output_files.h"
-#include "host/rotdemo_host.h"
+#include "host/rotdemo_run.h"
 #include "host/settings.h"
 #include "host/text_screen.h"
 #include "host/window_display.h"
-#include "platform/dos_file_system.h"
-#include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/pc/dos_file_system.h"
+#include "platform/pc/machine.h"
 
 extern char** environ;
 
@@ -48,11 +49,11 @@ std::filesystem::path PicturePath(const std::filesystem::path& here) {
 }
 
 // The output paths, checked before the run is worth starting: nothing, or the exit code.
-std::optional<int> RefuseOutputPaths(const Settings& settings, const std::filesystem::path& here) {
+std::optional<int> RefuseOutputPaths(const Settings& settings) {
   std::optional<OutputRefusal> refusal;
   if (settings.recordFolder) refusal = PrepareRecordFolder(*settings.recordFolder);
   if (!refusal && settings.dumpFile)
-    refusal = PrepareDumpFile(*settings.dumpFile, PicturePath(here));
+    refusal = PrepareDumpFile(*settings.dumpFile, PicturePath(settings.machine.currentDirectory));
   if (!refusal) return std::nullopt;
   SayLine(refusal->message);
   return refusal->exitCode;
@@ -77,8 +78,7 @@ std::unique_ptr<Display> OpenDisplay(const Settings& settings) {
 }
 
 // What the person sees after the run: a text screen left by the program, then the dump.
-int FinishRun(Machine& machine, RotdemoHost& host, const Settings& settings, int exitCode) {
-  host.ReportLostKeys();
+int FinishRun(Machine& machine, const Settings& settings, int exitCode) {
   if (machine.videoBios().CurrentMode() == kTextMode) {
     const std::string text = TerminalText(ReadTextScreen(machine), ColourTerminal());
     std::fwrite(text.data(), 1, text.size(), stderr);
@@ -92,33 +92,20 @@ int FinishRun(Machine& machine, RotdemoHost& host, const Settings& settings, int
   return exitCode;
 }
 
-int Run(const Settings& settings) {
+int Run(Settings settings) {
   std::error_code noDirectory;
-  std::filesystem::path here = std::filesystem::current_path(noDirectory);
-  if (noDirectory) here = ".";
-  if (const std::optional<int> refused = RefuseOutputPaths(settings, here)) return *refused;
+  const std::filesystem::path here = std::filesystem::current_path(noDirectory);
+  if (!noDirectory) settings.machine.currentDirectory = here;
+  if (const std::optional<int> refused = RefuseOutputPaths(settings)) return *refused;
   InstallInterruptHandler();
   const std::unique_ptr<Display> display = OpenDisplay(settings);
   if (!display) return kExitNoDisplay;
 
-  RotdemoHost host(settings, *display);
-  Machine machine(MachineConfigFrom(settings, here), &host);
-  host.Attach(machine);
-  host.TypeStartKeys();
-  int exitCode = 0;
-  std::string stopMessage;
-  try {
-    exitCode = RunProgram(machine, RotdemoProgram);
-  } catch (const HostStop& stop) {
-    exitCode = stop.exitCode;
-    stopMessage = stop.message;
-  } catch (const std::exception& fault) {
-    // A fault the emulated PC cannot go on from (a memory access outside the address space).
-    exitCode = kExitInternalFault;
-    stopMessage = std::string("the emulated PC stopped: ") + fault.what();
-  }
-  exitCode = FinishRun(machine, host, settings, exitCode);
-  if (!stopMessage.empty()) SayLine(stopMessage);
+  RotdemoRun run(settings, *display);
+  const RunOutcome outcome = run.Run(RotdemoProgram);
+  const int exitCode = FinishRun(run.machine(), settings, outcome.exitCode);
+  if (!outcome.stopMessage.empty()) SayLine(outcome.stopMessage);
+  if (const auto hint = InstalledPictureHint(exitCode, RunningProgramFile())) SayLine(*hint);
   return exitCode;
 }
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "host/settings.h"
+#include "host/exit_codes.h"
 
 namespace fs = std::filesystem;
 

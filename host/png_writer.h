@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/vga.h"
+#include "platform/pc/vga.h"
 
 // Writes width x height palette indices (row-major) as an indexed PNG with the DAC's 256
 // entries, each component through Dac6To8, whole or not at all. False, with the reason in error,

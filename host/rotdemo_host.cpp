@@ -5,6 +5,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "host/exit_codes.h"
 #include "host/interrupt_signal.h"
 #include "host/png_writer.h"
 #include "platform/pc.h"
@@ -16,13 +17,14 @@ std::filesystem::path CaptureFile(const std::filesystem::path& folder, uint64_t 
   return folder / name;
 }
 
-RotdemoHost::RotdemoHost(const Settings& settings, Display& display, std::FILE* output,
-                         std::FILE* errors)
+RotdemoHost::RotdemoHost(const Settings& settings, Display& display, Machine& machine,
+                         std::FILE* output, std::FILE* errors)
     : keys_(settings.keys),
       recordFolder_(settings.recordFolder),
       display_(display),
       output_(output),
-      errors_(errors) {}
+      errors_(errors),
+      machine_(machine) {}
 
 void RotdemoHost::TypeStartKeys() { TypeScriptedKeys(0); }
 
@@ -30,7 +32,7 @@ void RotdemoHost::RetraceBegins(uint64_t retrace) {
   if (InterruptRequested()) throw HostStop{kExitInterrupted, "interrupted (Ctrl+C)"};
   Capture(retrace);
   TypeScriptedKeys(retrace);
-  display_.RetraceBegins(*machine_, retrace);
+  display_.RetraceBegins(machine_, retrace);
   StopWhenNothingCanCome(retrace);
 }
 
@@ -47,11 +49,11 @@ bool RotdemoHost::WriteStandardOutput(std::string_view dosBytes) {
 }
 
 void RotdemoHost::Capture(uint64_t retrace) {
-  if (!recordFolder_ || machine_->videoBios().CurrentMode() != kGraphicsMode) return;
-  const uint8_t* screen = machine_->memory().At(kGraphicsScreen, kGraphicsScreenBytes);
+  if (!recordFolder_ || machine_.videoBios().CurrentMode() != kGraphicsMode) return;
+  const uint8_t* screen = machine_.memory().At(kGraphicsScreen, kGraphicsScreenBytes);
   std::string error;
   if (!WriteIndexedPng(CaptureFile(*recordFolder_, retrace), 320, 200, screen,
-                       machine_->vga().palette(), error)) {
+                       machine_.vga().palette(), error)) {
     throw HostStop{kExitCannotWrite, error};
   }
 }
@@ -59,7 +61,7 @@ void RotdemoHost::Capture(uint64_t retrace) {
 void RotdemoHost::TypeScriptedKeys(uint64_t retrace) {
   for (; nextKey_ < keys_.size() && keys_[nextKey_].retrace <= retrace; ++nextKey_) {
     const KeyStroke key = keys_[nextKey_].key;
-    if (!machine_->keyboardBios().Type(key.character, key.scan) && lostKeys_++ == 0) {
+    if (!machine_.keyboardBios().Type(key.character, key.scan) && lostKeys_++ == 0) {
       firstLostKeyRetrace_ = keys_[nextKey_].retrace;
     }
   }

@@ -12,19 +12,18 @@
 
 #include "host/display.h"
 #include "host/settings.h"
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 
 // The capture file of a retrace: folder/NNNNNN.png.
 std::filesystem::path CaptureFile(const std::filesystem::path& folder, uint64_t retrace);
 
 class RotdemoHost : public MachineHost {
  public:
-  // output receives the program's standard output, errors the host's warnings.
-  RotdemoHost(const Settings& settings, Display& display, std::FILE* output = stdout,
-              std::FILE* errors = stderr);
+  // The host of machine, which may be built after it: the host reaches the machine only from
+  // TypeStartKeys on. output receives the program's standard output, errors the host's warnings.
+  RotdemoHost(const Settings& settings, Display& display, Machine& machine, std::FILE* output,
+              std::FILE* errors);
 
-  // The machine whose retraces this host sees; before RunProgram.
-  void Attach(Machine& machine) { machine_ = &machine; }
   // Types the keys scripted for retrace 0.
   void TypeStartKeys();
 
@@ -48,5 +47,5 @@ class RotdemoHost : public MachineHost {
   Display& display_;
   std::FILE* output_;
   std::FILE* errors_;
-  Machine* machine_ = nullptr;
+  Machine& machine_;
 };

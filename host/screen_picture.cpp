@@ -1,8 +1,8 @@
 #include "host/screen_picture.h"
 
-#include "platform/machine.h"
 #include "platform/pc.h"
-#include "platform/rom_font.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/rom_font.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/text_screen.h"
-#include "platform/vga.h"
+#include "platform/pc/vga.h"
 
 class Machine;
 

@@ -137,11 +137,12 @@ class SettingsReader {
   bool ReadTiming(Settings& settings) {
     const auto value = Value("ROTDEMO_TIMING");
     if (!value) {
-      settings.timing = settings.display == DisplayKind::kWindow ? Timing::kReal : Timing::kVirtual;
+      settings.machine.timing =
+          settings.display == DisplayKind::kWindow ? Timing::kReal : Timing::kVirtual;
     } else if (EqualsIgnoringCase(*value, "real")) {
-      settings.timing = Timing::kReal;
+      settings.machine.timing = Timing::kReal;
     } else if (EqualsIgnoringCase(*value, "virtual")) {
-      settings.timing = Timing::kVirtual;
+      settings.machine.timing = Timing::kVirtual;
     } else {
       return Refuse("ROTDEMO_TIMING", *value, "expected real or virtual");
     }
@@ -172,7 +173,7 @@ class SettingsReader {
       return Refuse("ROTDEMO_FREE_MEMORY", *value,
                     "expected a number of bytes from 0 to " + std::to_string(kMaxFreeMemory));
     }
-    settings.freeMemoryBytes = static_cast<uint32_t>(*bytes);
+    settings.machine.freeMemoryBytes = static_cast<uint32_t>(*bytes);
     return true;
   }
 
@@ -184,7 +185,7 @@ class SettingsReader {
       return Refuse("ROTDEMO_SLOWDOWN", *value,
                     "expected a number from 1 (host speed) to 1000000, such as 100 or 2.5");
     }
-    settings.slowdown = *slowdown;
+    settings.machine.slowdown = *slowdown;
     return true;
   }
 
@@ -193,17 +194,17 @@ class SettingsReader {
     if (const auto value = Value("ROTDEMO_VBE")) {
       auto vbe = ParseVbeVersion(*value, reason);
       if (!vbe) return Refuse("ROTDEMO_VBE", *value, reason);
-      settings.vbe = std::move(*vbe);
+      settings.machine.vbe = std::move(*vbe);
     }
     if (const auto value = Value("ROTDEMO_VBE_MODES")) {
       auto modes = ParseVbeModes(*value, reason);
       if (!modes) return Refuse("ROTDEMO_VBE_MODES", *value, reason);
-      settings.vbe.modes = std::move(*modes);
+      settings.machine.vbe.modes = std::move(*modes);
     }
     if (const auto value = Value("ROTDEMO_START_MODE")) {
-      const auto mode = ParseStartMode(*value, settings.vbe, reason);
+      const auto mode = ParseStartMode(*value, settings.machine.vbe, reason);
       if (!mode) return Refuse("ROTDEMO_START_MODE", *value, reason);
-      settings.startMode = *mode;
+      settings.machine.startMode = *mode;
     }
     return true;
   }
@@ -246,16 +247,4 @@ std::optional<std::vector<ScriptedKey>> ParseKeyScript(std::string_view script,
     return a.retrace < b.retrace;
   });
   return keys;
-}
-
-MachineConfig MachineConfigFrom(const Settings& settings,
-                                const std::filesystem::path& currentDirectory) {
-  MachineConfig config;
-  config.timing = settings.timing;
-  config.slowdown = settings.slowdown;
-  config.freeMemoryBytes = settings.freeMemoryBytes;
-  config.currentDirectory = currentDirectory;
-  config.vbe = settings.vbe;
-  config.startMode = settings.startMode;
-  return config;
 }

@@ -10,22 +10,13 @@
 #include <vector>
 
 #include "host/key_names.h"
-#include "platform/clock.h"
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 
 // How much slower than the host the program's own computing runs in real timing.
 constexpr double kDefaultSlowdown = 200.0;
 
 // A headless run ends this many retraces after its last scripted key (or after retrace 0).
 constexpr uint64_t kIdleRetraceLimit = 1000;
-
-// The host's own exit codes; the program's codes pass through unchanged.
-constexpr int kExitBadSetting = 64;
-constexpr int kExitNoDisplay = 69;
-constexpr int kExitCannotWrite = 74;
-constexpr int kExitInternalFault = 70;  // the emulated PC met a fault it cannot go on from
-constexpr int kExitIdleStop = 124;
-constexpr int kExitInterrupted = 130;
 
 enum class DisplayKind { kWindow, kHeadless };
 
@@ -38,14 +29,11 @@ struct ScriptedKey {
 
 struct Settings {
   DisplayKind display = DisplayKind::kWindow;
-  Timing timing = Timing::kReal;
   std::vector<ScriptedKey> keys;  // by retrace; keys of one retrace in the order given
   std::optional<std::filesystem::path> recordFolder;
   std::optional<std::filesystem::path> dumpFile;
-  uint32_t freeMemoryBytes = kDefaultFreeMemory;
-  double slowdown = kDefaultSlowdown;
-  VbeConfig vbe = MachineConfig{}.vbe;
-  uint16_t startMode = MachineConfig{}.startMode;
+  // The emulated PC, in real timing and slowed down unless set otherwise.
+  MachineConfig machine{.timing = Timing::kReal, .slowdown = kDefaultSlowdown};
 };
 
 // The ROTDEMO_* variables, by name.
@@ -66,6 +54,3 @@ SettingsOutcome ParseSettings(const Environment& environment);
 // The key script of ROTDEMO_KEYS: comma-separated N or N:KEY (a bare N types Space), ordered
 // by N; an empty script has no keys. Nothing, with the reason in error, for a malformed script.
 std::optional<std::vector<ScriptedKey>> ParseKeyScript(std::string_view script, std::string& error);
-
-MachineConfig MachineConfigFrom(const Settings& settings,
-                                const std::filesystem::path& currentDirectory);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/pc/machine.h"
 #include "platform/text.h"
 
 namespace {

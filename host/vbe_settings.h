@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/vbe_bios.h"
+#include "platform/pc/vbe_bios.h"
 
 // Each parser gives the value, or std::nullopt with a one-line reason in error.
 // ROTDEMO_VBE: none | 1.0 | 1.1 | 1.2 | 2.0 | 3.0, with the default mode list.

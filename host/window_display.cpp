@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/exit_codes.h"
 #include "host/screen_picture.h"
-#include "host/settings.h"
 #include "host/window_keys.h"
-#include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/pc/machine.h"
 
 namespace {
 

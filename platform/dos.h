@@ -7,16 +7,10 @@
 
 #include "platform/far_pointer.h"
 
-// Thrown by Halt and by the runtime's stops: the program's one way out. The host's main (or a
-// test) catches it and reads the exit code; nothing in the units catches it.
-struct ProgramExit {
-  uint8_t code = 0;
-};
-
 // Runtime error codes of the stops.
-constexpr uint8_t kRunErrorReadPastEnd = 100;   // short block read
-constexpr uint8_t kRunErrorDiskWrite = 101;     // standard output could not be written
-constexpr uint8_t kRunErrorHeapOverflow = 203;  // allocation failed
+constexpr uint8_t kRunErrorReadPastEnd = 100;     // short block read
+constexpr uint8_t kRunErrorDiskWrite = 101;       // standard output could not be written
+constexpr uint8_t kRunErrorHeapOverflow = 203;    // allocation failed
 constexpr uint8_t kRunErrorInvalidPointer = 204;  // release of a block that was not allocated
 
 // The total of all free heap blocks, in bytes.
@@ -36,7 +30,7 @@ void WriteText(std::string_view cp437);
 void WriteInteger(int32_t value);
 void WriteLineEnd();  // CR LF
 
-// Ends the program with the exit code.
+// Ends the program with the exit code (by throwing ProgramExit, pc/machine.h).
 [[noreturn]] void Halt(uint8_t code);
 // The runtime's stop: writes "Runtime error N." and a line end to standard output, then ends
 // the program with N as its exit code.

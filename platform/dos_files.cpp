@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/dos.h"
-#include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/pc/machine.h"
 
 namespace {
 

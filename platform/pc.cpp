@@ -1,7 +1,7 @@
 // The unit-facing PC calls, each one platform call on the current machine.
 #include "platform/pc.h"
 
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 
 void Intr(uint8_t vector, Registers& regs) {
   PlatformCall call;

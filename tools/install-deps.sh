@@ -10,6 +10,7 @@ packages=(
   xvfb xauth x11-apps
   imagemagick netpbm python3 python3-pil libsdl2-image-dev
   clang libclang-rt-14-dev
+  pandoc dpkg-dev desktop-file-utils man-db
 )
 
 missing=()

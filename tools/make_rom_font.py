@@ -12,7 +12,7 @@ Sources (see docs/font.md):
     currency signs, the Greek letters and the mathematical signs): drawn here.
 
 Usage:
-  make_rom_font.py [--font clB8x8.pcf.gz] [--write platform/rom_font.cpp] [--png table.png]
+  make_rom_font.py [--font clB8x8.pcf.gz] [--write platform/pc/rom_font.cpp] [--png table.png]
 
 --write replaces the glyph table between the GENERATED markers of the C++ file; --png renders
 the 16 x 16 table at 4x (needs PIL) to look at.

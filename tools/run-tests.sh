@@ -17,6 +17,9 @@ cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j"$jobs"
 run_ctest build/release
 
+echo "== installed: cmake --install, the Debian package (installed, run and removed as root)"
+tools/test-install.sh build/release
+
 echo "== sanitised build (AddressSanitizer, UndefinedBehaviorSanitizer)"
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROTDEMO_SANITIZE=ON \
   -DROTDEMO_BENCHMARKS=OFF >/dev/null

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "demo/demo.h"
-#include "platform/rom_font.h"
+#include "platform/pc/rom_font.h"
 #include "platform/text.h"
 #include "tests/support/test_machine.h"
 

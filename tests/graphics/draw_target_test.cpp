@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "graphics/graphics.h"
-#include "platform/clock.h"
 #include "platform/dos.h"
 #include "platform/pc.h"
+#include "platform/pc/clock.h"
 #include "tests/support/test_machine.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/rom_font.h"
+#include "platform/pc/rom_font.h"
 
 #include <gtest/gtest.h>
 

@@ -236,8 +236,6 @@ TEST(ScriptedKeysTest, KeysBeyondAFullBufferAreLostWithOneWarningThatCountsThem)
   });
   EXPECT_EQ(hosted.machine().keyboardBios().Waiting().size(),
             static_cast<std::size_t>(kKeyboardBufferCapacity));
-  EXPECT_EQ(hosted.Errors(), "");
-  hosted.host().ReportLostKeys();
   const std::string warnings = hosted.Errors();
   EXPECT_NE(warnings.find("4 scripted keys found the keyboard buffer full and were lost, the "
                           "first at retrace 2"),
@@ -263,8 +261,14 @@ TEST(StandardOutputTest, WriteFailureIsReportedToTheMachine) {
   std::FILE* readOnly = std::fopen("/dev/null", "r");
   ASSERT_NE(readOnly, nullptr);
   HeadlessDisplay display;
-  RotdemoHost host(HeadlessSettings(), display, readOnly, stderr);
-  EXPECT_FALSE(host.WriteStandardOutput("x\r\n"));
+  {
+    RotdemoRun run(HeadlessSettings(), display, readOnly, stderr);
+    const RunOutcome outcome = run.Run([] {
+      WriteText("x");
+      WriteLineEnd();
+    });
+    EXPECT_EQ(outcome.exitCode, kRunErrorDiskWrite);
+  }
   std::fclose(readOnly);
   HostedMachine hosted;
   EXPECT_TRUE(hosted.Output().empty());

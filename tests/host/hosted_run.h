@@ -1,5 +1,5 @@
-// A machine run in-process with the rotdemo host, as main runs it, for the host's tests: the
-// program is a small body written in the test, through the platform calls.
+// Runs in-process with the rotdemo host, as main makes them (host/rotdemo_run.h), for the host's
+// tests: the program is a small body written in the test, through the platform calls.
 #pragma once
 
 #include <cstdio>
@@ -8,37 +8,19 @@
 #include <string>
 
 #include "host/display.h"
-#include "host/rotdemo_host.h"
+#include "host/exit_codes.h"
+#include "host/rotdemo_run.h"
 #include "host/settings.h"
 #include "platform/dos.h"
-#include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/pc/machine.h"
 #include "platform/registers.h"
 
 inline Settings HeadlessSettings() {
   Settings settings;
   settings.display = DisplayKind::kHeadless;
-  settings.timing = Timing::kVirtual;
+  settings.machine.timing = Timing::kVirtual;
   return settings;
-}
-
-struct RunOutcome {
-  int exitCode = 0;
-  bool hostStopped = false;
-  std::string stopMessage;
-};
-
-// Runs body on machine through RunProgram, catching the host's stops as main does.
-inline RunOutcome RunHosted(Machine& machine, const std::function<void()>& body) {
-  RunOutcome outcome;
-  try {
-    outcome.exitCode = RunProgram(machine, body);
-  } catch (const HostStop& stop) {
-    outcome.exitCode = stop.exitCode;
-    outcome.hostStopped = true;
-    outcome.stopMessage = stop.message;
-  }
-  return outcome;
 }
 
 // The host's standard output and warnings, kept in memory.
@@ -63,18 +45,13 @@ class CapturedStream {
   std::FILE* stream_;
 };
 
-// A headless machine with the rotdemo host, as main builds it.
+// A headless run with the rotdemo host, its output and warnings kept.
 class HostedMachine {
  public:
   explicit HostedMachine(const Settings& settings = HeadlessSettings())
-      : host_(settings, display_, output_.stream(), errors_.stream()),
-        machine_(MachineConfigFrom(settings, "."), &host_) {
-    host_.Attach(machine_);
-    host_.TypeStartKeys();
-  }
-  Machine& machine() { return machine_; }
-  RotdemoHost& host() { return host_; }
-  RunOutcome Run(const std::function<void()>& body) { return RunHosted(machine_, body); }
+      : run_(settings, display_, output_.stream(), errors_.stream()) {}
+  Machine& machine() { return run_.machine(); }
+  RunOutcome Run(const std::function<void()>& body) { return run_.Run(body); }
   std::string Output() { return output_.Text(); }
   std::string Errors() { return errors_.Text(); }
 
@@ -82,8 +59,7 @@ class HostedMachine {
   CapturedStream output_;
   CapturedStream errors_;
   HeadlessDisplay display_;
-  RotdemoHost host_;
-  Machine machine_;
+  RotdemoRun run_;
 };
 
 // Program steps, through the platform as the units use it.

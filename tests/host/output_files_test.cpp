@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "host/settings.h"
+#include "host/exit_codes.h"
 #include "tests/image/pcx_fixture.h"
 
 namespace {

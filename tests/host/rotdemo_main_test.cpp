@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/exit_codes.h"
 #include "host/settings.h"
 #include "tests/support/rotdemo_process.h"
 

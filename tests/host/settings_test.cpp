@@ -82,26 +82,26 @@ TEST(SettingsTest, DefaultsAreAWindowInRealTimeWithTheDefaultMachine) {
   ASSERT_TRUE(outcome.settings.has_value());
   const Settings& settings = *outcome.settings;
   EXPECT_EQ(settings.display, DisplayKind::kWindow);
-  EXPECT_EQ(settings.timing, Timing::kReal);
+  EXPECT_EQ(settings.machine.timing, Timing::kReal);
   EXPECT_TRUE(settings.keys.empty());
   EXPECT_FALSE(settings.recordFolder.has_value());
   EXPECT_FALSE(settings.dumpFile.has_value());
-  EXPECT_EQ(settings.freeMemoryBytes, kDefaultFreeMemory);
-  EXPECT_EQ(settings.slowdown, kDefaultSlowdown);
-  EXPECT_EQ(settings.startMode, 0x03);
+  EXPECT_EQ(settings.machine.freeMemoryBytes, kDefaultFreeMemory);
+  EXPECT_EQ(settings.machine.slowdown, kDefaultSlowdown);
+  EXPECT_EQ(settings.machine.startMode, 0x03);
 }
 
 TEST(SettingsTest, TimingDefaultsToVirtualWhenHeadlessUnlessSet) {
   const auto headless = ParseSettings({{"ROTDEMO_DISPLAY", "headless"}});
   ASSERT_TRUE(headless.settings);
-  EXPECT_EQ(headless.settings->timing, Timing::kVirtual);
+  EXPECT_EQ(headless.settings->machine.timing, Timing::kVirtual);
   const auto headlessReal =
       ParseSettings({{"ROTDEMO_DISPLAY", "headless"}, {"ROTDEMO_TIMING", "real"}});
   ASSERT_TRUE(headlessReal.settings);
-  EXPECT_EQ(headlessReal.settings->timing, Timing::kReal);
+  EXPECT_EQ(headlessReal.settings->machine.timing, Timing::kReal);
   const auto windowVirtual = ParseSettings({{"ROTDEMO_TIMING", "virtual"}});
   ASSERT_TRUE(windowVirtual.settings);
-  EXPECT_EQ(windowVirtual.settings->timing, Timing::kVirtual);
+  EXPECT_EQ(windowVirtual.settings->machine.timing, Timing::kVirtual);
 }
 
 TEST(SettingsTest, ValuesReachTheSettings) {
@@ -112,8 +112,8 @@ TEST(SettingsTest, ValuesReachTheSettings) {
   ASSERT_TRUE(outcome.settings);
   EXPECT_EQ(outcome.settings->recordFolder, std::filesystem::path("out/frames"));
   EXPECT_EQ(outcome.settings->dumpFile, std::filesystem::path("run.json"));
-  EXPECT_EQ(outcome.settings->freeMemoryBytes, 74000u);
-  EXPECT_EQ(outcome.settings->slowdown, 2.5);
+  EXPECT_EQ(outcome.settings->machine.freeMemoryBytes, 74000u);
+  EXPECT_EQ(outcome.settings->machine.slowdown, 2.5);
 }
 
 TEST(SettingsTest, VesaSettingsFoldIntoTheMachine) {
@@ -121,10 +121,10 @@ TEST(SettingsTest, VesaSettingsFoldIntoTheMachine) {
                                       {"ROTDEMO_VBE_MODES", "101h:640x480x8,13h:320x200x8"},
                                       {"ROTDEMO_START_MODE", "101h"}});
   ASSERT_TRUE(outcome.settings) << outcome.error;
-  EXPECT_EQ(outcome.settings->vbe.version, 0x0102);
-  ASSERT_EQ(outcome.settings->vbe.modes.size(), 2u);
-  EXPECT_EQ(outcome.settings->vbe.modes[0].number, 0x101);
-  EXPECT_EQ(outcome.settings->startMode, 0x101);
+  EXPECT_EQ(outcome.settings->machine.vbe.version, 0x0102);
+  ASSERT_EQ(outcome.settings->machine.vbe.modes.size(), 2u);
+  EXPECT_EQ(outcome.settings->machine.vbe.modes[0].number, 0x101);
+  EXPECT_EQ(outcome.settings->machine.startMode, 0x101);
   // The start mode is checked against the mode list that is set with it.
   const auto refused =
       ParseSettings({{"ROTDEMO_VBE_MODES", "13h:320x200x8"}, {"ROTDEMO_START_MODE", "101h"}});
@@ -180,21 +180,5 @@ INSTANTIATE_TEST_SUITE_P(
                                 {7, kSpaceKey}}},
                     ScriptCase{"00012:Left,9:Right,10:Down",
                                {{9, {0, 0x4D}}, {10, {0, 0x50}}, {12, {0, 0x4B}}}}));
-
-TEST(MachineConfigTest, CarriesTheSettingsAndTheCurrentDirectory) {
-  Settings settings;
-  settings.timing = Timing::kVirtual;
-  settings.slowdown = 3.0;
-  settings.freeMemoryBytes = 1234;
-  settings.startMode = 0x13;
-  settings.vbe.present = false;
-  const MachineConfig config = MachineConfigFrom(settings, "/some/folder");
-  EXPECT_EQ(config.timing, Timing::kVirtual);
-  EXPECT_EQ(config.slowdown, 3.0);
-  EXPECT_EQ(config.freeMemoryBytes, 1234u);
-  EXPECT_EQ(config.startMode, 0x13);
-  EXPECT_FALSE(config.vbe.present);
-  EXPECT_EQ(config.currentDirectory, std::filesystem::path("/some/folder"));
-}
 
 }  // namespace

@@ -292,10 +292,9 @@ TEST(WindowDisplayTest, ShowsMode13hAt4By3ScaleTakesKeysAndEndsWhenClosed) {
 
   Settings settings = HeadlessSettings();
   settings.display = DisplayKind::kWindow;
-  RotdemoHost host(settings, *window);
-  Machine machine(MachineConfigFrom(settings, "."), &host);
-  host.Attach(machine);
-  const RunOutcome outcome = RunHosted(machine, [] {
+  RotdemoRun run(settings, *window);
+  Machine& machine = run.machine();
+  const RunOutcome outcome = run.Run([] {
     DrawTestPattern();
     for (int i = 0; i < 3; ++i) WaitForRetraceStart();
     Halt(0);

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/pc/machine.h"
 #include "tests/image/pcx_fixture.h"
 #include "tests/support/test_machine.h"
 

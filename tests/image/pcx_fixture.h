@@ -18,7 +18,7 @@
 #include "console/console.h"
 #include "console/reports.h"
 #include "image/byte_reader.h"
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 
 using Bytes = std::vector<uint8_t>;
 

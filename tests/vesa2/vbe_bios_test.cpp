@@ -1,6 +1,6 @@
 // The emulated VESA BIOS extension: controller information and the mode list in memory, mode
 // information, the current mode, the window positions, and the status of every call.
-#include "platform/vbe_bios.h"
+#include "platform/pc/vbe_bios.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "platform/data_area.h"
-#include "platform/dos_heap.h"
 #include "platform/pc.h"
+#include "platform/pc/dos_heap.h"
+#include "platform/pc/rom_font.h"
 #include "platform/registers.h"
-#include "platform/rom_font.h"
 #include "tests/support/test_machine.h"
 #include "tests/vesa2/vesa_fixture.h"
 

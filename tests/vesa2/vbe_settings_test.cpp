@@ -144,10 +144,10 @@ TEST(VbeSettings, SettingsCombineTheVersionTheListAndTheStartMode) {
                                                  {"ROTDEMO_VBE_MODES", "120h:320x200x8"},
                                                  {"ROTDEMO_START_MODE", "120h"}});
   ASSERT_TRUE(outcome.settings) << outcome.error;
-  EXPECT_EQ(outcome.settings->vbe.version, 0x0102);
-  ASSERT_EQ(outcome.settings->vbe.modes.size(), 1u);
-  EXPECT_EQ(outcome.settings->vbe.modes[0].number, 0x120);
-  EXPECT_EQ(outcome.settings->startMode, 0x120);
+  EXPECT_EQ(outcome.settings->machine.vbe.version, 0x0102);
+  ASSERT_EQ(outcome.settings->machine.vbe.modes.size(), 1u);
+  EXPECT_EQ(outcome.settings->machine.vbe.modes[0].number, 0x120);
+  EXPECT_EQ(outcome.settings->machine.startMode, 0x120);
 
   const SettingsOutcome refused = ParseSettings({{"ROTDEMO_START_MODE", "120h"}});
   EXPECT_FALSE(refused.settings);

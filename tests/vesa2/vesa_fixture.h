@@ -11,7 +11,7 @@
 
 #include "console/console.h"
 #include "console/reports.h"
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 #include "platform/text.h"
 #include "tests/support/test_machine.h"
 #include "vesa2/vesa2.h"

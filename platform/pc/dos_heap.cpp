@@ -1,6 +1,6 @@
 // First-fit heap over [kHeapStart, kHeapStart + freeBytes). Free blocks are kept by start
 // address so that a released block merges with the free neighbours that touch it.
-#include "platform/dos_heap.h"
+#include "platform/pc/dos_heap.h"
 
 #include <algorithm>
 #include <stdexcept>

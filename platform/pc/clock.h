@@ -44,7 +44,7 @@ class Clock {
   double slowdown_;
   uint64_t virtualNowNs_ = 0;
   uint64_t hostStartNs_ = 0;
-  uint64_t computeNs_ = 0;           // program CPU time since the last stretch
-  uint64_t cpuMarkNs_ = 0;           // thread CPU time when the last platform call left
+  uint64_t computeNs_ = 0;  // program CPU time since the last stretch
+  uint64_t cpuMarkNs_ = 0;  // thread CPU time when the last platform call left
   int platformDepth_ = 0;
 };

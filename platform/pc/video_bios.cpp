@@ -7,15 +7,15 @@
 //   AX=1130h font information (rom_font.h)
 //   AH=4Fh   VESA BIOS extension (vbe_bios.h), only when the machine has one
 //   other    registers left as they were
-#include "platform/video_bios.h"
+#include "platform/pc/video_bios.h"
 
 #include <array>
 #include <cstring>
 
-#include "platform/machine.h"
-#include "platform/pc.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/rom_font.h"
+#include "platform/pc_map.h"
 #include "platform/registers.h"
-#include "platform/rom_font.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 //   AH=00h  wait (idling from retrace to retrace) for a keystroke and remove it: AX = keystroke
 //   AH=01h  ZF clear and AX = the oldest keystroke (left queued), or ZF set when none waits
 //   other   registers left as they were
-#include "platform/keyboard_bios.h"
+#include "platform/pc/keyboard_bios.h"
 
-#include "platform/machine.h"
-#include "platform/pc.h"
+#include "platform/pc/machine.h"
+#include "platform/pc_map.h"
 #include "platform/registers.h"
 
 namespace {

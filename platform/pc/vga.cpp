@@ -10,9 +10,10 @@
 //   3D4h  CRT controller index; 3D5h the indexed CRT controller register
 //   3DAh  input status 1: bit 3 set in the vertical retrace (the machine supplies the timing)
 //   other ports read FFh and ignore writes
-#include "platform/vga.h"
+#include "platform/pc/vga.h"
 
-#include "platform/pc.h"
+#include "platform/pc_map.h"
+#include "platform/registers.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Virtual time is a counter that only idles move; real time is CLOCK_MONOTONIC since power-on,
 // and idles sleep with clock_nanosleep. The slowdown needs the thread's CPU time, which costs a
 // system call, so it is read only in real timing with a slowdown above 1.
-#include "platform/clock.h"
+#include "platform/pc/clock.h"
 
 #include <time.h>
 

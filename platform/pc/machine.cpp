@@ -7,14 +7,13 @@
 // then the new value: in a retrace, until its end (bit clear); outside, until the next retrace
 // begins (bit set, even if a real-timing sleep overshot past that retrace's end, so that no
 // retrace is ever missed).
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 
 #include <stdexcept>
 
-#include "platform/dos.h"
-#include "platform/pc.h"
+#include "platform/pc/rom_font.h"
+#include "platform/pc_map.h"
 #include "platform/registers.h"
-#include "platform/rom_font.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The VESA BIOS extension: controller and mode information, the current mode and the window
 // positions, answered from the machine's VbeConfig (see vbe_bios.h for the function map).
-#include "platform/vbe_bios.h"
+#include "platform/pc/vbe_bios.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <string_view>
 
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 #include "platform/registers.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "platform/vga.h"
+#include "platform/pc/vga.h"
 
 class Machine;
 struct Registers;

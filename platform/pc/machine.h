@@ -10,14 +10,14 @@
 #include <string>
 #include <string_view>
 
-#include "platform/clock.h"
-#include "platform/dos_file_system.h"
-#include "platform/dos_heap.h"
-#include "platform/keyboard_bios.h"
-#include "platform/memory.h"
-#include "platform/vbe_bios.h"
-#include "platform/vga.h"
-#include "platform/video_bios.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/dos_file_system.h"
+#include "platform/pc/dos_heap.h"
+#include "platform/pc/keyboard_bios.h"
+#include "platform/pc/memory.h"
+#include "platform/pc/vbe_bios.h"
+#include "platform/pc/vga.h"
+#include "platform/pc/video_bios.h"
 
 struct Registers;
 
@@ -38,6 +38,12 @@ struct RuntimeState {
   uint8_t fileMode = 2;
   bool ioChecks = true;
   uint16_t ioResult = 0;
+};
+
+// Thrown by Halt and by the runtime's stops: the program's one way out. RunProgram (or a test)
+// catches it and reads the exit code; nothing in the units catches it.
+struct ProgramExit {
+  uint8_t code = 0;
 };
 
 // Thrown out of a platform call when the host ends the run (window closed, Ctrl+C, a headless
@@ -75,7 +81,6 @@ class Machine {
   DosFileSystem& files() { return files_; }
   RuntimeState& runtime() { return runtime_; }
   MachineHost* host() { return host_; }
-  void SetHost(MachineHost* host) { host_ = host; }
 
   void Interrupt(uint8_t vector, Registers& regs);
   uint8_t In(uint16_t port);

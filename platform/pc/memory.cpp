@@ -1,6 +1,6 @@
 // One flat byte array for the real-mode address space and the high memory area; every access
 // is bounds-checked so that a stray far pointer is a clear fault rather than a host overrun.
-#include "platform/memory.h"
+#include "platform/pc/memory.h"
 
 #include <stdexcept>
 #include <string>

@@ -1,0 +1,20 @@
+// Where an installed rotdemo keeps its picture, for the line that tells a person who ran it in
+// another folder where to run it.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+// The installed data folder that goes with the program file at programFile (the folder layout of
+// the installation, relative to the program, is fixed when rotdemo is built).
+std::filesystem::path InstalledDataFolder(const std::filesystem::path& programFile);
+
+// The hint after a run that ended because Quenabel.pcx was not found (exit code 2): where the
+// installed picture is and how to run there. Nothing for other exit codes, nor when the program
+// is not an installed one (no picture in its data folder).
+std::optional<std::string> InstalledPictureHint(int exitCode,
+                                                const std::filesystem::path& programFile);
+
+// This process's own program file, symbolic links resolved; empty when it cannot be known.
+std::filesystem::path RunningProgramFile();

@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# Checks rotdemo as it is installed: `cmake --install` into a scratch prefix (the tree, the
+# desktop entry, the manual page, the installed program's runs), then the Debian package that
+# CPack makes (its control fields and contents with dpkg-deb; as root, installed on this machine
+# with apt-get, run, and removed again, leaving nothing behind).
+#
+#   tools/test-install.sh [BUILD_FOLDER]     (default build/release, configured if missing)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/release}
+scratch=$(realpath "$(mktemp -d /tmp/rotdemo-install-test.XXXXXX)")
+package_installed=no
+
+cleanup() {
+  if [[ $package_installed == yes ]]; then
+    dpkg --purge rotdemo >/dev/null 2>&1 || true
+  fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "test-install: FAILED: $*" >&2
+  exit 1
+}
+
+# The installed files, below the prefix, that both the scratch install and the package hold.
+expected_files() {
+  printf '%s\n' \
+    games/rotdemo \
+    share/applications/rotdemo.desktop \
+    share/doc/rotdemo/changelog.gz \
+    share/doc/rotdemo/copyright \
+    share/games/rotdemo/Quenabel.pcx \
+    share/icons/hicolor/128x128/apps/rotdemo.png \
+    share/icons/hicolor/48x48/apps/rotdemo.png \
+    share/man/man6/rotdemo.6.gz
+}
+
+# Runs PROGRAM headless in FOLDER with only the given settings; its exit code goes in $status,
+# its standard error in $scratch/stderr.
+run_in() {
+  local folder=$1 program=$2
+  shift 2
+  status=0
+  (cd "$folder" && env -i PATH=/usr/bin:/bin ROTDEMO_DISPLAY=headless "$@" "$program") \
+    >"$scratch/stdout" 2>"$scratch/stderr" || status=$?
+}
+
+# The installed program in PREFIX: the three phases from its data folder; the missing-picture
+# report and the hint from an empty folder; no hint after another report.
+check_runs() {
+  local prefix=$1
+  local program=$prefix/games/rotdemo data=$prefix/share/games/rotdemo
+  run_in "$data" "$program" ROTDEMO_KEYS=30,60,90
+  [[ $status -eq 0 ]] || fail "$program in $data: exit code $status, not 0: $(cat "$scratch/stderr")"
+
+  mkdir -p "$scratch/empty" "$scratch/broken"
+  run_in "$scratch/empty" "$program"
+  [[ $status -eq 2 ]] || fail "$program without the picture: exit code $status, not 2"
+  grep -q "Fichier introuvable" "$scratch/stderr" || fail "no missing-picture report"
+  local hint="rotdemo: Quenabel.pcx is installed in $data; run rotdemo there: cd $data && $program"
+  [[ $(tail -n 1 "$scratch/stderr") == "$hint" ]] ||
+    fail "the last line on standard error is not the hint: $(tail -n 1 "$scratch/stderr")"
+
+  head -c 300 /dev/zero >"$scratch/broken/Quenabel.pcx"
+  run_in "$scratch/broken" "$program"
+  [[ $status -eq 1 ]] || fail "$program with a broken picture: exit code $status, not 1"
+  if grep -q "is installed in" "$scratch/stderr"; then fail "a hint after another report"; fi
+}
+
+check_desktop_entry_and_manual() {
+  local entry=$1 page=$2 program=$3 data=$4
+  desktop-file-validate "$entry" || fail "desktop-file-validate refuses $entry"
+  grep -qx "Exec=$program" "$entry" || fail "$entry does not start $program"
+  grep -qx "Path=$data" "$entry" || fail "$entry does not start in $data"
+  MANWIDTH=80 man --warnings -l "$page" >"$scratch/manual.txt" 2>"$scratch/manual.warnings"
+  [[ ! -s $scratch/manual.warnings ]] || fail "man --warnings: $(cat "$scratch/manual.warnings")"
+  grep -q "ROTDEMO_DISPLAY" "$scratch/manual.txt" || fail "the manual page lacks its settings"
+}
+
+if [[ ! -f $build/CMakeCache.txt ]]; then
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+cmake --build "$build" -j"$(nproc)" --target rotdemo rotdemo_docs >/dev/null
+
+echo "== cmake --install into a scratch prefix"
+prefix=$scratch/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+diff <(expected_files) <(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort) ||
+  fail "the installed tree differs from the expected one (above)"
+check_desktop_entry_and_manual "$prefix/share/applications/rotdemo.desktop" \
+  "$prefix/share/man/man6/rotdemo.6.gz" "$prefix/games/rotdemo" "$prefix/share/games/rotdemo"
+check_runs "$prefix"
+echo "installed tree, desktop entry, manual page and runs: ok"
+
+echo "== the Debian package"
+rm -f "$build"/rotdemo_*.deb
+(cd "$build" && cpack -G DEB) >"$scratch/cpack.log" 2>&1 || fail "cpack: $(tail -5 "$scratch/cpack.log")"
+debs=("$build"/rotdemo_*.deb)
+[[ ${#debs[@]} -eq 1 && -f ${debs[0]} ]] || fail "cpack made no single rotdemo_*.deb"
+deb=$(realpath "${debs[0]}")
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+field() { dpkg-deb --field "$deb" "$1"; }
+[[ $(field Package) == rotdemo ]] || fail "Package: $(field Package)"
+[[ $(field Version) == "$version" ]] || fail "Version: $(field Version), not $version"
+[[ $(dpkg-parsechangelog -l packaging/changelog -S Version) == "$version" ]] ||
+  fail "packaging/changelog's last entry is not version $version"
+[[ $(field Section) == games ]] || fail "Section: $(field Section)"
+[[ $(field Maintainer) == *@* ]] || fail "Maintainer: $(field Maintainer)"
+for library in libc6 libsdl2-2.0-0 libpng16-16 libstdc++6; do
+  [[ $(field Depends) == *"$library "* ]] || fail "Depends lacks $library: $(field Depends)"
+done
+[[ $(field Description | wc -l) -gt 3 ]] || fail "Description: no long description"
+diff <(expected_files | sed 's|^|usr/|') \
+  <(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./||' | sort) ||
+  fail "the package's files differ from the expected ones (above)"
+dpkg-deb --extract "$deb" "$scratch/package"
+grep -q "Dale Schumacher" "$scratch/package/usr/share/doc/rotdemo/copyright" ||
+  fail "the copyright file lacks the font's notice"
+echo "control fields and contents of $(basename "$deb"): ok"
+
+if [[ $(id -u) -ne 0 ]]; then
+  echo "skipped: installing, running and removing the package needs root"
+  exit 0
+fi
+echo "== the package installed on this machine, run and removed"
+# One package install at a time on this machine: another checkout's test run waits here.
+exec 9>/tmp/rotdemo-package-test.lock
+flock 9
+package_installed=yes
+DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq "$deb" \
+  >"$scratch/apt.log" 2>&1 || fail "apt-get install: $(tail -5 "$scratch/apt.log")"
+check_desktop_entry_and_manual /usr/share/applications/rotdemo.desktop \
+  /usr/share/man/man6/rotdemo.6.gz /usr/games/rotdemo /usr/share/games/rotdemo
+check_runs /usr
+dpkg --purge rotdemo >/dev/null || fail "dpkg --purge rotdemo"
+package_installed=no
+left=$(dpkg-query -W -f='${db:Status-Status}' rotdemo 2>/dev/null || true)
+[[ -z $left || $left == not-installed ]] || fail "dpkg still has rotdemo: $left"
+while read -r file; do
+  [[ ! -e /usr/$file ]] || fail "/usr/$file is left after the removal"
+done < <(expected_files)
+for folder in /usr/share/games/rotdemo /usr/share/doc/rotdemo; do
+  [[ ! -e $folder ]] || fail "$folder is left after the removal"
+done
+echo "installed, run from its data folder and from an empty one, removed cleanly: ok"
