@@ -97,7 +97,7 @@ int Run(Settings settings) {
   const std::filesystem::path here = std::filesystem::current_path(noDirectory);
   if (!noDirectory) settings.machine.currentDirectory = here;
   if (const std::optional<int> refused = RefuseOutputPaths(settings)) return *refused;
-  InstallInterruptHandler();
+  InstallStopHandlers();
   const std::unique_ptr<Display> display = OpenDisplay(settings);
   if (!display) return kExitNoDisplay;
 

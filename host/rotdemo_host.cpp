@@ -29,11 +29,22 @@ RotdemoHost::RotdemoHost(const Settings& settings, Display& display, Machine& ma
 void RotdemoHost::TypeStartKeys() { TypeScriptedKeys(0); }
 
 void RotdemoHost::RetraceBegins(uint64_t retrace) {
-  if (InterruptRequested()) throw HostStop{kExitInterrupted, "interrupted (Ctrl+C)"};
+  StopOnSignal();
   Capture(retrace);
   TypeScriptedKeys(retrace);
   display_.RetraceBegins(machine_, retrace);
   StopWhenNothingCanCome(retrace);
+}
+
+void RotdemoHost::WhileSleeping() {
+  StopOnSignal();
+  display_.WhileSleeping(machine_);
+}
+
+void RotdemoHost::StopOnSignal() {
+  if (const int signal = RequestedStopSignal(); signal != 0) {
+    throw HostStop{ExitCodeOfSignal(signal), StopSignalDescription(signal)};
+  }
 }
 
 bool RotdemoHost::WriteStandardOutput(std::string_view dosBytes) {

@@ -29,11 +29,14 @@ class RotdemoHost : public MachineHost {
 
   // Capture, scripted keys, display, then the stops (Ctrl+C, nothing left to wait for).
   void RetraceBegins(uint64_t retrace) override;
+  // A stop signal or the display's own stops end a sleep.
+  void WhileSleeping() override;
   bool WriteStandardOutput(std::string_view dosBytes) override;
   // Says, in one line, how many scripted keys found the keyboard buffer full, if any did.
   void ReportLostKeys();
 
  private:
+  void StopOnSignal();
   void Capture(uint64_t retrace);
   void TypeScriptedKeys(uint64_t retrace);
   void StopWhenNothingCanCome(uint64_t retrace);

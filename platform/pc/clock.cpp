@@ -5,7 +5,7 @@
 
 #include <time.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -24,12 +24,8 @@ timespec TimespecFromNs(uint64_t ns) {
   return t;
 }
 
-// Sleeps until the monotonic clock reads deadlineNs, resuming after signals.
-void SleepUntilMonotonic(uint64_t deadlineNs) {
-  timespec deadline = TimespecFromNs(deadlineNs);
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
-  }
-}
+// A sleep is cut into slices, so that whoever watches it hears of a stop within a slice.
+constexpr uint64_t kSleepSliceNs = 20'000'000;
 
 double CheckedSlowdown(double slowdown) {
   if (!std::isfinite(slowdown) || slowdown < 1.0) {
@@ -59,6 +55,15 @@ void Clock::IdleUntil(uint64_t timeNs) {
     return;
   }
   if (timeNs > NowNs()) SleepUntilMonotonic(hostStartNs_ + timeNs);
+}
+
+void Clock::SleepUntilMonotonic(uint64_t deadlineNs) {
+  for (uint64_t now = ReadClockNs(CLOCK_MONOTONIC); now < deadlineNs;
+       now = ReadClockNs(CLOCK_MONOTONIC)) {
+    const timespec until = TimespecFromNs(std::min(deadlineNs, now + kSleepSliceNs));
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);  // a signal cuts it short
+    if (sleepWatcher_) sleepWatcher_();
+  }
 }
 
 void Clock::EnterPlatform() {

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 enum class Timing { kVirtual, kReal };
 
@@ -39,6 +41,10 @@ class Clock {
   // Sleeps the stretch owed for the computing time since the last idle (real timing only).
   void StretchComputeTime();
 
+  // Called during every sleep at least every 20 ms and after each signal, so that a stop can
+  // end a sleep of any length (it may throw); none by default.
+  void SetSleepWatcher(std::function<void()> watcher) { sleepWatcher_ = std::move(watcher); }
+
  private:
   Timing timing_;
   double slowdown_;
@@ -47,4 +53,7 @@ class Clock {
   uint64_t computeNs_ = 0;  // program CPU time since the last stretch
   uint64_t cpuMarkNs_ = 0;  // thread CPU time when the last platform call left
   int platformDepth_ = 0;
+  std::function<void()> sleepWatcher_;
+
+  void SleepUntilMonotonic(uint64_t deadlineNs);
 };

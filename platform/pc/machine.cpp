@@ -31,6 +31,9 @@ Machine::Machine(const MachineConfig& config, MachineHost* host)
       keyboardBios_(*this),
       heap_(config.freeMemoryBytes),
       files_(config.currentDirectory) {
+  clock_.SetSleepWatcher([this] {
+    if (host_ != nullptr) host_->WhileSleeping();
+  });
   keyboardBios_.Reset();
   InstallRomFont(*this);
   InstallVbeBios(*this);

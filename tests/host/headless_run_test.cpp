@@ -275,13 +275,13 @@ TEST(StandardOutputTest, WriteFailureIsReportedToTheMachine) {
 }
 
 TEST(InterruptTest, CtrlCEndsTheRunAtTheNextRetraceWithExitCode130) {
-  InstallInterruptHandler();
+  InstallStopHandlers();
   raise(SIGINT);
   HostedMachine hosted;
   const RunOutcome outcome = hosted.Run([] {
     while (true) WaitForRetraceStart();
   });
-  ResetInterruptRequest();
+  ResetStopRequest();
   signal(SIGINT, SIG_DFL);
   EXPECT_TRUE(outcome.hostStopped);
   EXPECT_EQ(outcome.exitCode, kExitInterrupted);
