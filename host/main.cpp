@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -109,10 +110,7 @@ int Run(Settings settings) {
   return exitCode;
 }
 
-}  // namespace
-
-int main() {
-  IgnoreWriteSignals();
+int SettingsAndRun() {
   const SettingsOutcome outcome = ParseSettings(RotdemoVariables(environ));
   for (const std::string& warning : outcome.warnings) SayLine("warning: " + warning);
   if (!outcome.settings) {
@@ -120,4 +118,17 @@ int main() {
     return kExitBadSetting;
   }
   return Run(*outcome.settings);
+}
+
+}  // namespace
+
+int main() {
+  IgnoreWriteSignals();
+  try {
+    return SettingsAndRun();
+  } catch (const std::bad_alloc&) {
+    // Before the machine exists, or while its dump is made: there is no dump to write then.
+    std::fprintf(stderr, "rotdemo: %s\n", kOutOfMemoryMessage);
+    return kExitOutOfMemory;
+  }
 }

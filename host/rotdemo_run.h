@@ -12,6 +12,9 @@
 #include "host/settings.h"
 #include "platform/pc/machine.h"
 
+constexpr const char* kOutOfMemoryMessage =
+    "out of memory: the host could not get the memory it needs";
+
 struct RunOutcome {
   int exitCode = 0;
   bool hostStopped = false;  // the host ended the run (HostStop)
