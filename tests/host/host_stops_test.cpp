@@ -10,7 +10,6 @@
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -29,13 +28,6 @@ using std::chrono::steady_clock;
 const fs::path kAssets = fs::path(ROTDEMO_SOURCE_DIR) / "assets";
 constexpr milliseconds kRefusalLimit{10'000};  // a refusal comes at once; a hang fails the test
 constexpr milliseconds kStopBound{2'000};      // ends within 0.2 s; generous for a loaded machine
-
-std::string ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class Scratch {
  public:
@@ -80,7 +72,7 @@ void AwaitWhileRunning(pid_t child, const std::function<bool()>& condition) {
 
 // A PNG file that is all there: its signature, and its last chunk IEND with its CRC.
 bool IsWholePng(const fs::path& file) {
-  const std::string bytes = ReadFile(file);
+  const std::string bytes = ReadFileText(file);
   static const std::string kSignature = "\x89PNG\r\n\x1a\n";
   static const std::string kEnd("\0\0\0\0IEND\xae\x42\x60\x82", 12);
   return bytes.starts_with(kSignature) && bytes.ends_with(kEnd);
@@ -96,7 +88,7 @@ void ExpectWholeCaptures(const fs::path& folder) {
 }
 
 int DumpedExitCode(const fs::path& dump) {
-  const json parsed = json::parse(ReadFile(dump), nullptr, false);
+  const json parsed = json::parse(ReadFileText(dump), nullptr, false);
   return parsed.is_object() && parsed.contains("exit_code") ? parsed["exit_code"].get<int>() : -1;
 }
 
@@ -205,7 +197,7 @@ TEST(HostStopsTest, OutputPathsThatCannotServeAreRefusedAtOnceAndLeftAlone) {
     EXPECT_EQ(run.exitCode, kExitBadSetting) << run.standardError;
     EXPECT_NE(run.standardError.find(c.said), std::string::npos) << run.standardError;
     EXPECT_EQ(std::count(run.standardError.begin(), run.standardError.end(), '\n'), 1);
-    EXPECT_EQ(ReadFile(scratch / "Quenabel.pcx"), ReadFile(kAssets / "Quenabel.pcx"));
+    EXPECT_EQ(ReadFileText(scratch / "Quenabel.pcx"), ReadFileText(kAssets / "Quenabel.pcx"));
   }
 }
 

@@ -35,13 +35,6 @@ bool IsInherited(std::string_view entry, InheritedEnvironment inherited,
   return !name.starts_with("ROTDEMO_") && name != "NO_COLOR";
 }
 
-std::string ReadWhole(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // A folder of its own for the captured outputs, removed afterwards.
 class CaptureFolder {
  public:
@@ -191,9 +184,16 @@ ProcessRun RunRotdemoProcess(const fs::path& folder, const std::vector<std::stri
   } else if (WIFSIGNALED(status)) {
     run.signal = WTERMSIG(status);
   }
-  run.standardOutput = ReadWhole(outputFile);
-  run.standardError = ReadWhole(errorFile);
+  run.standardOutput = ReadFileText(outputFile);
+  run.standardError = ReadFileText(errorFile);
   return run;
+}
+
+std::string ReadFileText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 bool CatchesSignal(pid_t process, int signal) {

@@ -60,6 +60,9 @@ ProcessRun RunRotdemoProcess(const std::filesystem::path& folder,
                              std::chrono::milliseconds limit = kDefaultRunLimit,
                              const ProcessOptions& options = {});
 
+// A file's whole content (empty when it cannot be read).
+std::string ReadFileText(const std::filesystem::path& file);
+
 // Whether the process has a handler for the signal (/proc/PID/status): a test waits for it before
 // it sends one, so that the signal is not met by its default action.
 bool CatchesSignal(pid_t process, int signal);
