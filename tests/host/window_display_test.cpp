@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -289,6 +290,56 @@ TEST(WindowDisplayTest, ShowsMode13hAt4By3ScaleTakesKeysAndEndsWhenClosed) {
   } catch (const HostStop& stop) {
     EXPECT_EQ(stop.exitCode, kExitInterrupted);
   }
+  window.reset();
+}
+
+TEST(WindowDisplayTest, ClosingTheWindowDuringALongStretchEndsTheRunAtOnce) {
+  XvfbServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  const VariableOverride display("DISPLAY", server.display());
+  const VariableOverride driver("SDL_VIDEODRIVER", "x11");
+  const VariableOverride renderer("SDL_RENDER_DRIVER", "software");
+  const LibraryLeaksIgnored libraryLeaks;
+  std::string error;
+  std::unique_ptr<WindowDisplay> window = WindowDisplay::Open(error);
+  ASSERT_NE(window, nullptr) << error;
+
+  Settings settings = HeadlessSettings();
+  settings.display = DisplayKind::kWindow;
+  settings.machine.timing = Timing::kReal;
+  settings.machine.slowdown = 1'000'000;
+  RotdemoRun run(settings, *window);
+  std::chrono::steady_clock::time_point closed;
+  std::atomic<bool> ended = false;
+  std::thread closer([&closed, &ended, &server] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    closed = std::chrono::steady_clock::now();
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    // A stretch that does not hear the close would last for an hour: fail instead of waiting.
+    for (int i = 0; i < 400 && !ended; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!ended) {
+      std::fputs("closing the window did not end the stretch within 20 s\n", stderr);
+      server.End();
+      std::abort();
+    }
+  });
+  const RunOutcome outcome = run.Run([] {
+    // A few milliseconds of computing, owed a million times over at the first wait.
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(5)) {
+    }
+    WaitForRetraceStart();
+    Halt(0);
+  });
+  const auto endedAt = std::chrono::steady_clock::now();
+  ended = true;
+  closer.join();
+  EXPECT_EQ(outcome.exitCode, kExitInterrupted) << outcome.stopMessage;
+  EXPECT_EQ(outcome.stopMessage, "the window was closed");
+  EXPECT_LT(endedAt - closed, std::chrono::seconds(2));
   window.reset();
 }
 
