@@ -18,7 +18,6 @@ constexpr uint32_t kRows = 25;
 constexpr uint32_t kRowBytes = kColumns * 2;                // 160
 constexpr uint32_t kScreenEnd = kRows * kRowBytes;          // 4000
 constexpr uint32_t kLastRowStart = kScreenEnd - kRowBytes;  // 3840
-constexpr uint8_t kVideoBios = 0x10;
 constexpr uint16_t kSetTextMode = 0x0003;  // AH=00h set mode, AL=03h 80 x 25 colour text
 
 constexpr FarPtr kCursorColumnByte{kBiosDataSegment, kBdaCursorColumn};
@@ -90,7 +89,7 @@ void InitConsole() { TextAttribute = kDefaultAttribute; }
 void ConsoleTextMode() {
   Registers regs;
   regs.ax = kSetTextMode;
-  Intr(kVideoBios, regs);
+  Intr(kVideoBiosInterrupt, regs);
   TextAttribute = kDefaultAttribute;
 }
 
@@ -122,8 +121,10 @@ void ConsoleScrollUp() {
 }
 
 void ConsoleNewLine() {
+  // Only the step onto row 25 scrolls; a cursor already past the screen end moves on below it
+  // (nothing is written there, and the next write clamps to the screen).
   uint32_t row = uint32_t{PeekByte(kCursorRowByte)} + 1;
-  if (row >= kRows) {
+  if (row == kRows) {
     ConsoleScrollUp();
     row = kRows - 1;
   }

@@ -8,6 +8,6 @@ void InitFont() {
   Registers regs;
   regs.ax = 0x1130;
   regs.SetBh(0x03);  // the 8 x 8 font
-  Intr(0x10, regs);
+  Intr(kVideoBiosInterrupt, regs);
   RomFont = FarPtr{regs.es, regs.bp};
 }

@@ -11,7 +11,6 @@ FarPtr DrawTarget{};
 
 namespace {
 
-constexpr uint8_t kVideoBios = 0x10;
 constexpr uint32_t kTargetBytes = kGraphicsScreenBytes;
 constexpr uint32_t kDwordsPerTarget = kTargetBytes / 4;  // 16,000 stores of 32 bits
 
@@ -19,7 +18,7 @@ constexpr uint32_t kDwordsPerTarget = kTargetBytes / 4;  // 16,000 stores of 32 
 void SetVideoMode(uint8_t mode) {
   Registers regs{};
   regs.ax = MakeWord(0x00, mode);
-  Intr(kVideoBios, regs);
+  Intr(kVideoBiosInterrupt, regs);
 }
 
 bool InVerticalRetrace() { return (PortIn(kInputStatus1) & kVerticalRetraceBit) != 0; }

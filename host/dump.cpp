@@ -1,10 +1,9 @@
 #include "host/dump.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "host/output_files.h"
-#include "platform/pc.h"
-#include "platform/pc/machine.h"
 
 namespace {
 
@@ -48,15 +47,16 @@ std::string RowsJson(const TextScreen& text, RowJson rowJson) {
 
 }  // namespace
 
-MachineDump DumpOf(Machine& machine, int exitCode) {
+MachineDump DumpOf(const ScreenState& screen,
+                   std::vector<std::pair<uint8_t, uint8_t>> keyboardBuffer, int exitCode) {
   MachineDump dump;
   dump.exitCode = exitCode;
-  dump.retraces = machine.Retraces();
-  dump.videoMode = machine.videoBios().CurrentMode() & 0xFF;
-  dump.keyboardBuffer = machine.keyboardBios().Waiting();
-  dump.cursorColumn = machine.memory().Byte(BiosDataLinear(kBdaCursorColumn));
-  dump.cursorRow = machine.memory().Byte(BiosDataLinear(kBdaCursorRow));
-  dump.text = ReadTextScreen(machine);
+  dump.retraces = screen.retrace;
+  dump.videoMode = screen.mode & 0xFF;
+  dump.keyboardBuffer = std::move(keyboardBuffer);
+  dump.cursorColumn = screen.cursor.biosColumn;
+  dump.cursorRow = screen.cursor.biosRow;
+  dump.text = screen.text;
   return dump;
 }
 

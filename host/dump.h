@@ -8,9 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "host/screen_state.h"
 #include "host/text_screen.h"
-
-class Machine;
 
 struct MachineDump {
   int exitCode = 0;
@@ -22,7 +21,9 @@ struct MachineDump {
   TextScreen text;
 };
 
-MachineDump DumpOf(Machine& machine, int exitCode);
+// The dump of a run's last screen, with the keystrokes still waiting and the exit code.
+MachineDump DumpOf(const ScreenState& screen,
+                   std::vector<std::pair<uint8_t, uint8_t>> keyboardBuffer, int exitCode);
 
 // The dump as JSON, one field a line, the text rows as UTF-8 strings (00h shown as a space).
 std::string DumpJson(const MachineDump& dump);

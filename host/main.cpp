@@ -23,9 +23,9 @@
 #include "host/settings.h"
 #include "host/text_screen.h"
 #include "host/window_display.h"
-#include "platform/pc.h"
-#include "platform/pc/dos_file_system.h"
 #include "platform/pc/machine.h"
+#include "platform/pc_map.h"
+#include "platform/text.h"
 
 extern char** environ;
 
@@ -42,11 +42,14 @@ bool ColourTerminal() {
   return isatty(STDERR_FILENO) && !(noColour && *noColour);
 }
 
-// The host path of the picture the program reads, or an empty path when there is none.
+// The host path of the picture the program reads (its DOS name matches without regard to
+// case), or an empty path when there is none.
 std::filesystem::path PicturePath(const std::filesystem::path& here) {
-  std::filesystem::path picture;
-  if (DosFileSystem(here).Resolve(kPictureDosName, picture) != 0) return {};
-  return picture;
+  std::error_code unreadable;
+  for (const auto& entry : std::filesystem::directory_iterator(here, unreadable)) {
+    if (EqualsIgnoringCase(entry.path().filename().string(), kPictureDosName)) return entry.path();
+  }
+  return {};
 }
 
 // The output paths, checked before the run is worth starting: nothing, or the exit code.
@@ -80,13 +83,15 @@ std::unique_ptr<Display> OpenDisplay(const Settings& settings) {
 
 // What the person sees after the run: a text screen left by the program, then the dump.
 int FinishRun(Machine& machine, const Settings& settings, int exitCode) {
-  if (machine.videoBios().CurrentMode() == kTextMode) {
-    const std::string text = TerminalText(ReadTextScreen(machine), ColourTerminal());
+  const ScreenState screen = ScreenStateOf(machine);
+  if (screen.mode == kTextMode) {
+    const std::string text = TerminalText(screen.text, ColourTerminal());
     std::fwrite(text.data(), 1, text.size(), stderr);
   }
   if (!settings.dumpFile) return exitCode;
   std::string error;
-  if (!WriteDump(*settings.dumpFile, DumpOf(machine, exitCode), error)) {
+  if (!WriteDump(*settings.dumpFile, DumpOf(screen, machine.keyboardBios().Waiting(), exitCode),
+                 error)) {
     SayLine(error);
     return kExitCannotWrite;
   }

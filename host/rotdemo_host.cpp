@@ -8,6 +8,7 @@
 #include "host/exit_codes.h"
 #include "host/interrupt_signal.h"
 #include "host/png_writer.h"
+#include "host/screen_picture.h"
 #include "platform/pc.h"
 #include "platform/text.h"
 
@@ -30,15 +31,16 @@ void RotdemoHost::TypeStartKeys() { TypeScriptedKeys(0); }
 
 void RotdemoHost::RetraceBegins(uint64_t retrace) {
   StopOnSignal();
-  Capture(retrace);
+  const ScreenState screen = ScreenStateOf(machine_);
+  Capture(screen);
   TypeScriptedKeys(retrace);
-  display_.RetraceBegins(machine_, retrace);
+  display_.RetraceBegins(screen, machine_.keyboardBios());
   StopWhenNothingCanCome(retrace);
 }
 
 void RotdemoHost::WhileSleeping() {
   StopOnSignal();
-  display_.WhileSleeping(machine_);
+  display_.WhileSleeping();
 }
 
 void RotdemoHost::StopOnSignal() {
@@ -59,12 +61,11 @@ bool RotdemoHost::WriteStandardOutput(std::string_view dosBytes) {
   return false;
 }
 
-void RotdemoHost::Capture(uint64_t retrace) {
-  if (!recordFolder_ || machine_.videoBios().CurrentMode() != kGraphicsMode) return;
-  const uint8_t* screen = machine_.memory().At(kGraphicsScreen, kGraphicsScreenBytes);
+void RotdemoHost::Capture(const ScreenState& screen) {
+  if (!recordFolder_ || screen.mode != kGraphicsMode) return;
   std::string error;
-  if (!WriteIndexedPng(CaptureFile(*recordFolder_, retrace), 320, 200, screen,
-                       machine_.vga().palette(), error)) {
+  if (!WriteIndexedPng(CaptureFile(*recordFolder_, screen.retrace), kGraphicsWidth, kGraphicsHeight,
+                       screen.graphics.data(), screen.palette, error)) {
     throw HostStop{kExitCannotWrite, error};
   }
 }

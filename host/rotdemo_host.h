@@ -37,7 +37,7 @@ class RotdemoHost : public MachineHost {
 
  private:
   void StopOnSignal();
-  void Capture(uint64_t retrace);
+  void Capture(const ScreenState& screen);
   void TypeScriptedKeys(uint64_t retrace);
   void StopWhenNothingCanCome(uint64_t retrace);
 

@@ -1,13 +1,9 @@
 #include "host/screen_picture.h"
 
-#include "platform/pc.h"
-#include "platform/pc/machine.h"
 #include "platform/pc/rom_font.h"
+#include "platform/pc_map.h"
 
 namespace {
-
-constexpr uint8_t kCrtcCursorStart = 0x0A;
-constexpr uint8_t kCursorDisableBit = 0x20;
 
 void DrawCell(Picture& picture, int row, int column, const uint8_t* glyph, uint32_t foreground,
               uint32_t background, bool glyphShown, bool cursorShown) {
@@ -20,13 +16,6 @@ void DrawCell(Picture& picture, int row, int column, const uint8_t* glyph, uint3
       out[x] = lit ? foreground : background;
     }
   }
-}
-
-// The DAC as the screen shows it: the pixel mask applies before the look-up.
-DacPalette MaskedPalette(const DacPalette& palette, uint8_t pixelMask) {
-  DacPalette masked{};
-  for (int i = 0; i < 256; ++i) masked[i] = palette[i & pixelMask];
-  return masked;
 }
 
 }  // namespace
@@ -42,22 +31,13 @@ uint8_t TextColourDacIndex(int attributeColour) {
   return static_cast<uint8_t>(attributeColour);
 }
 
-Picture GraphicsPicture(const uint8_t* screen, const DacPalette& palette, uint8_t pixelMask) {
-  const DacPalette shown = MaskedPalette(palette, pixelMask);
+Picture GraphicsPicture(const uint8_t* screen, const DacPalette& shownPalette) {
   std::array<uint32_t, 256> colours{};
-  for (int i = 0; i < 256; ++i) colours[i] = Argb(shown[i]);
+  for (int i = 0; i < 256; ++i) colours[i] = Argb(shownPalette[i]);
   Picture picture{kGraphicsWidth, kGraphicsHeight, {}};
   picture.pixels.resize(kGraphicsWidth * kGraphicsHeight);
   for (std::size_t i = 0; i < picture.pixels.size(); ++i) picture.pixels[i] = colours[screen[i]];
   return picture;
-}
-
-TextView TextViewAt(uint64_t retrace, uint16_t cursorCell, bool cursorEnabled) {
-  TextView view;
-  view.cursorCell = cursorCell;
-  view.cursorShown = cursorEnabled && (retrace / kCursorBlinkRetraces) % 2 == 0;
-  view.blinkingShown = (retrace / kCharacterBlinkRetraces) % 2 == 0;
-  return view;
 }
 
 Picture TextPicture(const TextScreen& screen, const DacPalette& palette,
@@ -79,22 +59,18 @@ Picture TextPicture(const TextScreen& screen, const DacPalette& palette,
   return picture;
 }
 
-TextView TextViewOf(Machine& machine, uint64_t retrace) {
-  Vga& vga = machine.vga();
-  const bool cursorEnabled = (vga.CrtcRegister(kCrtcCursorStart) & kCursorDisableBit) == 0;
-  return TextViewAt(retrace, vga.CursorLocation(), cursorEnabled);
+TextView TextViewOf(const ScreenState& screen) {
+  TextView view;
+  view.cursorCell = screen.cursor.cell;
+  view.cursorShown = screen.cursor.enabled && screen.blink.cursorOn;
+  view.blinkingShown = screen.blink.charactersOn;
+  return view;
 }
 
-Picture ScreenPicture(Machine& machine, uint64_t retrace) {
-  const uint16_t mode = machine.videoBios().CurrentMode();
-  Vga& vga = machine.vga();
-  if (mode == kGraphicsMode) {
-    return GraphicsPicture(machine.memory().At(kGraphicsScreen, kGraphicsScreenBytes),
-                           vga.palette(), vga.pixelMask());
-  }
-  if (mode == kTextMode) {
-    return TextPicture(ReadTextScreen(machine), MaskedPalette(vga.palette(), vga.pixelMask()),
-                       RomFontGlyphs(), TextViewOf(machine, retrace));
+Picture ScreenPicture(const ScreenState& screen) {
+  if (screen.mode == kGraphicsMode) return GraphicsPicture(screen.graphics.data(), screen.palette);
+  if (screen.mode == kTextMode) {
+    return TextPicture(screen.text, screen.palette, RomFontGlyphs(), TextViewOf(screen));
   }
   return Picture{};
 }

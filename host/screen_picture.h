@@ -7,19 +7,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/screen_state.h"
 #include "host/text_screen.h"
 #include "platform/pc/vga.h"
-
-class Machine;
 
 constexpr int kGraphicsWidth = 320;
 constexpr int kGraphicsHeight = 200;
 constexpr int kTextPictureWidth = kTextColumns * 8;  // 640
 constexpr int kTextPictureHeight = kTextRows * 16;   // 400
-
-// The cursor toggles every 8 retraces and blinking characters every 16, as a VGA counts them.
-constexpr uint64_t kCursorBlinkRetraces = 8;
-constexpr uint64_t kCharacterBlinkRetraces = 16;
 
 struct Picture {
   int width = 0;
@@ -33,7 +28,9 @@ uint32_t Argb(const DacColour& colour);
 // controller routes it after a mode 3 set.
 uint8_t TextColourDacIndex(int attributeColour);
 
-Picture GraphicsPicture(const uint8_t* screen, const DacPalette& palette, uint8_t pixelMask);
+// The 320 x 200 pixel values of screen through the shown palette (the DAC through the pixel
+// mask, ScreenState's palette).
+Picture GraphicsPicture(const uint8_t* screen, const DacPalette& shownPalette);
 
 struct TextView {
   uint16_t cursorCell = 0;  // CRT controller cursor location; 2000 and above is off screen
@@ -42,10 +39,8 @@ struct TextView {
   friend bool operator==(const TextView&, const TextView&) = default;
 };
 
-// The blink phases at a retrace.
-TextView TextViewAt(uint64_t retrace, uint16_t cursorCell, bool cursorEnabled);
-// The machine's cursor (CRT controller location and cursor-disable bit) and blink phases.
-TextView TextViewOf(Machine& machine, uint64_t retrace);
+// The cursor and blink phases of a screen.
+TextView TextViewOf(const ScreenState& screen);
 
 // Characters with bit 7 of their attribute blink (the VGA's default); the background takes bits
 // 4 to 6. The cursor is an underline in the cell's last two picture rows, in the cell's
@@ -53,5 +48,5 @@ TextView TextViewOf(Machine& machine, uint64_t retrace);
 Picture TextPicture(const TextScreen& screen, const DacPalette& palette,
                     const std::array<uint8_t, 2048>& font, const TextView& view);
 
-// The picture of the machine's current mode at a retrace.
-Picture ScreenPicture(Machine& machine, uint64_t retrace);
+// The picture of a screen in its mode.
+Picture ScreenPicture(const ScreenState& screen);

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string_view>
 
 #include "host/vbe_settings.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -39,13 +39,6 @@ std::string Quoted(std::string_view value) {
 
 std::string Refusal(std::string_view name, std::string_view value, std::string_view reason) {
   return std::string(name) + "=" + Quoted(value) + ": " + std::string(reason);
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
 }
 
 // A decimal number of digits only, at most max.

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/pc.h"
-#include "platform/pc/machine.h"
 #include "platform/text.h"
 
 namespace {
@@ -40,13 +38,6 @@ std::string SgrFor(uint8_t attribute) {
 }
 
 }  // namespace
-
-TextScreen ReadTextScreen(Machine& machine) {
-  TextScreen screen;
-  const uint8_t* cells = machine.memory().At(kTextScreen, kTextScreenBytes);
-  std::copy(cells, cells + screen.cells.size(), screen.cells.begin());
-  return screen;
-}
 
 std::string CellUtf8(uint8_t character) {
   if (character == 0x00) return " ";

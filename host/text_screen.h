@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <string>
 
-class Machine;
-
 constexpr int kTextColumns = 80;
 constexpr int kTextRows = 25;
 
@@ -19,9 +17,6 @@ struct TextScreen {
     return cells[(row * kTextColumns + column) * 2 + 1];
   }
 };
-
-// A copy of B800h:0000.
-TextScreen ReadTextScreen(Machine& machine);
 
 // UTF-8 of the character that a cell shows (00h shown as a space).
 std::string CellUtf8(uint8_t character);

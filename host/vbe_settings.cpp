@@ -7,11 +7,10 @@
 #include <set>
 #include <utility>
 
-#include "platform/pc.h"
+#include "platform/pc_map.h"
+#include "platform/text.h"
 
 namespace {
-
-constexpr uint16_t kModeNumberMask = 0x3FFF;
 
 constexpr std::array<std::pair<std::string_view, uint16_t>, 5> kVersions{{
     {"1.0", 0x0100},
@@ -22,13 +21,6 @@ constexpr std::array<std::pair<std::string_view, uint16_t>, 5> kVersions{{
 }};
 
 constexpr std::array<uint8_t, 7> kBitsPerPixel{1, 4, 8, 15, 16, 24, 32};
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
-}
 
 std::string_view TrimSpaces(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
@@ -79,12 +71,7 @@ std::optional<uint8_t> ParseBitsPerPixel(std::string_view text) {
 }
 
 // The bytes of one scan line, as the BIOS reports it, must fit its 16-bit field.
-bool ScanLineFits(const VbeModeEntry& mode) {
-  const uint32_t bytes = mode.bitsPerPixel < 8
-                             ? (uint32_t{mode.width} + 7) / 8
-                             : uint32_t{mode.width} * ((mode.bitsPerPixel + 7u) / 8);
-  return bytes <= 0xFFFF;
-}
+bool ScanLineFits(const VbeModeEntry& mode) { return ScanLineBytes(mode) <= 0xFFFF; }
 
 constexpr std::string_view kEntryForm =
     "expected NUMh:WIDTHxHEIGHTxBPP, optionally followed by :unsupported, :fails or "

@@ -10,8 +10,9 @@
 #include "host/screen_picture.h"
 #include "host/window_keys.h"
 #include "host/x11_connection.h"
-#include "platform/pc.h"
+#include "platform/pc/keyboard_bios.h"
 #include "platform/pc/machine.h"
+#include "platform/pc_map.h"
 
 namespace {
 
@@ -31,12 +32,12 @@ bool IsCtrlC(const SDL_KeyboardEvent& key) {
 }
 
 // The screen memory of the mode shown (nothing for a mode the window shows black).
-std::pair<const uint8_t*, uint32_t> ShownMemory(Machine& machine) {
-  switch (machine.videoBios().CurrentMode()) {
+std::pair<const uint8_t*, uint32_t> ShownMemory(const ScreenState& screen) {
+  switch (screen.mode) {
     case kGraphicsMode:
-      return {machine.memory().At(kGraphicsScreen, kGraphicsScreenBytes), kGraphicsScreenBytes};
+      return {screen.graphics.data(), kGraphicsScreenBytes};
     case kTextMode:
-      return {machine.memory().At(kTextScreen, kTextScreenBytes), kTextScreenBytes};
+      return {screen.text.cells.data(), kTextScreenBytes};
     default:
       return {nullptr, 0};
   }
@@ -104,28 +105,27 @@ bool WindowDisplay::FullScreen() const {
 
 // Draws only what changed: the retraces that real timing reports in a burst after a long
 // computation show the same screen, and a still text screen changes only with its blinking.
-void WindowDisplay::RetraceBegins(Machine& machine, uint64_t retrace) {
-  const bool screenChanged = CountFrame(machine, retrace);
-  const ViewState state = ViewStateOf(machine, retrace);
+void WindowDisplay::RetraceBegins(const ScreenState& screen, KeyboardBios& keyboard) {
+  const bool screenChanged = CountFrame(screen);
+  const ViewState state = ViewStateOf(screen);
   if (screenChanged || redrawNeeded_ || !(state == drawnState_)) {
-    Draw(machine, retrace);
+    Draw(screen);
     drawnState_ = state;
     redrawNeeded_ = false;
   }
-  HandleEvents(machine);
+  HandleEvents(keyboard);
 }
 
-WindowDisplay::ViewState WindowDisplay::ViewStateOf(Machine& machine, uint64_t retrace) {
+WindowDisplay::ViewState WindowDisplay::ViewStateOf(const ScreenState& screen) {
   ViewState state;
-  state.mode = machine.videoBios().CurrentMode();
-  state.palette = machine.vga().palette();
-  state.pixelMask = machine.vga().pixelMask();
-  if (state.mode == kTextMode) state.textView = TextViewOf(machine, retrace);
+  state.mode = screen.mode;
+  state.palette = screen.palette;
+  if (state.mode == kTextMode) state.textView = TextViewOf(screen);
   return state;
 }
 
-void WindowDisplay::Draw(Machine& machine, uint64_t retrace) {
-  const Picture picture = ScreenPicture(machine, retrace);
+void WindowDisplay::Draw(const ScreenState& screen) {
+  const Picture picture = ScreenPicture(screen);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   if (!picture.pixels.empty()) {
@@ -153,9 +153,10 @@ void WindowDisplay::Upload(const Picture& picture) {
 }
 
 // The title shows how many times a second the program changes the screen, in emulated time.
-bool WindowDisplay::CountFrame(Machine& machine, uint64_t retrace) {
-  const auto [memory, size] = ShownMemory(machine);
-  const uint16_t mode = machine.videoBios().CurrentMode();
+bool WindowDisplay::CountFrame(const ScreenState& screen) {
+  const auto [memory, size] = ShownMemory(screen);
+  const uint16_t mode = screen.mode;
+  const uint64_t retrace = screen.retrace;
   const bool changed =
       mode != lastMode_ || (memory && (lastScreen_.size() != size ||
                                        std::memcmp(lastScreen_.data(), memory, size) != 0));
@@ -177,7 +178,7 @@ void WindowDisplay::ShowFrameRate(uint64_t retrace) {
   titleRetrace_ = retrace;
 }
 
-void WindowDisplay::WhileSleeping(Machine&) {
+void WindowDisplay::WhileSleeping() {
   SDL_PumpEvents();
   StopOnDisplayLoss();
   // Only the stops are taken now; the rest waits for the next retrace.
@@ -197,7 +198,7 @@ void WindowDisplay::StopOnDisplayLoss() {
   }
 }
 
-void WindowDisplay::HandleEvents(Machine& machine) {
+void WindowDisplay::HandleEvents(KeyboardBios& keyboard) {
   StopOnDisplayLoss();
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
@@ -211,7 +212,7 @@ void WindowDisplay::HandleEvents(Machine& machine) {
       continue;
     }
     if (const auto key = KeyStrokeFromSdl(event.key.keysym)) {
-      machine.keyboardBios().Type(key->character, key->scan);
+      keyboard.Type(key->character, key->scan);
     }
   }
   StopOnDisplayLoss();

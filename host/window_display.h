@@ -27,15 +27,15 @@ class WindowDisplay : public Display {
   // BIOS buffer; closing the window or Ctrl+C throws HostStop (exit code 130).
   // Losing the display (the X server gone, the window destroyed from outside) throws HostStop
   // (exit code 75).
-  void RetraceBegins(Machine& machine, uint64_t retrace) override;
+  void RetraceBegins(const ScreenState& screen, KeyboardBios& keyboard) override;
   // Looks for the window's close, Ctrl+C and the display's loss only.
-  void WhileSleeping(Machine& machine) override;
+  void WhileSleeping() override;
   bool TakesKeys() const override { return true; }
 
   bool FullScreen() const;
 
-  // Draws the machine's screen as it is at a retrace, changed or not.
-  void Draw(Machine& machine, uint64_t retrace);
+  // Draws a screen, changed or not.
+  void Draw(const ScreenState& screen);
 
   struct Rect {
     int x = 0;
@@ -50,21 +50,20 @@ class WindowDisplay : public Display {
  private:
   WindowDisplay() = default;
   void Upload(const Picture& picture);
-  void HandleEvents(Machine& machine);
+  void HandleEvents(KeyboardBios& keyboard);
   static void StopOnDisplayLoss();
   // Whether the screen memory or the mode changed since the last retrace; counts the frame rate.
-  bool CountFrame(Machine& machine, uint64_t retrace);
+  bool CountFrame(const ScreenState& screen);
   void ShowFrameRate(uint64_t retrace);
 
   // Besides the screen memory, what the picture depends on.
   struct ViewState {
     uint16_t mode = 0xFFFF;
     DacPalette palette{};
-    uint8_t pixelMask = 0xFF;
     TextView textView;
     friend bool operator==(const ViewState&, const ViewState&) = default;
   };
-  static ViewState ViewStateOf(Machine& machine, uint64_t retrace);
+  static ViewState ViewStateOf(const ScreenState& screen);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;

@@ -13,7 +13,7 @@
 
 // An untyped file variable. Plain data; the machine keeps what stands behind the handle.
 struct DosFile {
-  int16_t handle = -1;     // -1 while closed
+  int16_t handle = -1;  // -1 while closed
   uint16_t recordSize = 128;
 };
 

@@ -7,14 +7,14 @@
 bool KeyWaiting() {
   Registers regs;
   regs.SetAh(0x01);
-  Intr(0x16, regs);
+  Intr(kKeyboardBiosInterrupt, regs);
   return !regs.ZeroFlag();
 }
 
 uint8_t ReadKey() {
   Registers regs;
   regs.SetAh(0x00);
-  Intr(0x16, regs);
+  Intr(kKeyboardBiosInterrupt, regs);
   if (regs.Al() != 0) return regs.Al();
   return static_cast<uint8_t>(regs.Ah() | 0x80);
 }

@@ -47,3 +47,11 @@ constexpr uint16_t kInputStatus1 = 0x3DA;
 constexpr uint8_t kVerticalRetraceBit = 0x08;
 constexpr uint8_t kCrtcCursorLocationHigh = 0x0E;
 constexpr uint8_t kCrtcCursorLocationLow = 0x0F;
+
+// The BIOS services' interrupt numbers.
+constexpr uint8_t kVideoBiosInterrupt = 0x10;
+constexpr uint8_t kKeyboardBiosInterrupt = 0x16;
+
+// VESA mode numbers compare on their low 14 bits: bit 14 (linear frame buffer) and bit 15 (keep
+// the screen memory) are flags of a mode set, not part of the number.
+constexpr uint16_t kModeNumberMask = 0x3FFF;

@@ -149,3 +149,9 @@ std::string HostTextFromDos(std::string_view dosText) {
 }
 
 Text DecimalText(int64_t value) { return std::to_string(value); }
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [&](char x, char y) { return upper(x) == upper(y); });
+}

@@ -30,5 +30,9 @@ std::string Utf8FromCp437(std::string_view cp437);
 // every other byte unchanged.
 std::string HostTextFromDos(std::string_view dosText);
 
+// Whether two texts are equal with the ASCII letters compared without case (other bytes as they
+// are), as DOS compares names and the settings their words.
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+
 // A number in decimal digits, without leading spaces or zeros.
 Text DecimalText(int64_t value);

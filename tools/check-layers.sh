@@ -1,18 +1,98 @@
 #!/usr/bin/env bash
-# The program's units see the PC only through the platform's program-facing headers, and
-# nothing outside host/ (and its tests) sees SDL. Prints the offending lines and fails.
+# The layers, as folder rules on every #include the preprocessor sees (so a comment, a string or
+# an #if 0 block neither hides an include nor counts as one; an include by macro is refused):
+#   units (demo graphics image vesa2 console)  the units' folders, the program-facing headers
+#                                               in platform/, and standard headers that do no I/O
+#   platform/*.h                                platform/ and system headers
+#   platform/*.cpp                              also the emulated PC, platform/pc/
+#   platform/pc/                                itself, the vocabulary (pc_map.h, far_pointer.h,
+#                                               registers.h, text.h) and system headers
+# None of them may include SDL: only host/ (and its tests) does. Prints the offending includes and fails.
+# With --self-check it only checks that it refuses what it must.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-units=(demo graphics image vesa2 console)
-allowed='"(demo|graphics|image|vesa2|console)/|<[a-z_]+>|"platform/(pc|pc_map|dos|dos_files|keyboard|data_area|text|far_pointer|registers)\.h"'
-bad=$(grep -rn '#include' "${units[@]}" | grep -v -E "$allowed" || true)
-# The emulated PC (platform/pc/) sees itself and the platform's vocabulary, never the calls.
-hardware_allowed='"platform/pc/|<[a-z_/]+\.?h?>|"platform/(pc_map|text|far_pointer|registers)\.h"'
-bad+=$(grep -rn '#include' platform/pc | grep -v -E "$hardware_allowed" || true)
-sdl=$(grep -rln -E '#include *[<"]SDL' demo graphics image vesa2 console platform || true)
-if [[ -n "$bad$sdl" ]]; then
-  echo "Layering broken: units may include only the platform's program-facing headers," >&2
-  echo "and only host/ may include SDL:" >&2
-  printf '%s\n' "$bad" "$sdl" >&2
+root=$PWD
+
+units='demo|graphics|image|vesa2|console'
+facing='pc|pc_map|dos|dos_files|keyboard|data_area|text|far_pointer|registers'
+vocabulary='pc_map|far_pointer|registers|text'
+quiet_std='algorithm|array|bit|cassert|cfloat|climits|cmath|compare|concepts|cstddef|cstdint'
+quiet_std+='|cstring|functional|initializer_list|iterator|limits|map|memory|numbers|numeric'
+quiet_std+='|optional|set|span|stdexcept|string|string_view|tuple|type_traits|unordered_map'
+quiet_std+='|utility|variant|vector'
+
+# The rule for a file: a pattern that each of its included names must match.
+rule_for() {
+  case "$1" in
+    demo/* | graphics/* | image/* | vesa2/* | console/*)
+      echo "^(\"($units)/[a-z_0-9]+\\.h\"|\"platform/($facing)\\.h\"|<($quiet_std)>)\$" ;;
+    platform/pc/*) echo "^(\"platform/pc/[a-z_0-9]+\\.h\"|\"platform/($vocabulary)\\.h\"|<[a-z_/0-9]+(\\.h)?>)\$" ;;
+    platform/*.cpp) echo "^(\"platform/(pc/)?[a-z_0-9]+\\.h\"|<[a-z_/0-9]+(\\.h)?>)\$" ;;
+    platform/*) echo "^(\"platform/[a-z_0-9]+\\.h\"|<[a-z_/0-9]+(\\.h)?>)\$" ;;
+    *) echo "unknown layer for $1" >&2; return 1 ;;
+  esac
+}
+
+# The #include lines of one file itself (not of the headers it includes), as the preprocessor
+# keeps them: comments and skipped blocks gone.
+own_includes() {
+  local file=$1
+  set -o pipefail
+  ${CXX:-c++} -std=c++20 -I"$root" -E -dI -x c++ "$file" 2>/dev/null |
+    awk -v root="$file" '
+      /^# [0-9]+ "/ { name = $3; gsub(/"/, "", name); inside = (name == root); next }
+      inside && /^#include/ { sub(/^#include[ \t]*/, ""); print }'
+}
+
+# Prints "file: #include X" for each include of file that its layer forbids (layer taken from
+# the name given, the file read from path).
+check_file() {
+  local name=$1 path=${2:-$1} rule included
+  rule=$(rule_for "$name")
+  included=$(own_includes "$path") ||
+    { echo "$name: does not preprocess (c++ -std=c++20 -I. -E $name)"; return; }
+  while IFS= read -r include; do
+    [[ -z "$include" || ("$include" =~ $rule && "$include" != \<SDL*) ]] ||
+      echo "$name: #include $include"
+  done <<<"$included"
+}
+export -f rule_for own_includes check_file
+export root units facing vocabulary quiet_std
+
+# The check must refuse a unit that includes the emulated PC, whatever follows on the line, and
+# must not take a commented-out include for one.
+self_check() {
+  local scratch failed=0
+  scratch=$(mktemp -d)
+  trap 'rm -rf "$scratch"' RETURN
+  printf '#include "platform/pc/machine.h"\n' >"$scratch/bare.cpp"
+  printf '#include "platform/pc/machine.h" // "demo/demo.h"\n' >"$scratch/commented.cpp"
+  printf '#include "platform/pc/machine.h" /* <cstdint> */\n' >"$scratch/block.cpp"
+  printf '#include <cstdio>\n' >"$scratch/io.cpp"
+  printf '#define HW "platform/pc/machine.h"\n#include HW\n' >"$scratch/macro.cpp"
+  printf '// #include "platform/pc/machine.h"\n#if 0\n#include <cstdio>\n#endif\n' >"$scratch/quiet.cpp"
+  printf 'const char* s = "#include <cstdio>";\n#include "platform/pc.h"\n' >>"$scratch/quiet.cpp"
+  for refused in bare commented block io macro; do
+    if [[ -z "$(check_file "demo/$refused.cpp" "$scratch/$refused.cpp" 2>/dev/null)" ]]; then
+      echo "layer check self-check: $refused.cpp was let through" >&2
+      failed=1
+    fi
+  done
+  if [[ -n "$(check_file demo/quiet.cpp "$scratch/quiet.cpp" 2>&1)" ]]; then
+    echo "layer check self-check: quiet.cpp was refused" >&2
+    failed=1
+  fi
+  return "$failed"
+}
+
+self_check
+[[ "${1:-}" == "--self-check" ]] && exit 0
+
+# shellcheck disable=SC2016  # $1 is the child shell's
+bad=$(find demo graphics image vesa2 console platform -name '*.h' -o -name '*.cpp' | sort |
+  xargs -P "$(nproc)" -I{} bash -c 'check_file "$1"' _ {})
+if [[ -n "$bad" ]]; then
+  echo "Layering broken (see tools/check-layers.sh for the rules):" >&2
+  printf '%s\n' "$bad" >&2
   exit 1
 fi

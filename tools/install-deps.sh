@@ -9,14 +9,16 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   xvfb xauth x11-apps
   imagemagick netpbm python3 python3-pil libsdl2-image-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format shellcheck
   pandoc dpkg-dev desktop-file-utils man-db
 )
 
+native=$(dpkg --print-architecture)
 missing=()
 for package in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$package")
+  # One line per installed architecture (arm64 libraries sit beside the native ones).
+  status=$(dpkg-query -W -f='${Status} ${Architecture}\n' "$package" 2>/dev/null || true)
+  grep -qE "^install ok installed ($native|all)$" <<<"$status" || missing+=("$package")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 

@@ -1,35 +1,43 @@
 #!/usr/bin/env bash
-# Builds rotdemo and runs the whole test suite twice: an optimised build, then one with
-# AddressSanitizer and UndefinedBehaviorSanitizer, where any finding fails the run.
+# Builds rotdemo and runs the whole test suite twice: an optimised build with GCC, then one with
+# clang, AddressSanitizer and UndefinedBehaviorSanitizer, where any finding fails the run. Both
+# builds (tests, benchmarks) and the fuzzer treat warnings as errors; the layers, the C++
+# formatting and the shell scripts are checked first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
-tools/check-layers.sh
 jobs=$(nproc)
+
+echo "== layers, clang-format, shellcheck"
+tools/check-layers.sh
+find demo graphics image vesa2 console platform host tests bench fuzz \( -name '*.cpp' -o -name '*.h' \) \
+  -print0 | xargs -0 clang-format --dry-run --Werror
+find tools -name '*.sh' -print0 | xargs -0 shellcheck .ci/run
 
 # Runs one build's tests, keeping ctest's output for the summary at the end.
 run_ctest() {
   ctest --test-dir "$1" --output-on-failure -j"$jobs" | tee "$1/ctest.log"
 }
 
-echo "== optimised build"
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
+echo "== optimised build (GCC)"
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
+  -DROTDEMO_WERROR=ON >/dev/null
 cmake --build build/release -j"$jobs"
 run_ctest build/release
 
 echo "== installed: cmake --install, the Debian package (installed, run and removed as root)"
 tools/test-install.sh build/release
 
-echo "== sanitised build (AddressSanitizer, UndefinedBehaviorSanitizer)"
-cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROTDEMO_SANITIZE=ON \
-  -DROTDEMO_BENCHMARKS=OFF >/dev/null
+echo "== sanitised build (clang, AddressSanitizer, UndefinedBehaviorSanitizer)"
+cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DROTDEMO_SANITIZE=ON -DROTDEMO_WERROR=ON >/dev/null
 cmake --build build/sanitize -j"$jobs"
 ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   run_ctest build/sanitize
 
 echo "== fuzzing the PCX loader (libFuzzer, clang, about a minute)"
-cmake -S fuzz -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake -S fuzz -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DROTDEMO_WERROR=ON >/dev/null
 cmake --build build/fuzz -j"$jobs"
 mkdir -p build/fuzz/corpus  # new inputs go here; fuzz/corpus/pcx holds the kept ones
 build/fuzz/pcx_fuzzer -max_total_time=60 -print_final_stats=1 build/fuzz/corpus fuzz/corpus/pcx \

@@ -133,6 +133,7 @@ DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq
   >"$scratch/apt.log" 2>&1 || fail "apt-get install: $(tail -5 "$scratch/apt.log")"
 check_desktop_entry_and_manual /usr/share/applications/rotdemo.desktop \
   /usr/share/man/man6/rotdemo.6.gz /usr/games/rotdemo /usr/share/games/rotdemo
+[[ $(man -w 6 rotdemo) == /usr/share/man/man6/rotdemo.6.gz ]] || fail "man does not find rotdemo(6)"
 check_runs /usr
 dpkg --purge rotdemo >/dev/null || fail "dpkg --purge rotdemo"
 package_installed=no

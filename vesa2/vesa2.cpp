@@ -30,11 +30,9 @@ uint16_t CurrentMode = 0;
 
 namespace {
 
-constexpr uint8_t kVideoBios = 0x10;
 constexpr uint8_t kVbeSupported = 0x4F;  // AL of a successful call
 constexpr uint16_t kListEnd = 0xFFFF;
 constexpr uint16_t kLastListOffset = 65520;  // the highest offset whose entry is examined
-constexpr uint16_t kModeNumberMask = 0x3FFF;
 constexpr uint8_t kReadable = 0x02;
 constexpr uint8_t kWriteable = 0x04;
 constexpr uint8_t kLastPossiblePage = kPageTableEntries - 1;
@@ -59,7 +57,7 @@ FarPtr VideoModePtr() {
 uint16_t ModeListWord(uint16_t offset) { return PeekWord(VideoModePtr().Plus(offset)); }
 
 uint16_t CallVbe(Registers& regs) {
-  Intr(kVideoBios, regs);
+  Intr(kVideoBiosInterrupt, regs);
   VesaStatus = regs.ax;
   return VesaStatus;
 }

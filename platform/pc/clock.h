@@ -14,10 +14,21 @@
 
 enum class Timing { kVirtual, kReal };
 
-// Mode 13h (and mode 3) refresh: 70.086 Hz; the retrace bit stays set for 2 of the 449 lines.
-constexpr double kRefreshHz = 70.086;
-constexpr uint64_t kFramePeriodNs = 14'268'185;  // 1e9 / 70.086, rounded
-constexpr uint64_t kRetraceNs = kFramePeriodNs * 2 / 449;
+// The refresh of mode 13h (and mode 3), from the VGA's 25.175 MHz dot clock: 800 dots a line,
+// 449 lines a frame, about 70.087 Hz. The retrace bit stays set for 2 of the 449 lines.
+constexpr uint64_t kDotClockHz = 25'175'000;
+constexpr uint64_t kDotsPerLine = 800;
+constexpr uint64_t kLinesPerFrame = 449;
+constexpr uint64_t kRetraceLines = 2;
+constexpr uint64_t kDotsPerFrame = kDotsPerLine * kLinesPerFrame;
+constexpr double kRefreshHz = static_cast<double>(kDotClockHz) / kDotsPerFrame;
+// Nanoseconds for a number of dots, rounded to the nearest.
+constexpr uint64_t DotsNs(uint64_t dots) {
+  return (dots * 1'000'000'000 + kDotClockHz / 2) / kDotClockHz;
+}
+constexpr uint64_t kFramePeriodNs = DotsNs(kDotsPerFrame);  // 14,268,123
+constexpr uint64_t kRetraceNs = DotsNs(kRetraceLines * kDotsPerLine);
+static_assert(kFramePeriodNs == 14'268'123);
 
 // Retrace n (n >= 1) begins at n * kFramePeriodNs and ends kRetraceNs later.
 constexpr uint64_t RetraceStartNs(uint64_t retrace) { return retrace * kFramePeriodNs; }

@@ -33,14 +33,6 @@ bool IsValidComponent(std::string_view component) {
   });
 }
 
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return AsciiUpper(x) == AsciiUpper(y);
-         });
-}
-
 // The entry of folder whose name matches the DOS name without regard to case: the exact match
 // first, else the first match in name order, so the choice never depends on the listing order.
 bool FindEntry(const fs::path& folder, const std::string& dosComponent, fs::path& entry) {
@@ -55,7 +47,7 @@ bool FindEntry(const fs::path& folder, const std::string& dosComponent, fs::path
       entry = folder / name;
       return true;
     }
-    if (SameIgnoringCase(name, wanted)) matches.push_back(std::move(name));
+    if (EqualsIgnoringCase(name, wanted)) matches.push_back(std::move(name));
   }
   if (matches.empty()) return false;
   entry = folder / *std::min_element(matches.begin(), matches.end());
@@ -128,7 +120,7 @@ uint8_t DosFileSystem::Resolve(const std::string& dosName, fs::path& hostPath) c
   std::string_view name(dosName);
   name = name.substr(0, name.find('\0'));  // DOS sees the name up to its terminating zero
   if (name.size() >= 2 && name[1] == ':') {
-    if (AsciiUpper(name[0]) != 'C') return kDosPathNotFound;  // the only drive
+    if (!EqualsIgnoringCase(name.substr(0, 1), "C")) return kDosPathNotFound;  // the only drive
     name.remove_prefix(2);
   }
   if (name.empty()) return kDosFileNotFound;

@@ -48,11 +48,11 @@ class DosFileSystem {
 
   int OpenCount() const;
 
+ private:
   // The host path that a DOS name stands for, or a DOS error code (2 or 3) when it stands for
-  // nothing that exists. Exposed for the tests.
+  // nothing that exists.
   uint8_t Resolve(const std::string& dosName, std::filesystem::path& hostPath) const;
 
- private:
   struct OpenFile;
   std::filesystem::path currentDirectory_;
   std::map<int16_t, std::unique_ptr<OpenFile>> open_;

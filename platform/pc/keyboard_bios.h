@@ -4,13 +4,19 @@
 //   AH=00h  wait for a keystroke and remove it: AL character code, AH scan code
 //   AH=01h  zero flag clear when a keystroke waits (AX = that keystroke, left queued), set if not
 //   other   registers left as they were
+//
+// These are the functions of the 84-key keyboard. As an AT BIOS for the enhanced keyboard
+// does, they drop from the ring the keystrokes that only its functions 10h/11h give (F11, F12
+// and the other scan codes above 84h), and give the grey keys' E0h codes as the 84-key ones.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
-class Machine;
+class Memory;
 struct Registers;
 
 // 16 words of ring; one always stays free to tell full from empty.
@@ -18,7 +24,9 @@ constexpr int kKeyboardBufferCapacity = 15;
 
 class KeyboardBios {
  public:
-  explicit KeyboardBios(Machine& machine);
+  // The ring lives in memory's BIOS data area; a wait for a keystroke idles with
+  // idleToNextRetrace until one comes.
+  KeyboardBios(Memory& memory, std::function<void()> idleToNextRetrace);
 
   // Puts head and tail at the start of the empty ring.
   void Reset();
@@ -31,5 +39,11 @@ class KeyboardBios {
   std::vector<std::pair<uint8_t, uint8_t>> Waiting() const;
 
  private:
-  Machine& machine_;
+  // The oldest keystroke that functions 00h and 01h give, after removing the enhanced
+  // keyboard's own ones before it; nothing when none waits.
+  std::optional<uint16_t> OldestOldKeystroke();
+  void Remove();  // the oldest keystroke
+
+  Memory& memory_;
+  std::function<void()> idleToNextRetrace_;
 };

@@ -27,25 +27,25 @@ Machine::Machine(const MachineConfig& config, MachineHost* host)
     : config_(config),
       host_(host),
       clock_(config.timing, config.slowdown),
-      videoBios_(*this),
-      keyboardBios_(*this),
+      videoBios_(memory_, vga_, config_.vbe),
+      keyboardBios_(memory_, [this] { IdleToNextRetrace(); }),
       heap_(config.freeMemoryBytes),
       files_(config.currentDirectory) {
   clock_.SetSleepWatcher([this] {
     if (host_ != nullptr) host_->WhileSleeping();
   });
   keyboardBios_.Reset();
-  InstallRomFont(*this);
-  InstallVbeBios(*this);
+  InstallRomFont(memory_);
+  InstallVbeBios(memory_, config_.vbe);
   videoBios_.StartInMode(config_.startMode);
 }
 
 void Machine::Interrupt(uint8_t vector, Registers& regs) {
   switch (vector) {
-    case 0x10:
+    case kVideoBiosInterrupt:
       videoBios_.Interrupt(regs);
       break;
-    case 0x16:
+    case kKeyboardBiosInterrupt:
       keyboardBios_.Interrupt(regs);
       break;
     default:

@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-#include "platform/pc/machine.h"
+#include "platform/pc/memory.h"
 #include "platform/registers.h"
 
 namespace {
@@ -304,13 +304,12 @@ FarPtr FontFor(uint8_t selector) {
 
 const std::array<uint8_t, 2048>& RomFontGlyphs() { return kGlyphs; }
 
-void InstallRomFont(Machine& machine) {
-  uint8_t* rom = machine.memory().At(kRomFontAddress, static_cast<uint32_t>(kGlyphs.size()));
+void InstallRomFont(Memory& memory) {
+  uint8_t* rom = memory.At(kRomFontAddress, static_cast<uint32_t>(kGlyphs.size()));
   std::copy(kGlyphs.begin(), kGlyphs.end(), rom);
 }
 
-void FontInformation(Machine& machine, Registers& regs) {
-  (void)machine;
+void FontInformation(Registers& regs) {
   const FarPtr font = FontFor(regs.Bh());
   regs.es = font.segment;
   regs.bp = font.offset;

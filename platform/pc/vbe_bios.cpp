@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/pc/machine.h"
+#include "platform/pc/memory.h"
+#include "platform/pc_map.h"
 #include "platform/registers.h"
 
 namespace {
@@ -16,7 +17,6 @@ constexpr uint8_t kSuccess = 0x00;
 constexpr uint8_t kFailed = 0x01;
 constexpr uint8_t kInvalidInMode = 0x03;
 
-constexpr uint16_t kModeNumberMask = 0x3FFF;
 constexpr uint16_t kListEnd = 0xFFFF;
 constexpr uint16_t kWindowSegment = 0xA000;
 constexpr uint16_t kWindowSizeKb = 64;
@@ -52,6 +52,50 @@ constexpr uint16_t kOemNameOffset = 0x00;
 constexpr uint16_t kVendorNameOffset = 0x20;
 constexpr uint16_t kProductNameOffset = 0x40;
 constexpr uint16_t kProductRevisionOffset = 0x60;
+
+// The controller information block (4F00h).
+namespace controller {
+constexpr uint16_t kSignature = 0;        // "VESA"
+constexpr uint16_t kVersion = 4;          // word, BCD
+constexpr uint16_t kOemString = 6;        // far pointer
+constexpr uint16_t kCapabilities = 10;    // double word
+constexpr uint16_t kVideoModes = 14;      // far pointer to the mode list
+constexpr uint16_t kTotalMemory = 18;     // word, 64 KB blocks
+constexpr uint16_t kOemSoftwareRev = 20;  // word, VBE 2.0 on
+constexpr uint16_t kOemVendorName = 22;   // far pointer, VBE 2.0 on
+constexpr uint16_t kOemProductName = 26;  // far pointer, VBE 2.0 on
+constexpr uint16_t kOemProductRev = 30;   // far pointer, VBE 2.0 on
+}  // namespace controller
+
+// The mode information block (4F01h).
+namespace mode_info {
+constexpr uint16_t kModeAttributes = 0;       // word
+constexpr uint16_t kWinAAttributes = 2;       // byte
+constexpr uint16_t kWinBAttributes = 3;       // byte
+constexpr uint16_t kWinGranularity = 4;       // word, KB
+constexpr uint16_t kWinSize = 6;              // word, KB
+constexpr uint16_t kWinASegment = 8;          // word
+constexpr uint16_t kWinBSegment = 10;         // word
+constexpr uint16_t kWinFuncPtr = 12;          // far pointer
+constexpr uint16_t kBytesPerScanLine = 16;    // word
+constexpr uint16_t kXResolution = 18;         // word
+constexpr uint16_t kYResolution = 20;         // word
+constexpr uint16_t kXCharSize = 22;           // byte
+constexpr uint16_t kYCharSize = 23;           // byte
+constexpr uint16_t kNumberOfPlanes = 24;      // byte
+constexpr uint16_t kBitsPerPixel = 25;        // byte
+constexpr uint16_t kNumberOfBanks = 26;       // byte
+constexpr uint16_t kMemoryModel = 27;         // byte
+constexpr uint16_t kBankSize = 28;            // byte, KB
+constexpr uint16_t kNumberOfImagePages = 29;  // byte
+constexpr uint16_t kReserved = 30;            // byte
+constexpr uint16_t kColourLayout = 31;  // 8 bytes: red, green, blue, reserved size and position
+constexpr uint16_t kPhysBasePtr = 40;   // double word, VBE 2.0 on
+constexpr uint16_t kLinBytesPerScanLine = 50;    // word, VBE 3.0 on
+constexpr uint16_t kBnkNumberOfImagePages = 52;  // byte, VBE 3.0 on
+constexpr uint16_t kLinNumberOfImagePages = 53;  // byte, VBE 3.0 on
+constexpr uint16_t kLinColourLayout = 54;        // 8 bytes, VBE 3.0 on
+}  // namespace mode_info
 
 // Window state words, at kVbeWindowState.
 constexpr uint16_t kStateMode = 0;
@@ -106,24 +150,23 @@ const VbeModeEntry* FindEntry(const VbeConfig& vbe, uint16_t number) {
   return nullptr;
 }
 
-void InstallModeList(Machine& machine) {
-  const VbeConfig& vbe = machine.config().vbe;
+void InstallModeList(Memory& memory, const VbeConfig& vbe) {
   const std::size_t length = ListLength(vbe);
   // Laid out linearly: a long list runs on from segment D000h into E000h.
   const uint32_t start = VbeModeListAddress(vbe).Linear();
   for (std::size_t i = 0; i < length; ++i) {
-    machine.memory().SetWord(start + static_cast<uint32_t>(2 * i), vbe.modes[i].number);
+    memory.SetWord(start + static_cast<uint32_t>(2 * i), vbe.modes[i].number);
   }
-  machine.memory().SetWord(start + static_cast<uint32_t>(2 * length), kListEnd);
+  memory.SetWord(start + static_cast<uint32_t>(2 * length), kListEnd);
 }
 
-void InstallOemData(Machine& machine) {
-  BlockWriter rom(machine.memory(), kVbeOemString);
+void InstallOemData(Memory& memory) {
+  BlockWriter rom(memory, kVbeOemString);
   rom.String(kOemNameOffset, kOemName);
   rom.String(kVendorNameOffset, kVendorName);
   rom.String(kProductNameOffset, kProductName);
   rom.String(kProductRevisionOffset, kProductRevision);
-  machine.memory().SetByte(kVbeWindowFunction.Linear(), kFarReturn);
+  memory.SetByte(kVbeWindowFunction.Linear(), kFarReturn);
 }
 
 bool AsksForVbe2(const Memory& memory, FarPtr block) {
@@ -135,23 +178,23 @@ bool AsksForVbe2(const Memory& memory, FarPtr block) {
 }
 
 // 4F00h.
-void ControllerInformation(Machine& machine, Registers& regs) {
-  const VbeConfig& vbe = machine.config().vbe;
+void ControllerInformation(Memory& memory, const VbeConfig& vbe, Registers& regs) {
   const FarPtr blockAddress{regs.es, regs.di};
-  const bool vbe2 = vbe.version >= 0x0200 && AsksForVbe2(machine.memory(), blockAddress);
-  BlockWriter block(machine.memory(), blockAddress);
+  const bool vbe2 = vbe.version >= 0x0200 && AsksForVbe2(memory, blockAddress);
+  BlockWriter block(memory, blockAddress);
   block.Zero(vbe2 ? kControllerBlockBytesVbe2 : kControllerBlockBytes);
-  block.String(0, "VESA");  // the terminator is overwritten by the version
-  block.Word(4, vbe.version);
-  block.Pointer(6, kVbeOemString.Plus(kOemNameOffset));
-  block.DoubleWord(10, 0x00000000);  // a fixed 6-bit DAC (function 4F08h is not offered)
-  block.Pointer(14, VbeModeListAddress(vbe));
-  block.Word(18, kTotalMemoryBlocks);
+  using namespace controller;
+  block.String(kSignature, "VESA");  // the terminator is overwritten by the version
+  block.Word(kVersion, vbe.version);
+  block.Pointer(kOemString, kVbeOemString.Plus(kOemNameOffset));
+  block.DoubleWord(kCapabilities, 0x00000000);  // a fixed 6-bit DAC (no function 4F08h)
+  block.Pointer(kVideoModes, VbeModeListAddress(vbe));
+  block.Word(kTotalMemory, kTotalMemoryBlocks);
   if (vbe2) {
-    block.Word(20, kOemSoftwareRevision);
-    block.Pointer(22, kVbeOemString.Plus(kVendorNameOffset));
-    block.Pointer(26, kVbeOemString.Plus(kProductNameOffset));
-    block.Pointer(30, kVbeOemString.Plus(kProductRevisionOffset));
+    block.Word(kOemSoftwareRev, kOemSoftwareRevision);
+    block.Pointer(kOemVendorName, kVbeOemString.Plus(kVendorNameOffset));
+    block.Pointer(kOemProductName, kVbeOemString.Plus(kProductNameOffset));
+    block.Pointer(kOemProductRev, kVbeOemString.Plus(kProductRevisionOffset));
   }
   regs.ax = Status(kSuccess);
 }
@@ -164,11 +207,8 @@ uint8_t Planes(const VbeModeEntry& mode) { return mode.bitsPerPixel == 4 ? 4 : 1
 
 uint16_t BytesPerScanLine(const VbeModeEntry& mode) {
   if (mode.bytesPerScanLine) return *mode.bytesPerScanLine;
-  // Planar modes: one bit per pixel in each plane. The low 16 bits, as the field holds them.
-  const uint32_t bytes = mode.bitsPerPixel < 8
-                             ? (uint32_t{mode.width} + 7) / 8
-                             : uint32_t{mode.width} * BytesPerPixel(mode.bitsPerPixel);
-  return static_cast<uint16_t>(bytes & 0xFFFF);
+  // The low 16 bits, as the field holds them.
+  return static_cast<uint16_t>(ScanLineBytes(mode) & 0xFFFF);
 }
 
 // Complete screens that fit in the video memory, beyond the first.
@@ -223,54 +263,54 @@ void WriteModeBlock(BlockWriter& block, const VbeModeEntry& mode, uint16_t versi
   const uint16_t bytesPerScanLine = BytesPerScanLine(mode);
   const uint8_t imagePages = ImagePages(mode);
   const ColourLayout colours = DirectColourLayout(mode.bitsPerPixel);
+  using namespace mode_info;
   block.Zero(kModeBlockBytes);
-  block.Word(0, ModeAttributes(mode, version));
-  block.Byte(2, mode.winAAttributes);
-  block.Byte(3, mode.winBAttributes);
-  block.Word(4, mode.winGranularityKb);
-  block.Word(6, kWindowSizeKb);
-  block.Word(8, (mode.winAAttributes & kWindowExists) ? kWindowSegment : 0);
-  block.Word(10, (mode.winBAttributes & kWindowExists) ? kWindowSegment : 0);
-  block.Pointer(12, kVbeWindowFunction);
-  block.Word(16, bytesPerScanLine);
-  block.Word(18, mode.width);
-  block.Word(20, mode.height);
-  block.Byte(22, 8);                           // character cell width
-  block.Byte(23, mode.height < 400 ? 8 : 16);  // character cell height
-  block.Byte(24, Planes(mode));
-  block.Byte(25, mode.bitsPerPixel);
-  block.Byte(26, 1);  // banks of scan lines: one, the memory is not interleaved
-  block.Byte(27, MemoryModel(mode.bitsPerPixel));
-  block.Byte(28, 0);  // bank size
-  block.Byte(29, imagePages);
-  block.Byte(30, 1);  // reserved, 1 from VBE 1.2 on
-  WriteColourLayout(block, 31, colours);
+  block.Word(kModeAttributes, ModeAttributes(mode, version));
+  block.Byte(kWinAAttributes, mode.winAAttributes);
+  block.Byte(kWinBAttributes, mode.winBAttributes);
+  block.Word(kWinGranularity, mode.winGranularityKb);
+  block.Word(kWinSize, kWindowSizeKb);
+  block.Word(kWinASegment, (mode.winAAttributes & kWindowExists) ? kWindowSegment : 0);
+  block.Word(kWinBSegment, (mode.winBAttributes & kWindowExists) ? kWindowSegment : 0);
+  block.Pointer(kWinFuncPtr, kVbeWindowFunction);
+  block.Word(kBytesPerScanLine, bytesPerScanLine);
+  block.Word(kXResolution, mode.width);
+  block.Word(kYResolution, mode.height);
+  block.Byte(kXCharSize, 8);
+  block.Byte(kYCharSize, mode.height < 400 ? 8 : 16);
+  block.Byte(kNumberOfPlanes, Planes(mode));
+  block.Byte(kBitsPerPixel, mode.bitsPerPixel);
+  block.Byte(kNumberOfBanks, 1);  // banks of scan lines: one, the memory is not interleaved
+  block.Byte(kMemoryModel, MemoryModel(mode.bitsPerPixel));
+  block.Byte(kBankSize, 0);
+  block.Byte(kNumberOfImagePages, imagePages);
+  block.Byte(kReserved, 1);  // 1 from VBE 1.2 on
+  WriteColourLayout(block, kColourLayout, colours);
   if (version < 0x0200) return;
-  block.DoubleWord(40, kLinearFrameBuffer);
+  block.DoubleWord(kPhysBasePtr, kLinearFrameBuffer);
   if (version < 0x0300) return;
-  block.Word(50, bytesPerScanLine);
-  block.Byte(52, imagePages);
-  block.Byte(53, imagePages);
-  WriteColourLayout(block, 54, colours);
+  block.Word(kLinBytesPerScanLine, bytesPerScanLine);
+  block.Byte(kBnkNumberOfImagePages, imagePages);
+  block.Byte(kLinNumberOfImagePages, imagePages);
+  WriteColourLayout(block, kLinColourLayout, colours);
 }
 
 // 4F01h.
-void ModeInformation(Machine& machine, Registers& regs) {
-  const VbeConfig& vbe = machine.config().vbe;
+void ModeInformation(Memory& memory, const VbeConfig& vbe, Registers& regs) {
   const VbeModeEntry* mode = FindEntry(vbe, regs.cx);
   if (mode != nullptr && mode->infoUnanswered) return;
   if (mode == nullptr || mode->infoFails) {
     regs.ax = Status(kFailed);
     return;
   }
-  BlockWriter block(machine.memory(), FarPtr{regs.es, regs.di});
+  BlockWriter block(memory, FarPtr{regs.es, regs.di});
   WriteModeBlock(block, *mode, vbe.version);
   regs.ax = Status(kSuccess);
 }
 
 // 4F03h.
-void CurrentMode(Machine& machine, Registers& regs) {
-  regs.bx = machine.videoBios().CurrentMode();
+void CurrentMode(uint16_t currentMode, Registers& regs) {
+  regs.bx = currentMode;
   regs.ax = Status(kSuccess);
 }
 
@@ -278,14 +318,12 @@ uint32_t WindowStateLinear(uint16_t field) { return kVbeWindowState.Plus(field).
 
 // Positions set in another mode than the current one no longer count: a mode set puts both
 // windows back at 0.
-uint16_t WindowPosition(Machine& machine, uint16_t mode, uint8_t window) {
-  const Memory& memory = machine.memory();
+uint16_t WindowPosition(const Memory& memory, uint16_t mode, uint8_t window) {
   if (memory.Word(WindowStateLinear(kStateMode)) != mode) return 0;
   return memory.Word(WindowStateLinear(static_cast<uint16_t>(kStateWindowA + 2 * window)));
 }
 
-void SetWindowPosition(Machine& machine, uint16_t mode, uint8_t window, uint16_t position) {
-  Memory& memory = machine.memory();
+void SetWindowPosition(Memory& memory, uint16_t mode, uint8_t window, uint16_t position) {
   if (memory.Word(WindowStateLinear(kStateMode)) != mode) {
     memory.SetWord(WindowStateLinear(kStateMode), mode);
     memory.SetWord(WindowStateLinear(kStateWindowA), 0);
@@ -306,9 +344,9 @@ bool PositionFits(const VbeModeEntry& mode, uint16_t position) {
 }
 
 // 4F05h.
-void WindowControl(Machine& machine, Registers& regs) {
-  const uint16_t current = machine.videoBios().CurrentMode() & kModeNumberMask;
-  const VbeModeEntry* mode = FindEntry(machine.config().vbe, current);
+void WindowControl(Memory& memory, const VbeConfig& vbe, uint16_t currentMode, Registers& regs) {
+  const uint16_t current = currentMode & kModeNumberMask;
+  const VbeModeEntry* mode = FindEntry(vbe, current);
   if (mode == nullptr) {
     regs.ax = Status(kInvalidInMode);
     return;
@@ -324,10 +362,10 @@ void WindowControl(Machine& machine, Registers& regs) {
         regs.ax = Status(kFailed);
         return;
       }
-      SetWindowPosition(machine, current, window, regs.dx);
+      SetWindowPosition(memory, current, window, regs.dx);
       break;
     case 0x01:
-      regs.dx = WindowPosition(machine, current, window);
+      regs.dx = WindowPosition(memory, current, window);
       break;
     default:
       regs.ax = Status(kFailed);
@@ -337,6 +375,12 @@ void WindowControl(Machine& machine, Registers& regs) {
 }
 
 }  // namespace
+
+uint32_t ScanLineBytes(const VbeModeEntry& mode) {
+  // Planar modes: one bit per pixel in each plane.
+  if (mode.bitsPerPixel < 8) return (uint32_t{mode.width} + 7) / 8;
+  return uint32_t{mode.width} * BytesPerPixel(mode.bitsPerPixel);
+}
 
 std::vector<VbeModeEntry> DefaultVbeModes() {
   std::vector<VbeModeEntry> modes = {
@@ -369,25 +413,25 @@ FarPtr VbeModeListAddress(const VbeConfig& vbe) {
   return vbe.modes.size() <= kVbeRomModeListCapacity ? kVbeRomModeList : kVbeLongModeList;
 }
 
-void InstallVbeBios(Machine& machine) {
-  if (!machine.config().vbe.present) return;
-  InstallOemData(machine);
-  InstallModeList(machine);
+void InstallVbeBios(Memory& memory, const VbeConfig& vbe) {
+  if (!vbe.present) return;
+  InstallOemData(memory);
+  InstallModeList(memory, vbe);
 }
 
-void VbeBiosCall(Machine& machine, Registers& regs) {
+void VbeBiosCall(Memory& memory, const VbeConfig& vbe, uint16_t currentMode, Registers& regs) {
   switch (regs.Al()) {
     case 0x00:
-      ControllerInformation(machine, regs);
+      ControllerInformation(memory, vbe, regs);
       break;
     case 0x01:
-      ModeInformation(machine, regs);
+      ModeInformation(memory, vbe, regs);
       break;
     case 0x03:
-      CurrentMode(machine, regs);
+      CurrentMode(currentMode, regs);
       break;
     case 0x05:
-      WindowControl(machine, regs);
+      WindowControl(memory, vbe, currentMode, regs);
       break;
     default:
       break;  // not supported: AL stays the function number

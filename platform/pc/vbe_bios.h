@@ -32,7 +32,7 @@
 
 #include "platform/far_pointer.h"
 
-class Machine;
+class Memory;
 struct Registers;
 
 struct VbeModeEntry {
@@ -76,9 +76,14 @@ constexpr uint32_t kVbeLongModeListCapacity = 65535;  // modes before FFFFh, up 
 // listed last.
 std::vector<VbeModeEntry> DefaultVbeModes();
 
+// The bytes of one scan line that the BIOS derives from a mode's width and depth (4F01h reports
+// them unless the entry sets bytesPerScanLine).
+uint32_t ScanLineBytes(const VbeModeEntry& mode);
+
 // Where the list of this configuration lies (the VideoModePtr of 4F00h).
 FarPtr VbeModeListAddress(const VbeConfig& vbe);
 
-// Lays the VBE ROM data (OEM strings, the mode list) into the machine's memory at power-on.
-void InstallVbeBios(Machine& machine);
-void VbeBiosCall(Machine& machine, Registers& regs);
+// Lays the VBE ROM data (OEM strings, the mode list) into memory at power-on.
+void InstallVbeBios(Memory& memory, const VbeConfig& vbe);
+// INT 10h AH=4Fh with the video BIOS's current mode.
+void VbeBiosCall(Memory& memory, const VbeConfig& vbe, uint16_t currentMode, Registers& regs);

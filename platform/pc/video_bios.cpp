@@ -12,7 +12,7 @@
 #include <array>
 #include <cstring>
 
-#include "platform/pc/machine.h"
+#include "platform/pc/memory.h"
 #include "platform/pc/rom_font.h"
 #include "platform/pc_map.h"
 #include "platform/registers.h"
@@ -101,7 +101,8 @@ DacColour DefaultVgaPaletteEntry(uint8_t index) {
   return {};
 }
 
-VideoBios::VideoBios(Machine& machine) : machine_(machine) {}
+VideoBios::VideoBios(Memory& memory, Vga& vga, const VbeConfig& vbe)
+    : memory_(memory), vga_(vga), vbe_(vbe) {}
 
 void VideoBios::Interrupt(Registers& regs) {
   switch (regs.Ah()) {
@@ -109,10 +110,10 @@ void VideoBios::Interrupt(Registers& regs) {
       SetMode(regs.Al() & ~kKeepMemoryBit, (regs.Al() & kKeepMemoryBit) != 0);
       break;
     case 0x11:
-      if (regs.Al() == 0x30) FontInformation(machine_, regs);
+      if (regs.Al() == 0x30) FontInformation(regs);
       break;
     case 0x4F:
-      if (machine_.config().vbe.present) VbeBiosCall(machine_, regs);
+      if (vbe_.present) VbeBiosCall(memory_, vbe_, currentMode_, regs);
       break;
     default:
       break;
@@ -121,34 +122,33 @@ void VideoBios::Interrupt(Registers& regs) {
 
 void VideoBios::SetMode(uint8_t mode, bool keepMemory) {
   if (mode != kTextMode && mode != kGraphicsMode) return;
-  Memory& memory = machine_.memory();
-  Vga& vga = machine_.vga();
   if (mode == kTextMode) {
     if (!keepMemory) {
-      uint8_t* screen = memory.At(kTextScreen, kTextScreenBytes);
+      uint8_t* screen = memory_.At(kTextScreen, kTextScreenBytes);
       for (uint32_t i = 0; i < kTextScreenBytes; i += 2) std::memcpy(screen + i, kBlankCell, 2);
     }
     for (unsigned i = 0; i < 64; ++i) {
-      vga.SetPaletteEntry(static_cast<uint8_t>(i), EgaColour64(static_cast<uint8_t>(i)));
+      vga_.SetPaletteEntry(static_cast<uint8_t>(i), EgaColour64(static_cast<uint8_t>(i)));
     }
-    memory.SetWord(BiosDataLinear(kBdaColumns), 80);
+    memory_.SetWord(BiosDataLinear(kBdaColumns), 80);
   } else {
     if (!keepMemory)
-      std::memset(memory.At(kGraphicsScreen, kGraphicsScreenBytes), 0, kGraphicsScreenBytes);
+      std::memset(memory_.At(kGraphicsScreen, kGraphicsScreenBytes), 0, kGraphicsScreenBytes);
     for (unsigned i = 0; i < 256; ++i) {
-      vga.SetPaletteEntry(static_cast<uint8_t>(i), DefaultVgaPaletteEntry(static_cast<uint8_t>(i)));
+      vga_.SetPaletteEntry(static_cast<uint8_t>(i),
+                           DefaultVgaPaletteEntry(static_cast<uint8_t>(i)));
     }
-    memory.SetWord(BiosDataLinear(kBdaColumns), 40);
+    memory_.SetWord(BiosDataLinear(kBdaColumns), 40);
   }
-  memory.SetByte(BiosDataLinear(kBdaVideoMode), mode);
-  memory.SetByte(BiosDataLinear(kBdaLastRow), 24);
-  memory.SetByte(BiosDataLinear(kBdaCursorColumn), 0);
-  memory.SetByte(BiosDataLinear(kBdaCursorRow), 0);
-  vga.WritePort(kCrtcIndex, kCrtcCursorLocationHigh);
-  vga.WritePort(kCrtcData, 0);
-  vga.WritePort(kCrtcIndex, kCrtcCursorLocationLow);
-  vga.WritePort(kCrtcData, 0);
-  vga.WritePort(kDacPixelMask, 0xFF);
+  memory_.SetByte(BiosDataLinear(kBdaVideoMode), mode);
+  memory_.SetByte(BiosDataLinear(kBdaLastRow), 24);
+  memory_.SetByte(BiosDataLinear(kBdaCursorColumn), 0);
+  memory_.SetByte(BiosDataLinear(kBdaCursorRow), 0);
+  vga_.WritePort(kCrtcIndex, kCrtcCursorLocationHigh);
+  vga_.WritePort(kCrtcData, 0);
+  vga_.WritePort(kCrtcIndex, kCrtcCursorLocationLow);
+  vga_.WritePort(kCrtcData, 0);
+  vga_.WritePort(kDacPixelMask, 0xFF);
   currentMode_ = mode;
 }
 
@@ -161,6 +161,6 @@ void VideoBios::StartInMode(uint16_t mode) {
   // known to the VESA BIOS. The BIOS data area's mode byte holds only its low byte, as some
   // VESA BIOSes leave it.
   SetMode(kGraphicsMode, false);
-  machine_.memory().SetByte(BiosDataLinear(kBdaVideoMode), static_cast<uint8_t>(mode & 0xFF));
+  memory_.SetByte(BiosDataLinear(kBdaVideoMode), static_cast<uint8_t>(mode & 0xFF));
   currentMode_ = mode;
 }

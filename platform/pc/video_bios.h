@@ -11,14 +11,16 @@
 
 #include <cstdint>
 
+#include "platform/pc/vbe_bios.h"
 #include "platform/pc/vga.h"
 
-class Machine;
+class Memory;
 struct Registers;
 
 class VideoBios {
  public:
-  explicit VideoBios(Machine& machine);
+  // The BIOS of a VGA, with the VESA BIOS extension that vbe describes.
+  VideoBios(Memory& memory, Vga& vga, const VbeConfig& vbe);
 
   void Interrupt(Registers& regs);
 
@@ -30,7 +32,9 @@ class VideoBios {
  private:
   void SetMode(uint8_t mode, bool keepMemory);
 
-  Machine& machine_;
+  Memory& memory_;
+  Vga& vga_;
+  const VbeConfig& vbe_;
   uint16_t currentMode_ = 0x03;
 };
 

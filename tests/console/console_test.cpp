@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,8 @@ struct WriteCase {
   Cursor end;
   int scrolls;
 };
+
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 
 const WriteCase kWriteCases[] = {
     {"EmptyWriteStaysPut", Operation::kWrite, {7, 3}, 0, {7, 3}, 0},
@@ -224,8 +227,8 @@ TEST_F(ConsoleTest, NewLineAlwaysAdvancesOneRowAndScrollsFromLastRow) {
   };
   const Case cases[] = {
       {{0, 5}, 0, {0, 6}},    {{41, 5}, 0, {0, 6}},  {{79, 23}, 0, {0, 24}}, {{0, 24}, 1, {0, 24}},
-      {{50, 24}, 1, {0, 24}}, {{0, 30}, 1, {0, 24}},  // a row past the screen end comes back to the
-                                                      // last row
+      {{50, 24}, 1, {0, 24}}, {{0, 30}, 0, {0, 31}},  // past the screen end: one row on, no
+                                                      // scroll
   };
   for (const Case& c : cases) {
     FillBackground();

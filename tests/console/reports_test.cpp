@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -81,6 +82,8 @@ struct LayoutCase {
   int shownMessage;
   int shownDetail;
 };
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 
 const LayoutCase kLayoutCases[] = {
     {"ShortTexts", 26, 20, -1, 26, 20, 0},

@@ -204,6 +204,9 @@ TEST_F(RotationTest, HalfWayPositionsSeparateTheRenderers) {
       {&kNoTable, 60, {7, 0}, 163, 106},
       {&kWithTable, 60, {7, 0}, 164, 106},
       {&kOptimised, 60, {7, 0}, 164, 106},
+      // the angle's cut to 40 bits moves these (with the full angle: 161,101 and 164,102)
+      {&kNoTable, 330, {0, 1}, 160, 101},
+      {&kNoTable, 300, {0, 5}, 164, 103},
   };
   for (const PixelCase& c : cases) ExpectLandsAt(Land(*c.renderer, c.angle), c);
 }

@@ -15,6 +15,11 @@ namespace {
 
 using nlohmann::json;
 
+// The dump as main writes it at the end of a run.
+MachineDump EndDump(Machine& machine, int exitCode) {
+  return DumpOf(ScreenStateOf(machine), machine.keyboardBios().Waiting(), exitCode);
+}
+
 void PutText(int row, int column, const Text& text, uint8_t attribute) {
   uint8_t* screen = MemoryAt(kTextScreen, kTextScreenBytes);
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -38,7 +43,7 @@ TEST(DumpTest, HoldsTheEndStateOfTheMachine) {
     Halt(7);
   });
   ASSERT_EQ(outcome.exitCode, 7);
-  const json dump = json::parse(DumpJson(DumpOf(hosted.machine(), outcome.exitCode)));
+  const json dump = json::parse(DumpJson(EndDump(hosted.machine(), outcome.exitCode)));
   EXPECT_EQ(dump["exit_code"], 7);
   EXPECT_EQ(dump["retraces"], 3);
   EXPECT_EQ(dump["video_mode"], 3);
@@ -75,7 +80,7 @@ TEST(DumpTest, VideoModeIsTheModeNumber) {
     SetVideoMode(0x13);
     Halt(0);
   });
-  const json dump = json::parse(DumpJson(DumpOf(hosted.machine(), 0)));
+  const json dump = json::parse(DumpJson(EndDump(hosted.machine(), 0)));
   EXPECT_EQ(dump["video_mode"], 19);
   EXPECT_EQ(dump["keyboard_buffer"], json::array());
 }
@@ -98,7 +103,7 @@ TEST(DumpTest, JsonStringsEscapeQuotesBackslashesAndControlCharacters) {
 
 TEST(DumpTest, IsWrittenToItsFileOrRefusedWithTheReason) {
   HostedMachine hosted;
-  const MachineDump dump = DumpOf(hosted.machine(), 0);
+  const MachineDump dump = EndDump(hosted.machine(), 0);
   char pattern[] = "/tmp/rotdemo_dump_test_XXXXXX";
   const std::filesystem::path folder = mkdtemp(pattern);
   std::string error;

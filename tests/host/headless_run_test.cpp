@@ -7,12 +7,14 @@
 #include <csetjmp>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "host/interrupt_signal.h"
 #include "host/output_files.h"
+#include "host/screen_picture.h"
 #include "platform/text.h"
 #include "tests/host/hosted_run.h"
 
@@ -137,6 +139,33 @@ TEST(CaptureTest, EveryRetraceInMode13hIsAnIndexedPngOfTheScreenAndTheDac) {
   ExpectCapture(*settings.recordFolder / "000003.png", second, palette);
 }
 
+// The pixel mask selects the DAC register before the look-up, for the captures as for the
+// window: with mask 0Fh, pixel value 11h shows register 01h in both.
+TEST(CaptureTest, CapturesAndTheWindowPictureSeeTheDacThroughThePixelMask) {
+  TempFolder folder;
+  Settings settings = HeadlessSettings();
+  settings.recordFolder = folder.path() / "frames";
+  ASSERT_FALSE(PrepareRecordFolder(*settings.recordFolder));
+  HostedMachine hosted(settings);
+  const std::vector<uint8_t> pixels(kGraphicsScreenBytes, 0x11);
+  const RunOutcome outcome = hosted.Run([&] {
+    SetVideoMode(0x13);
+    SetDacEntry(0x01, 63, 0, 0);
+    SetDacEntry(0x11, 0, 0, 63);
+    PortOut(kDacPixelMask, 0x0F);
+    ShowPattern(pixels);
+    WaitForRetraceStart();
+    Halt(0);
+  });
+  ASSERT_EQ(outcome.exitCode, 0) << outcome.stopMessage;
+  const ScreenState screen = ScreenStateOf(hosted.machine());
+  EXPECT_EQ(screen.palette[0x11], (DacColour{63, 0, 0}));
+  ExpectCapture(*settings.recordFolder / CaptureFile("", screen.retrace), pixels, screen.palette);
+  const Picture picture = ScreenPicture(screen);
+  ASSERT_EQ(picture.pixels.size(), pixels.size());
+  EXPECT_EQ(picture.pixels[0], 0xFFFF0000u);
+}
+
 TEST(CaptureTest, CaptureFileNamesAreSixDigitRetraceNumbers) {
   EXPECT_EQ(CaptureFile("out", 1), fs::path("out/000001.png"));
   EXPECT_EQ(CaptureFile("out", 352), fs::path("out/000352.png"));
@@ -166,6 +195,8 @@ struct IdleCase {
   uint64_t stopRetrace;
   std::size_t keysRead;
 };
+
+void PrintTo(const IdleCase& c, std::ostream* os) { *os << "ROTDEMO_KEYS=\"" << c.script << '"'; }
 
 class IdleStopTest : public testing::TestWithParam<IdleCase> {};
 

@@ -35,11 +35,11 @@ TEST(ScreenPictureTest, GraphicsPixelsGoThroughTheDacAndThePixelMask) {
   std::vector<uint8_t> screen(320 * 200);
   for (std::size_t i = 0; i < screen.size(); ++i) screen[i] = static_cast<uint8_t>(i * 31);
   const DacPalette palette = TestPalette();
-  const Picture full = GraphicsPicture(screen.data(), palette, 0xFF);
+  const Picture full = GraphicsPicture(screen.data(), MaskedPalette(palette, 0xFF));
   ASSERT_EQ(full.width, 320);
   ASSERT_EQ(full.height, 200);
   ASSERT_EQ(full.pixels.size(), screen.size());
-  const Picture masked = GraphicsPicture(screen.data(), palette, 0x0F);
+  const Picture masked = GraphicsPicture(screen.data(), MaskedPalette(palette, 0x0F));
   for (std::size_t i = 0; i < screen.size(); ++i) {
     const DacColour& c = palette[screen[i]];
     ASSERT_EQ(full.pixels[i], Expected(c.red, c.green, c.blue)) << i;
@@ -144,11 +144,15 @@ TEST(ScreenPictureTest, BlinkPhasesFollowTheVgaFrameCounter) {
                              {15, false, true},  {16, true, false}, {24, false, false},
                              {31, false, false}, {32, true, true}};
   for (const PhaseCase& c : cases) {
-    const TextView view = TextViewAt(c.retrace, 42, true);
+    ScreenState screen;
+    screen.cursor.cell = 42;
+    screen.blink = BlinkPhaseAt(c.retrace);
+    const TextView view = TextViewOf(screen);
     EXPECT_EQ(view.cursorShown, c.cursor) << c.retrace;
     EXPECT_EQ(view.blinkingShown, c.characters) << c.retrace;
     EXPECT_EQ(view.cursorCell, 42);
-    EXPECT_FALSE(TextViewAt(c.retrace, 42, false).cursorShown);
+    screen.cursor.enabled = false;
+    EXPECT_FALSE(TextViewOf(screen).cursorShown);
   }
 }
 

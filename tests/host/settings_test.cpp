@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,10 @@ struct SettingCase {
   const char* value;
   const char* refusal;  // nullptr when accepted; otherwise a part of the error line
 };
+
+void PrintTo(const SettingCase& c, std::ostream* os) {
+  *os << c.name << "=\"" << c.value << '"' << (c.refusal ? " refused" : " accepted");
+}
 
 class SettingValidationTest : public testing::TestWithParam<SettingCase> {};
 
@@ -152,6 +157,8 @@ struct ScriptCase {
   const char* script;
   std::vector<ScriptedKey> keys;
 };
+
+void PrintTo(const ScriptCase& c, std::ostream* os) { *os << "ROTDEMO_KEYS=\"" << c.script << '"'; }
 
 class KeyScriptTest : public testing::TestWithParam<ScriptCase> {};
 

@@ -184,7 +184,7 @@ void DrawTestPattern() {
 std::optional<Screenshot> ShotOfPicture(WindowDisplay& window, Machine& machine,
                                         const std::string& display, int width, int height) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    window.Draw(machine, machine.Retraces());
+    window.Draw(ScreenStateOf(machine));
     const auto shot = TakeScreenshot(display);
     if (shot) {
       const Box box = PictureBox(*shot);
@@ -256,7 +256,7 @@ TEST(WindowDisplayTest, ShowsMode13hAt4By3ScaleTakesKeysAndEndsWhenClosed) {
   PushKey(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT);
   PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
   PushKey(SDL_SCANCODE_F1, SDLK_F1, KMOD_NONE);
-  window->RetraceBegins(machine, machine.Retraces() + 1);
+  window->RetraceBegins(ScreenStateOf(machine), machine.keyboardBios());
   const std::vector<std::pair<uint8_t, uint8_t>> typed = {{'a', 0x1E}, {0, 0x3B}};
   EXPECT_EQ(machine.keyboardBios().Waiting(), typed);
 
@@ -264,13 +264,13 @@ TEST(WindowDisplayTest, ShowsMode13hAt4By3ScaleTakesKeysAndEndsWhenClosed) {
   // keeps the window's size, so only the window's state can be checked here.)
   EXPECT_TRUE(window->FullScreen());
   PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_RALT);
-  window->RetraceBegins(machine, machine.Retraces() + 2);
+  window->RetraceBegins(ScreenStateOf(machine), machine.keyboardBios());
   EXPECT_FALSE(window->FullScreen());
   EXPECT_EQ(machine.keyboardBios().Waiting(), typed);
 
   // A retrace after a change of the DAC shows the new colour.
   machine.vga().SetPaletteEntry(1, DacColour{63, 63, 0});
-  window->RetraceBegins(machine, machine.Retraces() + 3);
+  window->RetraceBegins(ScreenStateOf(machine), machine.keyboardBios());
   bool yellow = false;
   for (int attempt = 0; attempt < 100 && !yellow; ++attempt) {
     const auto again = TakeScreenshot(server.display());
@@ -285,7 +285,7 @@ TEST(WindowDisplayTest, ShowsMode13hAt4By3ScaleTakesKeysAndEndsWhenClosed) {
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
   try {
-    window->RetraceBegins(machine, machine.Retraces() + 4);
+    window->RetraceBegins(ScreenStateOf(machine), machine.keyboardBios());
     ADD_FAILURE() << "closing the window did not end the run";
   } catch (const HostStop& stop) {
     EXPECT_EQ(stop.exitCode, kExitInterrupted);

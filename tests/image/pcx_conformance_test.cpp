@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -75,8 +76,6 @@ bool RunCommand(const std::string& command) { return std::system(command.c_str()
 
 bool HaveTool(const std::string& check) { return RunCommand(check + " >/dev/null 2>&1"); }
 
-const char* const kPython = "/usr/bin/python3";  // Debian's, where python3-pil installs Pillow
-
 std::string Quoted(const fs::path& path) {
   std::string quoted = "'";
   quoted += path.string();
@@ -115,11 +114,14 @@ struct Encoder {
   const char* decode;  // {in} the PCX, {out} the pixels as a binary PPM
 };
 
+void PrintTo(const Encoder& e, std::ostream* os) { *os << e.name; }
+
 const Encoder kEncoders[] = {
     {"ImageMagick", "/usr/bin/convert -version", "/usr/bin/convert {in} -type Palette {out}",
      "/usr/bin/convert {in} -depth 8 {out}"},
     {"netpbm", "ppmtopcx -version", "ppmtopcx -8bit {in} > {out} 2>/dev/null",
      "pcxtoppm {in} > {out} 2>/dev/null"},
+    // Debian's Python, where python3-pil installs Pillow.
     {"Pillow", "/usr/bin/python3 -c 'import PIL'",
      "/usr/bin/python3 -c \"import sys; from PIL import Image; "
      "Image.open(sys.argv[1]).convert('P', palette=Image.ADAPTIVE).save(sys.argv[2])\" {in} {out}",

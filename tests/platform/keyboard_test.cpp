@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/pc.h"
+#include "platform/pc/keyboard_bios.h"
+#include "platform/pc/memory.h"
 #include "tests/support/test_machine.h"
 
 TEST(KeyboardBuffer, ReadsKeystrokesInTheOrderTyped) {
@@ -46,7 +48,7 @@ TEST(KeyboardBuffer, ReadKeyGivesCharacterOrScanCodeWithBit7) {
   const Case cases[] = {
       {'q', 0x10, 'q'},   {0x00, 0x48, 0xC8},  // up arrow
       {0x00, 0x3B, 0xBB},                      // F1
-      {0xE0, 0x48, 0xE0},  // grey up arrow on an enhanced keyboard keeps its E0h
+      {0xE0, 0x48, 0xC8},  // grey up arrow: INT 16h 00h gives it as the keypad's
       {0x1B, 0x01, 0x1B},  // Escape
   };
   for (const Case& c : cases) {
@@ -98,4 +100,56 @@ TEST(KeyboardBios, RingBoundsStandInTheBiosDataArea) {
   test.machine().keyboardBios().Type('k', 0x25);
   EXPECT_EQ(bda(kBdaKeyboardStart), 0x256B);
   EXPECT_EQ(bda(kBdaKeyboardTail), kBdaKeyboardStart + 2);
+}
+
+// Functions 00h and 01h are the 84-key keyboard's: the enhanced keyboard's own keystrokes are
+// dropped on the way, its grey keys given as the old ones, as an AT BIOS for it does.
+TEST(KeyboardBios, OldFunctionsDropTheEnhancedKeyboardsOwnKeystrokes) {
+  TestMachine test;
+  KeyboardBios& bios = test.machine().keyboardBios();
+  bios.Type(0x00, 0x85);  // F11
+  bios.Type(0xE0, 0x48);  // grey Up
+  bios.Type(0x00, 0x86);  // F12
+  bios.Type(0xE0, 0x8D);  // grey Ctrl+Up
+  bios.Type(0x0D, 0xE0);  // keypad Enter
+  bios.Type('/', 0xE0);   // keypad slash
+  bios.Type(0x00, 0x84);  // Ctrl+PgUp, the last 84-key code
+  bios.Type(0x00, 0x86);  // F12, left last
+  Registers regs;
+  regs.ax = 0x0100;
+  Intr(0x16, regs);
+  EXPECT_FALSE(regs.ZeroFlag());
+  EXPECT_EQ(regs.ax, 0x4800);
+  EXPECT_EQ(bios.Waiting().size(), 7u);  // F11 is gone, grey Up still queued
+  const uint16_t expected[] = {0x4800, 0x1C0D, 0x352F, 0x8400};
+  for (const uint16_t keystroke : expected) {
+    regs.ax = 0x0000;
+    Intr(0x16, regs);
+    EXPECT_EQ(regs.ax, keystroke);
+  }
+  EXPECT_EQ(bios.Waiting().size(), 1u);
+  regs.ax = 0x0100;
+  Intr(0x16, regs);
+  EXPECT_TRUE(regs.ZeroFlag());
+  EXPECT_EQ(regs.ax, 0x0100);
+  EXPECT_TRUE(bios.Waiting().empty());
+}
+
+// The keyboard BIOS needs only memory and a way to idle: a key read on an empty ring idles until
+// a keystroke comes, here typed by the third idle.
+TEST(KeyboardBios, RunsAloneOnMemoryIdlingUntilAKeystrokeComes) {
+  Memory memory;
+  KeyboardBios* bios = nullptr;
+  int idles = 0;
+  KeyboardBios alone(memory, [&] {
+    if (++idles == 3) bios->Type('x', 0x2D);
+  });
+  bios = &alone;
+  alone.Reset();
+  Registers regs;
+  regs.ax = 0x0000;
+  alone.Interrupt(regs);
+  EXPECT_EQ(regs.ax, 0x2D78);
+  EXPECT_EQ(idles, 3);
+  EXPECT_EQ(memory.Word(BiosDataLinear(kBdaKeyboardHead)), kBdaKeyboardStart + 2);
 }
