@@ -224,19 +224,34 @@ void PushKey(SDL_Scancode scancode, SDL_Keycode sym, Uint16 mod) {
   SDL_PushEvent(&event);
 }
 
-TEST(WindowDisplayTest, ShowsMode13hAt4By3ScaleTakesKeysAndEndsWhenClosed) {
-  XvfbServer server;
-  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-  const VariableOverride display("DISPLAY", server.display());
-  const VariableOverride driver("SDL_VIDEODRIVER", "x11");
-  // SDL's own renderer: on Xvfb the GL one is Mesa's llvmpipe, whose threads the leak checker
-  // cannot stop at exit.
-  const VariableOverride renderer("SDL_RENDER_DRIVER", "software");
-  const LibraryLeaksIgnored libraryLeaks;
-  std::string error;
-  std::unique_ptr<WindowDisplay> window = WindowDisplay::Open(error);
-  ASSERT_NE(window, nullptr) << error;
+// A window on an X server of the test's own, drawn by SDL's own renderer: on Xvfb the GL one is
+// Mesa's llvmpipe, whose threads the leak checker cannot stop at exit.
+class WindowDisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    display_.emplace("DISPLAY", server.display());
+    driver_.emplace("SDL_VIDEODRIVER", "x11");
+    renderer_.emplace("SDL_RENDER_DRIVER", "software");
+    std::string error;
+    window = WindowDisplay::Open(error);
+    ASSERT_NE(window, nullptr) << error;
+  }
+  void TearDown() override { window.reset(); }
 
+  XvfbServer server;
+
+ private:
+  std::optional<VariableOverride> display_;
+  std::optional<VariableOverride> driver_;
+  std::optional<VariableOverride> renderer_;
+  LibraryLeaksIgnored libraryLeaks_;
+
+ protected:
+  std::unique_ptr<WindowDisplay> window;
+};
+
+TEST_F(WindowDisplayTest, ShowsMode13hAt4By3ScaleTakesKeysAndEndsWhenClosed) {
   Settings settings = HeadlessSettings();
   settings.display = DisplayKind::kWindow;
   RotdemoRun run(settings, *window);
@@ -293,17 +308,7 @@ TEST(WindowDisplayTest, ShowsMode13hAt4By3ScaleTakesKeysAndEndsWhenClosed) {
   window.reset();
 }
 
-TEST(WindowDisplayTest, ClosingTheWindowDuringALongStretchEndsTheRunAtOnce) {
-  XvfbServer server;
-  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-  const VariableOverride display("DISPLAY", server.display());
-  const VariableOverride driver("SDL_VIDEODRIVER", "x11");
-  const VariableOverride renderer("SDL_RENDER_DRIVER", "software");
-  const LibraryLeaksIgnored libraryLeaks;
-  std::string error;
-  std::unique_ptr<WindowDisplay> window = WindowDisplay::Open(error);
-  ASSERT_NE(window, nullptr) << error;
-
+TEST_F(WindowDisplayTest, ClosingTheWindowDuringALongStretchEndsTheRunAtOnce) {
   Settings settings = HeadlessSettings();
   settings.display = DisplayKind::kWindow;
   settings.machine.timing = Timing::kReal;
@@ -311,7 +316,7 @@ TEST(WindowDisplayTest, ClosingTheWindowDuringALongStretchEndsTheRunAtOnce) {
   RotdemoRun run(settings, *window);
   std::chrono::steady_clock::time_point closed;
   std::atomic<bool> ended = false;
-  std::thread closer([&closed, &ended, &server] {
+  std::thread closer([this, &closed, &ended] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     closed = std::chrono::steady_clock::now();
     SDL_Event quit{};
@@ -340,7 +345,6 @@ TEST(WindowDisplayTest, ClosingTheWindowDuringALongStretchEndsTheRunAtOnce) {
   EXPECT_EQ(outcome.exitCode, kExitInterrupted) << outcome.stopMessage;
   EXPECT_EQ(outcome.stopMessage, "the window was closed");
   EXPECT_LT(endedAt - closed, std::chrono::seconds(2));
-  window.reset();
 }
 
 }  // namespace
