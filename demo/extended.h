@@ -1,107 +1,49 @@
-// The renderers' number formats in one place: the x87 extended type (64-bit significand,
-// round to nearest with ties to even), its sine and cosine, its rounding to a 32-bit integer,
-// and the 40-bit cut of the first renderer's angle. Another CPU needs a software equivalent of
-// these few functions, with the same results, and nothing else.
+// The renderers' number formats in one place: the extended type (64-bit significand, round to
+// nearest with ties to even) and the few operations the renderers and the tables use on it.
+// Two back ends give the same results: the x87 itself, where there is one, and integer
+// arithmetic everywhere else, or on request (ROTDEMO_SOFT_EXTENDED). Each operation below is
+// the one place where the renderers' arithmetic goes through.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
-#include <limits>
 
-#if !defined(__x86_64__) && !defined(__i386__)
-#error "The renderers need the x87 extended format: give this CPU a software equivalent here."
+#include "demo/soft_extended.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#define ROTDEMO_HAS_X87 1
+#include "demo/x87_extended.h"
+#else
+#define ROTDEMO_HAS_X87 0
 #endif
 
-using Extended = long double;
-static_assert(std::numeric_limits<Extended>::digits == 64, "Extended must be the x87 format");
+#if ROTDEMO_HAS_X87 && !defined(ROTDEMO_SOFT_EXTENDED)
+namespace extended_backend = x87;
+#else
+namespace extended_backend = soft;
+#endif
 
-// pi rounded to the 64-bit significand (what FLDPI loads).
-constexpr Extended kPi = 0xc.90fdaa22168c235p-2L;
+using Extended = extended_backend::Extended;
 
-// FISTP under the default rounding control: nearest, ties to even. A value outside the 32-bit
-// range gives the x87's integer indefinite (80000000h), never undefined behaviour.
-inline int32_t RoundToInt32(Extended value) {
-  int32_t result;
-  asm("fistpl %0" : "=m"(result) : "t"(value) : "st");
-  return result;
-}
+constexpr Extended kPi = extended_backend::kPi;
 
-// pi / 2 in three parts for the reduction of an angle to [-pi/4, pi/4]: the first two short
-// enough (57 bits) that k times them is exact for |k| <= 128, the third the next 64 bits.
-constexpr Extended kHalfPiHigh = 0x1921fb54442d184p-56L;
-constexpr Extended kHalfPiMiddle = 0x1a62633145c06e0p-114L;
-constexpr Extended kHalfPiLow = 0xe68948127044533ep-178L;
-constexpr Extended kTwoOverPi = 0xa2f9836e4e441529p-64L;
+inline Extended ExtendedFromInteger(int32_t value) { return extended_backend::FromInteger(value); }
+inline Extended ExtendedFromSingle(float value) { return extended_backend::FromSingle(value); }
 
-// angle = quadrant * pi/2 + reduced, |reduced| <= pi/4. FSIN and FCOS reduce with a 66-bit pi
-// of their own, which loses the relative accuracy of results near zero (cos 90 degrees); on the
-// reduced argument they are accurate, so the tables round to the same single-precision values
-// as the exact sine and cosine. Exact for |angle| up to about 200.
-struct ReducedAngle {
-  Extended reduced;
-  int32_t quadrant;  // 0 to 3
-};
+inline Extended Multiply(Extended a, Extended b) { return extended_backend::Multiply(a, b); }
+inline Extended Add(Extended a, Extended b) { return extended_backend::Add(a, b); }
+inline Extended Subtract(Extended a, Extended b) { return extended_backend::Subtract(a, b); }
+inline Extended Divide(Extended a, Extended b) { return extended_backend::Divide(a, b); }
 
-inline ReducedAngle ReduceAngle(Extended angle) {
-  // The empty volatile asm makes every evaluation start afresh, so that the optimiser neither
-  // hoists an evaluation out of a loop nor merges a sine and a cosine into one: each call costs
-  // what the renderer that makes it is meant to cost.
-  asm volatile("" : "+t"(angle));
-  const int32_t k = RoundToInt32(angle * kTwoOverPi);
-  const auto ek = static_cast<Extended>(k);
-  const Extended reduced = ((angle - ek * kHalfPiHigh) - ek * kHalfPiMiddle) - ek * kHalfPiLow;
-  return {reduced, k & 3};
-}
+// Nearest, ties to even; 80000000h (the integer indefinite) when out of range or NaN.
+inline int32_t RoundToInt32(Extended value) { return extended_backend::RoundToInt32(value); }
+// Nearest, ties to even.
+inline float RoundToSingle(Extended value) { return extended_backend::RoundToSingle(value); }
 
-inline Extended X87Sine(Extended value) {
-  asm volatile("fsin" : "+t"(value));
-  return value;
-}
-
-inline Extended X87Cosine(Extended value) {
-  asm volatile("fcos" : "+t"(value));
-  return value;
-}
-
-inline Extended SineOf(Extended angle) {
-  const ReducedAngle a = ReduceAngle(angle);
-  switch (a.quadrant) {
-    case 0:
-      return X87Sine(a.reduced);
-    case 1:
-      return X87Cosine(a.reduced);
-    case 2:
-      return -X87Sine(a.reduced);
-    default:
-      return -X87Cosine(a.reduced);
-  }
-}
-
-inline Extended CosineOf(Extended angle) {
-  const ReducedAngle a = ReduceAngle(angle);
-  switch (a.quadrant) {
-    case 0:
-      return X87Cosine(a.reduced);
-    case 1:
-      return -X87Sine(a.reduced);
-    case 2:
-      return -X87Cosine(a.reduced);
-    default:
-      return X87Sine(a.reduced);
-  }
-}
-
-// Extended to single precision, nearest with ties to even.
-inline float RoundToSingle(Extended value) { return static_cast<float>(value); }
-
-// The upper 40 bits of the 64-bit significand, plus 1 when the highest dropped bit is 1 (a
-// carry out of the top raises the exponent). Zero, infinities and NaN stay as they are.
+// The upper 40 bits of the significand, plus 1 when the highest dropped bit is 1.
 inline Extended CutTo40BitSignificand(Extended value) {
-  if (value == 0 || !std::isfinite(value)) return value;
-  int exponent = 0;
-  const Extended magnitude = std::frexp(std::fabs(value), &exponent);  // [0.5, 1)
-  const auto significand = static_cast<uint64_t>(std::ldexp(magnitude, 64));
-  const uint64_t kept = (significand >> 24) + ((significand >> 23) & 1);
-  const Extended cut = std::ldexp(static_cast<Extended>(kept), exponent - 40);
-  return value < 0 ? -cut : cut;
+  return extended_backend::CutTo40BitSignificand(value);
 }
+
+// Each call is a real evaluation: never hoisted out of a loop, never merged with another.
+inline Extended SineOf(Extended angle) { return extended_backend::Sine(angle); }
+inline Extended CosineOf(Extended angle) { return extended_backend::Cosine(angle); }

@@ -42,7 +42,9 @@ void Plot(uint8_t* screen, int32_t position, uint8_t colour) {
 // CurrentAngle indexes the tables directly; an out-of-range value must not read past them.
 int TableIndex() { return CurrentAngle % kTrigTableEntries; }
 
-Extended DegreesToRadians(uint16_t degrees) { return static_cast<Extended>(degrees) * kPi / 180; }
+Extended DegreesToRadians(uint16_t degrees) {
+  return Divide(Multiply(ExtendedFromInteger(degrees), kPi), ExtendedFromInteger(180));
+}
 
 uint8_t* ScreenView() { return MemoryAt(ScreenBuffer, kScreenBufferBytes); }
 const uint8_t* SourceView() { return MemoryAt(SourceImage, kSourceImageBytes); }
@@ -62,15 +64,15 @@ void RotateNoTable() {
   const uint8_t* source = SourceView();
   const Extended theta = CutTo40BitSignificand(DegreesToRadians(CurrentAngle));
   for (int y = 0; y < kSourceSide; ++y) {
-    const auto ey = static_cast<Extended>(y);
+    const Extended ey = ExtendedFromInteger(y);
     for (int x = 0; x < kSourceSide; ++x) {
-      const auto ex = static_cast<Extended>(x);
-      Extended first = ex * CosineOf(theta);
-      Extended second = ey * SineOf(theta);
-      const int32_t column = RoundToInt32(first - second);
-      first = ex * SineOf(theta);
-      second = ey * CosineOf(theta);
-      const int32_t row = RoundToInt32(first + second);
+      const Extended ex = ExtendedFromInteger(x);
+      Extended first = Multiply(ex, CosineOf(theta));
+      Extended second = Multiply(ey, SineOf(theta));
+      const int32_t column = RoundToInt32(Subtract(first, second));
+      first = Multiply(ex, SineOf(theta));
+      second = Multiply(ey, CosineOf(theta));
+      const int32_t row = RoundToInt32(Add(first, second));
       Plot(screen, ScreenPosition(row, column), source[kSourceSide * y + x]);
     }
   }
@@ -82,13 +84,13 @@ void RotateWithTable() {
   const int angle = TableIndex();
   int rowStart = 0;
   for (int y = 0; y < kSourceSide; ++y) {
-    const auto ey = static_cast<Extended>(y);
+    const Extended ey = ExtendedFromInteger(y);
     for (int x = 0; x < kSourceSide; ++x) {
-      const auto ex = static_cast<Extended>(x);
-      const int32_t column =
-          RoundToInt32(ex * Extended{CosTable[angle]} - ey * Extended{SinTable[angle]});
-      const int32_t row =
-          RoundToInt32(ex * Extended{SinTable[angle]} + ey * Extended{CosTable[angle]});
+      const Extended ex = ExtendedFromInteger(x);
+      const Extended c = ExtendedFromSingle(CosTable[angle]);
+      const Extended s = ExtendedFromSingle(SinTable[angle]);
+      const int32_t column = RoundToInt32(Subtract(Multiply(ex, c), Multiply(ey, s)));
+      const int32_t row = RoundToInt32(Add(Multiply(ex, s), Multiply(ey, c)));
       Plot(screen, ScreenPosition(row, column), source[rowStart + x]);
     }
     rowStart += kSourceSide;
@@ -99,19 +101,19 @@ void RotateOptimised() {
   uint8_t* screen = ScreenView();
   const uint8_t* source = SourceView();
   const int angle = TableIndex();
-  const Extended c = CosTable[angle];
-  const Extended s = SinTable[angle];
+  const Extended c = ExtendedFromSingle(CosTable[angle]);
+  const Extended s = ExtendedFromSingle(SinTable[angle]);
   int sourcePosition = 0;
   for (int y = 0; y < kSourceSide; ++y) {
-    const auto ey = static_cast<Extended>(y);
-    const int32_t a = RoundToInt32(ey * c);
-    const int32_t b = RoundToInt32(ey * s);
+    const Extended ey = ExtendedFromInteger(y);
+    const int32_t a = RoundToInt32(Multiply(ey, c));
+    const int32_t b = RoundToInt32(Multiply(ey, s));
     // R = 320a - b + 32160
     const uint32_t rowTerm = Times320ByShifts(a) - static_cast<uint32_t>(b) + kPinnedPosition;
     for (int x = 0; x < kSourceSide; ++x) {
-      const auto ex = static_cast<Extended>(x);
-      const int32_t e = RoundToInt32(ex * s);
-      const int32_t f = RoundToInt32(ex * c);
+      const Extended ex = ExtendedFromInteger(x);
+      const int32_t e = RoundToInt32(Multiply(ex, s));
+      const int32_t f = RoundToInt32(Multiply(ex, c));
       const int32_t position =
           WrapToInt32(Times320ByShifts(e) + rowTerm + static_cast<uint32_t>(f));
       Plot(screen, position, source[sourcePosition]);

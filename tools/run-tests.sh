@@ -2,7 +2,8 @@
 # Builds rotdemo and runs the whole test suite twice: an optimised build with GCC, then one with
 # clang, AddressSanitizer and UndefinedBehaviorSanitizer, where any finding fails the run. Both
 # builds (tests, benchmarks) and the fuzzer treat warnings as errors; the layers, the C++
-# formatting and the shell scripts are checked first.
+# formatting and the shell scripts are checked first. Between the two: the renderers' tests
+# with the software extended arithmetic on x86, and the ARM64 build under qemu-user.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -24,6 +25,15 @@ cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ 
   -DROTDEMO_WERROR=ON >/dev/null
 cmake --build build/release -j"$jobs"
 run_ctest build/release
+
+echo "== software extended arithmetic on x86: every screen equal to the x87 build's"
+cmake -S . -B build/soft -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
+  -DROTDEMO_SOFT_EXTENDED=ON -DROTDEMO_BENCHMARKS=OFF -DROTDEMO_WERROR=ON >/dev/null
+cmake --build build/soft -j"$jobs" --target rotdemo_tests
+build/soft/tests/rotdemo_tests --gtest_brief=1 --gtest_filter='Screens*:Rotation*:SoftExtended*'
+
+echo "== ARM64: cross-built, tests and three phases under qemu-user"
+tools/test-arm64.sh build/release
 
 echo "== installed: cmake --install, the Debian package (installed, run and removed as root)"
 tools/test-install.sh build/release

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "demo/soft_extended.h"
 #include "platform/dos.h"
 #include "platform/pc.h"
 #include "tests/support/test_machine.h"
@@ -122,12 +123,15 @@ TEST_F(RotationTest, TablesHoldTheExactValuesAtTheSpecialAngles) {
   }
 }
 
-// Independent of the x87 instructions the tables are built with: the C library's extended
-// cosine and sine of i * pi / 180, rounded to single precision.
+// Independent of the arithmetic the tables are built with: the C library's long double cosine
+// and sine of the angle i * pi / 180 in extended precision (exact in any long double of 64
+// bits or more), rounded to single precision.
 TEST_F(RotationTest, TablesAgreeWithTheLibraryExtendedSineAndCosine) {
-  const long double pi = 3.14159265358979323846264338327950288L;
   for (int i = 0; i < kTrigTableEntries; ++i) {
-    const long double radians = static_cast<long double>(i) * pi / 180;
+    const soft::Extended angle =
+        soft::Divide(soft::Multiply(soft::FromInteger(i), soft::kPi), soft::FromInteger(180));
+    const long double radians =
+        std::ldexp(static_cast<long double>(angle.significand), angle.exponent);
     EXPECT_EQ(CosTable[i], static_cast<float>(std::cos(radians))) << i;
     EXPECT_EQ(SinTable[i], static_cast<float>(std::sin(radians))) << i;
   }
