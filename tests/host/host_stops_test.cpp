@@ -142,6 +142,7 @@ TEST(HostStopsTest, CtrlCDuringAStretchOfTheLargestSlowdownEndsTheRunAtOnce) {
   const ProcessRun run = RunRotdemo(kAssets,
                                     {{"ROTDEMO_DISPLAY", "headless"},
                                      {"ROTDEMO_TIMING", "real"},
+                                     {"ROTDEMO_CPU", "host"},  // the stretch is the host's
                                      {"ROTDEMO_SLOWDOWN", "1000000"},
                                      {"ROTDEMO_KEYS", "1000"},
                                      {"ROTDEMO_DUMP", (scratch / "dump.json").string()}},

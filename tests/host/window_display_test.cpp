@@ -313,6 +313,7 @@ TEST_F(WindowDisplayTest, ClosingTheWindowDuringALongStretchEndsTheRunAtOnce) {
   settings.display = DisplayKind::kWindow;
   settings.machine.timing = Timing::kReal;
   settings.machine.slowdown = 1'000'000;
+  settings.machine.cpu = CpuModel::kHost;  // the stretch is the host model's
   RotdemoRun run(settings, *window);
   std::chrono::steady_clock::time_point closed;
   std::atomic<bool> ended = false;
