@@ -81,21 +81,27 @@ constexpr Extended FromScaledInteger(uint64_t magnitude, int32_t exponent, bool 
 }
 
 constexpr Extended FromInteger(int32_t value) {
-  const auto wide = static_cast<int64_t>(value);
-  const bool negative = wide < 0;
-  return FromScaledInteger(static_cast<uint64_t>(negative ? -wide : wide), 0, negative);
+  const bool negative = value < 0;
+  const uint64_t magnitude =
+      negative ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  if (magnitude == 0) return Zero(negative);
+  const int shift = std::countl_zero(magnitude);
+  return {magnitude << shift, -shift, negative, Kind::kFinite};
 }
 
 Extended SingleNaN(uint64_t fraction, bool negative);
+// Subnormals, zeros, infinities and NaNs: in the source file.
+Extended FromUnusualSingle(float value);
 
-constexpr Extended FromSingle(float value) {
+inline Extended FromSingle(float value) {
   const auto bits = BitCast<uint32_t>(value);
-  const bool negative = (bits >> 31) != 0;
-  const auto exponent = static_cast<int32_t>((bits >> 23) & 0xFF);
-  const uint64_t fraction = bits & 0x7FFFFF;
-  if (exponent == 0xFF) return fraction == 0 ? Infinity(negative) : SingleNaN(fraction, negative);
-  if (exponent == 0) return FromScaledInteger(fraction, -149, negative);
-  return {(fraction | 0x800000) << 40, exponent - 190, negative, Kind::kFinite};
+  const uint32_t exponent = (bits >> 23) & 0xFF;
+  if (exponent - 1 < 0xFE) [[likely]] {
+    const uint64_t fraction = bits & 0x7FFFFF;
+    return {(fraction | 0x800000) << 40, static_cast<int32_t>(exponent) - 190, (bits >> 31) != 0,
+            Kind::kFinite};
+  }
+  return FromUnusualSingle(value);
 }
 
 constexpr Extended Negate(Extended value) {
@@ -103,54 +109,68 @@ constexpr Extended Negate(Extended value) {
   return value;
 }
 
-Extended MultiplySpecial(Extended a, Extended b);
+// The exponent of a finite result that needs no check for overflow or for leaving the normal
+// range, with a margin for the exponents an operation's fast path derives from it.
+constexpr bool IsWellInRange(int32_t exponent) {
+  return static_cast<uint32_t>(exponent - kMinExponent - 64) <=
+         static_cast<uint32_t>(kMaxExponent - kMinExponent - 128);
+}
 
-// Branch-free where the data decide (the product's top bit), so that the renderers' inner
-// loops do not stall on guesses.
-constexpr Extended Multiply(Extended a, Extended b) {
-  if (a.kind != Kind::kFinite || b.kind != Kind::kFinite) return MultiplySpecial(a, b);
-  const bool negative = a.negative != b.negative;
-  if (a.significand == 0 || b.significand == 0) return Zero(negative);
-  if (((a.significand | b.significand) & 0xFFFFFFFF) == 0) {
-    // Two significands of at most 32 bits (integers, single-precision values): the product
-    // is exact in 64 bits and needs no rounding.
+// Finite, nonzero, and at most 32 significant bits (the integers, single-precision values and
+// their products): what the fast paths below take.
+constexpr bool IsShort(Extended value) {
+  return value.kind == Kind::kFinite && value.significand != 0 &&
+         (value.significand & 0xFFFFFFFF) == 0;
+}
+
+// Every other case, with 128-bit products and sums: in the source file.
+Extended MultiplyWide(Extended a, Extended b);
+Extended AddWide(Extended a, Extended b);
+
+// Two short significands: the product is exact in 64 bits and needs no rounding. Branch-free
+// where the data decide (the product's top bit).
+inline Extended Multiply(Extended a, Extended b) {
+  if (IsShort(a) && IsShort(b)) [[likely]] {
     const uint64_t narrow = (a.significand >> 32) * (b.significand >> 32);  // [2^62, 2^64)
     const auto shift = static_cast<int>(1 - (narrow >> 63));
-    return Pack(negative, narrow << shift, 0, false, a.exponent + b.exponent + 64 - shift);
+    const int32_t exponent = a.exponent + b.exponent + 64 - shift;
+    if (IsWellInRange(exponent)) [[likely]] {
+      return {narrow << shift, exponent, a.negative != b.negative, Kind::kFinite};
+    }
   }
-  const Uint128 product = static_cast<Uint128>(a.significand) * b.significand;  // [2^126, 2^128)
-  const auto low = static_cast<int>(1 - (product >> 127));
-  const Uint128 normalised = product << low;
-  return Pack(negative, static_cast<uint64_t>(normalised >> 64), static_cast<uint64_t>(normalised),
-              false, a.exponent + b.exponent + 64 - low);
+  return MultiplyWide(a, b);
 }
 
-Extended AddSpecial(Extended a, Extended b);
+// The widest exponent gap the short sum takes: the smaller operand's lowest bit, 32, shifted
+// right by 2 more than the gap, stays at bit 0 or above.
+constexpr int32_t kShortSumGap = 30;
 
-// The magnitudes are placed at bit 62 of 128, leaving room for the carry, and the bits of the
-// smaller one shifted out below bit 0 are kept as a sticky bit in bit 0: with 62 bits below
-// the significand's last, that rounds exactly as the exact sum would.
-constexpr Extended Add(Extended a, Extended b) {
-  if (a.kind != Kind::kFinite || b.kind != Kind::kFinite) return AddSpecial(a, b);
-  if (b.significand == 0) return a.significand == 0 ? Zero(a.negative && b.negative) : a;
-  if (a.significand == 0) return b;
-  const bool swap =
-      a.exponent < b.exponent || (a.exponent == b.exponent && a.significand < b.significand);
-  const Extended larger = swap ? b : a;
-  const Extended smaller = swap ? a : b;
-  const Uint128 large = static_cast<Uint128>(larger.significand) << 62;
-  const Uint128 small = static_cast<Uint128>(smaller.significand) << 62;
-  // Past 126 bits the smaller is all sticky; 127 still shifts it out whole.
-  const auto shift =
-      static_cast<int>(std::min<int64_t>(int64_t{larger.exponent} - smaller.exponent, 127));
-  const bool sticky = (small & ((Uint128{1} << shift) - 1)) != 0;
-  const Uint128 aligned = (small >> shift) | (sticky ? 1 : 0);
-  const Uint128 sum = large + (larger.negative == smaller.negative ? aligned : 0 - aligned);
-  if (sum == 0) return Zero(false);
-  return PackWide(larger.negative, sum, false, larger.exponent - 62);
+// Two short operands whose exponents differ by at most 30 add exactly in 64 signed bits: each
+// is placed 2 bits below the top, so that the sum cannot overflow, and nothing is shifted out,
+// so there is nothing to round. A sum of zero, whose sign needs the general rules, goes on.
+inline Extended Add(Extended a, Extended b) {
+  if (IsShort(a) && IsShort(b)) [[likely]] {
+    const int32_t top = std::max(a.exponent, b.exponent);
+    const auto aGap = static_cast<uint32_t>(top - a.exponent);
+    const auto bGap = static_cast<uint32_t>(top - b.exponent);
+    if ((aGap | bGap) <= kShortSumGap && IsWellInRange(top)) [[likely]] {
+      const auto aPart = static_cast<int64_t>(a.significand >> (aGap + 2));
+      const auto bPart = static_cast<int64_t>(b.significand >> (bGap + 2));
+      const int64_t sum = (a.negative ? -aPart : aPart) + (b.negative ? -bPart : bPart);
+      if (sum != 0) [[likely]] {
+        // The sign of the sum is the data's: its magnitude is taken without a branch.
+        const auto sign = static_cast<uint64_t>(sum >> 63);
+        const bool negative = sign != 0;
+        const uint64_t magnitude = (static_cast<uint64_t>(sum) ^ sign) - sign;
+        const int shift = std::countl_zero(magnitude);
+        return {magnitude << shift, top + 2 - shift, negative, Kind::kFinite};
+      }
+    }
+  }
+  return AddWide(a, b);
 }
 
-constexpr Extended Subtract(Extended a, Extended b) { return Add(a, Negate(b)); }
+inline Extended Subtract(Extended a, Extended b) { return Add(a, Negate(b)); }
 
 Extended Divide(Extended a, Extended b);
 
@@ -162,19 +182,27 @@ constexpr uint64_t RoundShiftRight(uint64_t significand, int shift) {
   return kept + ((dropped > kHalf || (dropped == kHalf && (kept & 1) != 0)) ? 1 : 0);
 }
 
-// Nearest, ties to even; 80000000h (the integer indefinite) when out of range or NaN.
-constexpr int32_t RoundToInt32(Extended value) {
-  constexpr int32_t kIndefinite = INT32_MIN;
-  if (value.kind != Kind::kFinite) return kIndefinite;
-  if (value.significand == 0) return 0;
-  if (value.exponent >= 0) return kIndefinite;
-  const uint64_t magnitude = RoundShiftRight(value.significand, -value.exponent);
-  if (value.negative) {
-    return magnitude <= uint64_t{1} << 31
-               ? static_cast<int32_t>(0u - static_cast<uint32_t>(magnitude))
-               : kIndefinite;
+int32_t RoundToInt32Wide(Extended value);
+
+// Nearest, ties to even; 80000000h (the integer indefinite) when out of range or NaN. Finite
+// values below 2^30 in magnitude, the renderers' ones, take a shift of 1 to 64 and a branch-free
+// rounding, with nothing to check against the range; those below a half are 0.
+inline int32_t RoundToInt32(Extended value) {
+  if (value.kind == Kind::kFinite && value.significand != 0) [[likely]] {
+    const auto shift = static_cast<uint32_t>(-value.exponent);  // 1 to 64 here
+    if (shift - 34 <= 64 - 34) [[likely]] {
+      const uint64_t kept = (value.significand >> 1) >> (shift - 1);
+      const uint64_t dropped = value.significand << (64 - shift);
+      // Up when the first dropped bit is 1 and either any other dropped bit or the last kept
+      // one is: computed, not branched on, as the data decide it.
+      const uint64_t up =
+          (dropped >> 63) & static_cast<uint64_t>(((dropped << 1) | (kept & 1)) != 0);
+      const auto magnitude = static_cast<uint32_t>(kept + up);  // below 2^30
+      return static_cast<int32_t>(value.negative ? 0u - magnitude : magnitude);
+    }
+    if (value.exponent < -64) return 0;
   }
-  return magnitude <= INT32_MAX ? static_cast<int32_t>(magnitude) : kIndefinite;
+  return RoundToInt32Wide(value);
 }
 
 float RoundToSingle(Extended value);
