@@ -123,9 +123,44 @@ constexpr bool IsShort(Extended value) {
          (value.significand & 0xFFFFFFFF) == 0;
 }
 
-// Every other case, with 128-bit products and sums: in the source file.
-Extended MultiplyWide(Extended a, Extended b);
-Extended AddWide(Extended a, Extended b);
+Extended MultiplySpecial(Extended a, Extended b);
+Extended AddSpecial(Extended a, Extended b);
+
+// Every other finite case, with 128-bit products and sums. Inline, as calls in the renderers'
+// loops would cost them more in saved registers than these cost in code.
+inline Extended MultiplyWide(Extended a, Extended b) {
+  if (a.kind != Kind::kFinite || b.kind != Kind::kFinite) return MultiplySpecial(a, b);
+  const bool negative = a.negative != b.negative;
+  if (a.significand == 0 || b.significand == 0) return Zero(negative);
+  const Uint128 product = static_cast<Uint128>(a.significand) * b.significand;  // [2^126, 2^128)
+  const auto low = static_cast<int>(1 - (product >> 127));
+  const Uint128 normalised = product << low;
+  return Pack(negative, static_cast<uint64_t>(normalised >> 64), static_cast<uint64_t>(normalised),
+              false, a.exponent + b.exponent + 64 - low);
+}
+
+// The magnitudes are placed at bit 62 of 128, leaving room for the carry, and the bits of the
+// smaller one shifted out below bit 0 are kept as a sticky bit in bit 0: with 62 bits below
+// the significand's last, that rounds exactly as the exact sum would.
+inline Extended AddWide(Extended a, Extended b) {
+  if (a.kind != Kind::kFinite || b.kind != Kind::kFinite) return AddSpecial(a, b);
+  if (b.significand == 0) return a.significand == 0 ? Zero(a.negative && b.negative) : a;
+  if (a.significand == 0) return b;
+  const bool swap =
+      a.exponent < b.exponent || (a.exponent == b.exponent && a.significand < b.significand);
+  const Extended larger = swap ? b : a;
+  const Extended smaller = swap ? a : b;
+  const Uint128 large = static_cast<Uint128>(larger.significand) << 62;
+  const Uint128 small = static_cast<Uint128>(smaller.significand) << 62;
+  // Past 126 bits the smaller is all sticky; 127 still shifts it out whole.
+  const auto shift =
+      static_cast<int>(std::min<int64_t>(int64_t{larger.exponent} - smaller.exponent, 127));
+  const bool sticky = (small & ((Uint128{1} << shift) - 1)) != 0;
+  const Uint128 aligned = (small >> shift) | (sticky ? 1 : 0);
+  const Uint128 sum = large + (larger.negative == smaller.negative ? aligned : 0 - aligned);
+  if (sum == 0) return Zero(false);
+  return PackWide(larger.negative, sum, false, larger.exponent - 62);
+}
 
 // Two short significands: the product is exact in 64 bits and needs no rounding. Branch-free
 // where the data decide (the product's top bit).
