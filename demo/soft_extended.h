@@ -12,18 +12,30 @@ namespace soft {
 
 __extension__ using Uint128 = unsigned __int128;
 
-// The type lives in a namespace of its own, with no functions, so that argument-dependent
+// The type lives in a namespace of its own, with no free functions, so that argument-dependent
 // lookup never offers these operations beside the renderers' ones of the same names.
 namespace format {
 
 enum class Kind : uint8_t { kFinite, kInfinity, kNaN };
 
-// value = significand * 2^exponent, the integer bit at bit 63; zero has significand 0.
+// value = significand * 2^exponent, the integer bit at bit 63; zero has significand 0. Zeros,
+// infinities and NaNs all have exponent 0, so that a test of the exponent alone can exclude
+// them (a finite nonzero value has exponent 0 only from 2^63 up). The
+// sign and the kind share one 32-bit word, so that the whole fits two registers with no bytes
+// to insert or extract: bit 0 is the sign, the bits above it the kind.
 struct Extended {
   uint64_t significand = 0;
   int32_t exponent = 0;
-  bool negative = false;
-  Kind kind = Kind::kFinite;
+  uint32_t signAndKind = 0;
+
+  constexpr Extended() = default;
+  constexpr Extended(uint64_t significand, int32_t exponent, bool negative, Kind kind)
+      : significand(significand),
+        exponent(exponent),
+        signAndKind((negative ? 1u : 0u) | static_cast<uint32_t>(kind) << 1) {}
+
+  constexpr bool negative() const { return (signAndKind & 1) != 0; }
+  constexpr Kind kind() const { return static_cast<Kind>(signAndKind >> 1); }
 };
 
 }  // namespace format
@@ -105,7 +117,7 @@ inline Extended FromSingle(float value) {
 }
 
 constexpr Extended Negate(Extended value) {
-  value.negative = !value.negative;
+  value.signAndKind ^= 1;
   return value;
 }
 
@@ -116,11 +128,11 @@ constexpr bool IsWellInRange(int32_t exponent) {
          static_cast<uint32_t>(kMaxExponent - kMinExponent - 128);
 }
 
-// Finite, nonzero, and at most 32 significant bits (the integers, single-precision values and
-// their products): what the fast paths below take.
+// Finite, nonzero, below 2^63, and with at most 32 significant bits (the integers,
+// single-precision values and their products): what the fast paths below take. The exponent
+// test excludes zeros, infinities and NaNs.
 constexpr bool IsShort(Extended value) {
-  return value.kind == Kind::kFinite && value.significand != 0 &&
-         (value.significand & 0xFFFFFFFF) == 0;
+  return value.exponent != 0 && (value.significand & 0xFFFFFFFF) == 0;
 }
 
 Extended MultiplySpecial(Extended a, Extended b);
@@ -129,8 +141,8 @@ Extended AddSpecial(Extended a, Extended b);
 // Every other finite case, with 128-bit products and sums. Inline, as calls in the renderers'
 // loops would cost them more in saved registers than these cost in code.
 inline Extended MultiplyWide(Extended a, Extended b) {
-  if (a.kind != Kind::kFinite || b.kind != Kind::kFinite) return MultiplySpecial(a, b);
-  const bool negative = a.negative != b.negative;
+  if (a.kind() != Kind::kFinite || b.kind() != Kind::kFinite) return MultiplySpecial(a, b);
+  const bool negative = a.negative() != b.negative();
   if (a.significand == 0 || b.significand == 0) return Zero(negative);
   const Uint128 product = static_cast<Uint128>(a.significand) * b.significand;  // [2^126, 2^128)
   const auto low = static_cast<int>(1 - (product >> 127));
@@ -143,8 +155,8 @@ inline Extended MultiplyWide(Extended a, Extended b) {
 // smaller one shifted out below bit 0 are kept as a sticky bit in bit 0: with 62 bits below
 // the significand's last, that rounds exactly as the exact sum would.
 inline Extended AddWide(Extended a, Extended b) {
-  if (a.kind != Kind::kFinite || b.kind != Kind::kFinite) return AddSpecial(a, b);
-  if (b.significand == 0) return a.significand == 0 ? Zero(a.negative && b.negative) : a;
+  if (a.kind() != Kind::kFinite || b.kind() != Kind::kFinite) return AddSpecial(a, b);
+  if (b.significand == 0) return a.significand == 0 ? Zero(a.negative() && b.negative()) : a;
   if (a.significand == 0) return b;
   const bool swap =
       a.exponent < b.exponent || (a.exponent == b.exponent && a.significand < b.significand);
@@ -157,9 +169,9 @@ inline Extended AddWide(Extended a, Extended b) {
       static_cast<int>(std::min<int64_t>(int64_t{larger.exponent} - smaller.exponent, 127));
   const bool sticky = (small & ((Uint128{1} << shift) - 1)) != 0;
   const Uint128 aligned = (small >> shift) | (sticky ? 1 : 0);
-  const Uint128 sum = large + (larger.negative == smaller.negative ? aligned : 0 - aligned);
+  const Uint128 sum = large + (larger.negative() == smaller.negative() ? aligned : 0 - aligned);
   if (sum == 0) return Zero(false);
-  return PackWide(larger.negative, sum, false, larger.exponent - 62);
+  return PackWide(larger.negative(), sum, false, larger.exponent - 62);
 }
 
 // Two short significands: the product is exact in 64 bits and needs no rounding. Branch-free
@@ -170,7 +182,7 @@ inline Extended Multiply(Extended a, Extended b) {
     const auto shift = static_cast<int>(1 - (narrow >> 63));
     const int32_t exponent = a.exponent + b.exponent + 64 - shift;
     if (IsWellInRange(exponent)) [[likely]] {
-      return {narrow << shift, exponent, a.negative != b.negative, Kind::kFinite};
+      return {narrow << shift, exponent, a.negative() != b.negative(), Kind::kFinite};
     }
   }
   return MultiplyWide(a, b);
@@ -191,7 +203,7 @@ inline Extended Add(Extended a, Extended b) {
     if ((aGap | bGap) <= kShortSumGap && IsWellInRange(top)) [[likely]] {
       const auto aPart = static_cast<int64_t>(a.significand >> (aGap + 2));
       const auto bPart = static_cast<int64_t>(b.significand >> (bGap + 2));
-      const int64_t sum = (a.negative ? -aPart : aPart) + (b.negative ? -bPart : bPart);
+      const int64_t sum = (a.negative() ? -aPart : aPart) + (b.negative() ? -bPart : bPart);
       if (sum != 0) [[likely]] {
         // The sign of the sum is the data's: its magnitude is taken without a branch.
         const auto sign = static_cast<uint64_t>(sum >> 63);
@@ -223,20 +235,18 @@ int32_t RoundToInt32Wide(Extended value);
 // values below 2^30 in magnitude, the renderers' ones, take a shift of 1 to 64 and a branch-free
 // rounding, with nothing to check against the range; those below a half are 0.
 inline int32_t RoundToInt32(Extended value) {
-  if (value.kind == Kind::kFinite && value.significand != 0) [[likely]] {
-    const auto shift = static_cast<uint32_t>(-value.exponent);  // 1 to 64 here
-    if (shift - 34 <= 64 - 34) [[likely]] {
-      const uint64_t kept = (value.significand >> 1) >> (shift - 1);
-      const uint64_t dropped = value.significand << (64 - shift);
-      // Up when the first dropped bit is 1 and either any other dropped bit or the last kept
-      // one is: computed, not branched on, as the data decide it.
-      const uint64_t up =
-          (dropped >> 63) & static_cast<uint64_t>(((dropped << 1) | (kept & 1)) != 0);
-      const auto magnitude = static_cast<uint32_t>(kept + up);  // below 2^30
-      return static_cast<int32_t>(value.negative ? 0u - magnitude : magnitude);
-    }
-    if (value.exponent < -64) return 0;
+  const auto shift = static_cast<uint32_t>(-value.exponent);  // 34 to 64 inside
+  if (shift - 34 <= 64 - 34) [[likely]] {
+    const uint64_t kept = (value.significand >> 1) >> (shift - 1);
+    const uint64_t dropped = value.significand << (64 - shift);
+    // Up when the first dropped bit is 1 and either any other dropped bit or the last kept
+    // one is: computed, not branched on, as the data decide it.
+    const uint64_t up = (dropped >> 63) & static_cast<uint64_t>(((dropped << 1) | (kept & 1)) != 0);
+    const auto magnitude = static_cast<uint32_t>(kept + up);  // below 2^30
+    const uint32_t sign = 0u - (value.signAndKind & 1);       // finite: the sign alone
+    return static_cast<int32_t>((magnitude ^ sign) - sign);
   }
+  if (value.exponent < -64) return 0;  // finite, nonzero, below a half
   return RoundToInt32Wide(value);
 }
 
@@ -244,7 +254,7 @@ float RoundToSingle(Extended value);
 
 // The upper 40 bits of the significand, plus 1 when the highest dropped bit is 1.
 constexpr Extended CutTo40BitSignificand(Extended value) {
-  if (value.kind != Kind::kFinite || value.significand == 0) return value;
+  if (value.kind() != Kind::kFinite || value.significand == 0) return value;
   uint64_t kept = (value.significand >> 24) + ((value.significand >> 23) & 1);
   if ((kept >> 40) != 0) {
     kept >>= 1;
