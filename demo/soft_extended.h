@@ -55,6 +55,15 @@ constexpr To BitCast(From value) {
   return __builtin_bit_cast(To, value);
 }
 
+// A finite value from its parts, the sign as the word's bit 0.
+constexpr Extended WithSign(uint64_t significand, int32_t exponent, uint32_t sign) {
+  Extended value;
+  value.significand = significand;
+  value.exponent = exponent;
+  value.signAndKind = sign;
+  return value;
+}
+
 constexpr Extended Zero(bool negative) { return {0, 0, negative, Kind::kFinite}; }
 constexpr Extended Infinity(bool negative) { return {kHalf, 0, negative, Kind::kInfinity}; }
 constexpr Extended DefaultNaN() { return {kHalf | (kHalf >> 1), 0, true, Kind::kNaN}; }
@@ -182,7 +191,7 @@ inline Extended Multiply(Extended a, Extended b) {
     const auto shift = static_cast<int>(1 - (narrow >> 63));
     const int32_t exponent = a.exponent + b.exponent + 64 - shift;
     if (IsWellInRange(exponent)) [[likely]] {
-      return {narrow << shift, exponent, a.negative() != b.negative(), Kind::kFinite};
+      return WithSign(narrow << shift, exponent, a.signAndKind ^ b.signAndKind);
     }
   }
   return MultiplyWide(a, b);
@@ -237,11 +246,11 @@ int32_t RoundToInt32Wide(Extended value);
 inline int32_t RoundToInt32(Extended value) {
   const auto shift = static_cast<uint32_t>(-value.exponent);  // 34 to 64 inside
   if (shift - 34 <= 64 - 34) [[likely]] {
-    const uint64_t kept = (value.significand >> 1) >> (shift - 1);
+    const uint64_t kept = (value.significand >> 32) >> (shift - 32);
     const uint64_t dropped = value.significand << (64 - shift);
-    // Up when the first dropped bit is 1 and either any other dropped bit or the last kept
-    // one is: computed, not branched on, as the data decide it.
-    const uint64_t up = (dropped >> 63) & static_cast<uint64_t>(((dropped << 1) | (kept & 1)) != 0);
+    // Up past the half, or at the half when the last kept bit is 1: one comparison, computed
+    // rather than branched on, as the data decide it.
+    const uint64_t up = dropped > kHalf - (kept & 1) ? 1 : 0;
     const auto magnitude = static_cast<uint32_t>(kept + up);  // below 2^30
     const uint32_t sign = 0u - (value.signAndKind & 1);       // finite: the sign alone
     return static_cast<int32_t>((magnitude ^ sign) - sign);
