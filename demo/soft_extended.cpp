@@ -28,7 +28,7 @@ Extended PropagateNaN(Extended a, Extended b) {
 
 // FLD makes a signalling NaN quiet and keeps its payload.
 Extended SingleNaN(uint64_t fraction, bool negative) {
-  return {kHalf | kQuietBit | (fraction << 40), 0, negative, Kind::kNaN};
+  return {kHalf | kQuietBit | (fraction << 40), kNoExponent, negative, Kind::kNaN};
 }
 
 Extended FromUnusualSingle(float value) {
@@ -119,7 +119,7 @@ Extended FromBits(Bits bits) {
   const int32_t biased = bits.signAndExponent & kSpecialExponent;
   if (biased == kSpecialExponent) {
     if ((bits.significand << 1) == 0) return Infinity(negative);
-    return {bits.significand, 0, negative, Kind::kNaN};
+    return {bits.significand, kNoExponent, negative, Kind::kNaN};
   }
   return FromScaledInteger(bits.significand, (biased == 0 ? 1 : biased) - kBias, negative);
 }

@@ -19,8 +19,8 @@ namespace format {
 enum class Kind : uint8_t { kFinite, kInfinity, kNaN };
 
 // value = significand * 2^exponent, the integer bit at bit 63; zero has significand 0. Zeros,
-// infinities and NaNs all have exponent 0, so that a test of the exponent alone can exclude
-// them (a finite nonzero value has exponent 0 only from 2^63 up). The
+// infinities and NaNs have an exponent far outside the format's range (kNoExponent), so that
+// the range tests of the fast paths exclude them with no test of their own. The
 // sign and the kind share one 32-bit word, so that the whole fits two registers with no bytes
 // to insert or extract: bit 0 is the sign, the bits above it the kind.
 struct Extended {
@@ -64,9 +64,15 @@ constexpr Extended WithSign(uint64_t significand, int32_t exponent, uint32_t sig
   return value;
 }
 
-constexpr Extended Zero(bool negative) { return {0, 0, negative, Kind::kFinite}; }
-constexpr Extended Infinity(bool negative) { return {kHalf, 0, negative, Kind::kInfinity}; }
-constexpr Extended DefaultNaN() { return {kHalf | (kHalf >> 1), 0, true, Kind::kNaN}; }
+// The exponent of zeros, infinities and NaNs: past any exponent of the format, and twice it
+// still far from overflow.
+constexpr int32_t kNoExponent = 1 << 20;
+
+constexpr Extended Zero(bool negative) { return {0, kNoExponent, negative, Kind::kFinite}; }
+constexpr Extended Infinity(bool negative) {
+  return {kHalf, kNoExponent, negative, Kind::kInfinity};
+}
+constexpr Extended DefaultNaN() { return {kHalf | (kHalf >> 1), kNoExponent, true, Kind::kNaN}; }
 
 // (high + low / 2^64 + a little more when sticky) * 2^exponent, high's bit 63 set, rounded to
 // 64 bits. Results below the normal range, which the program never produces, become zero.
@@ -107,7 +113,7 @@ constexpr Extended FromInteger(int32_t value) {
       negative ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
   if (magnitude == 0) return Zero(negative);
   const int shift = std::countl_zero(magnitude);
-  return {magnitude << shift, -shift, negative, Kind::kFinite};
+  return WithSign(magnitude << shift, -shift, static_cast<uint32_t>(value) >> 31);
 }
 
 Extended SingleNaN(uint64_t fraction, bool negative);
@@ -119,8 +125,7 @@ inline Extended FromSingle(float value) {
   const uint32_t exponent = (bits >> 23) & 0xFF;
   if (exponent - 1 < 0xFE) [[likely]] {
     const uint64_t fraction = bits & 0x7FFFFF;
-    return {(fraction | 0x800000) << 40, static_cast<int32_t>(exponent) - 190, (bits >> 31) != 0,
-            Kind::kFinite};
+    return WithSign((fraction | 0x800000) << 40, static_cast<int32_t>(exponent) - 190, bits >> 31);
   }
   return FromUnusualSingle(value);
 }
@@ -137,11 +142,11 @@ constexpr bool IsWellInRange(int32_t exponent) {
          static_cast<uint32_t>(kMaxExponent - kMinExponent - 128);
 }
 
-// Finite, nonzero, below 2^63, and with at most 32 significant bits (the integers,
-// single-precision values and their products): what the fast paths below take. The exponent
-// test excludes zeros, infinities and NaNs.
-constexpr bool IsShort(Extended value) {
-  return value.exponent != 0 && (value.significand & 0xFFFFFFFF) == 0;
+// At most 32 significant bits, as the integers, single-precision values and their products
+// have: what the fast paths below take, if their range tests pass (which excludes zeros,
+// infinities and NaNs by their exponent).
+constexpr bool AreShort(Extended a, Extended b) {
+  return ((a.significand | b.significand) & 0xFFFFFFFF) == 0;
 }
 
 Extended MultiplySpecial(Extended a, Extended b);
@@ -186,7 +191,7 @@ inline Extended AddWide(Extended a, Extended b) {
 // Two short significands: the product is exact in 64 bits and needs no rounding. Branch-free
 // where the data decide (the product's top bit).
 inline Extended Multiply(Extended a, Extended b) {
-  if (IsShort(a) && IsShort(b)) [[likely]] {
+  if (AreShort(a, b)) [[likely]] {
     const uint64_t narrow = (a.significand >> 32) * (b.significand >> 32);  // [2^62, 2^64)
     const auto shift = static_cast<int>(1 - (narrow >> 63));
     const int32_t exponent = a.exponent + b.exponent + 64 - shift;
@@ -205,21 +210,23 @@ constexpr int32_t kShortSumGap = 30;
 // is placed 2 bits below the top, so that the sum cannot overflow, and nothing is shifted out,
 // so there is nothing to round. A sum of zero, whose sign needs the general rules, goes on.
 inline Extended Add(Extended a, Extended b) {
-  if (IsShort(a) && IsShort(b)) [[likely]] {
+  if (AreShort(a, b)) [[likely]] {
     const int32_t top = std::max(a.exponent, b.exponent);
     const auto aGap = static_cast<uint32_t>(top - a.exponent);
     const auto bGap = static_cast<uint32_t>(top - b.exponent);
     if ((aGap | bGap) <= kShortSumGap && IsWellInRange(top)) [[likely]] {
       const auto aPart = static_cast<int64_t>(a.significand >> (aGap + 2));
       const auto bPart = static_cast<int64_t>(b.significand >> (bGap + 2));
-      const int64_t sum = (a.negative() ? -aPart : aPart) + (b.negative() ? -bPart : bPart);
+      // Both finite: the sign words are the signs, applied without a branch.
+      const auto aSign = static_cast<int64_t>(0) - a.signAndKind;
+      const auto bSign = static_cast<int64_t>(0) - b.signAndKind;
+      const int64_t sum = ((aPart ^ aSign) - aSign) + ((bPart ^ bSign) - bSign);
       if (sum != 0) [[likely]] {
         // The sign of the sum is the data's: its magnitude is taken without a branch.
         const auto sign = static_cast<uint64_t>(sum >> 63);
-        const bool negative = sign != 0;
         const uint64_t magnitude = (static_cast<uint64_t>(sum) ^ sign) - sign;
         const int shift = std::countl_zero(magnitude);
-        return {magnitude << shift, top + 2 - shift, negative, Kind::kFinite};
+        return WithSign(magnitude << shift, top + 2 - shift, static_cast<uint32_t>(sign & 1));
       }
     }
   }
