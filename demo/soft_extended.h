@@ -188,11 +188,13 @@ inline Extended AddWide(Extended a, Extended b) {
   return PackWide(larger.negative(), sum, false, larger.exponent - 62);
 }
 
-// Two short significands: the product is exact in 64 bits and needs no rounding. Branch-free
-// where the data decide (the product's top bit).
+// A product whose lower 64 bits are zero (that of two short significands, for one) is exact
+// in its upper 64 and needs no rounding. Branch-free where the data decide (the product's top
+// bit); zeros, infinities and NaNs fail the range test.
 inline Extended Multiply(Extended a, Extended b) {
-  if (AreShort(a, b)) [[likely]] {
-    const uint64_t narrow = (a.significand >> 32) * (b.significand >> 32);  // [2^62, 2^64)
+  const Uint128 product = static_cast<Uint128>(a.significand) * b.significand;
+  if (static_cast<uint64_t>(product) == 0) [[likely]] {
+    const auto narrow = static_cast<uint64_t>(product >> 64);  // [2^62, 2^64)
     const auto shift = static_cast<int>(1 - (narrow >> 63));
     const int32_t exponent = a.exponent + b.exponent + 64 - shift;
     if (IsWellInRange(exponent)) [[likely]] {
