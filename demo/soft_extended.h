@@ -219,16 +219,17 @@ inline Extended Add(Extended a, Extended b) {
     if ((aGap | bGap) <= kShortSumGap && IsWellInRange(top)) [[likely]] {
       const auto aPart = static_cast<int64_t>(a.significand >> (aGap + 2));
       const auto bPart = static_cast<int64_t>(b.significand >> (bGap + 2));
-      // Both finite: the sign words are the signs, applied without a branch.
-      const auto aSign = static_cast<int64_t>(0) - a.signAndKind;
-      const auto bSign = static_cast<int64_t>(0) - b.signAndKind;
-      const int64_t sum = ((aPart ^ aSign) - aSign) + ((bPart ^ bSign) - bSign);
+      // Both finite, so the sign words are the signs: b is added to a's magnitude, negated
+      // when the signs differ, and the sum's sign is a's flipped by that of the result. Both
+      // without a branch, as the data decide them.
+      const auto differ = static_cast<int64_t>(0) - (a.signAndKind ^ b.signAndKind);
+      const int64_t sum = aPart + ((bPart ^ differ) - differ);
       if (sum != 0) [[likely]] {
-        // The sign of the sum is the data's: its magnitude is taken without a branch.
-        const auto sign = static_cast<uint64_t>(sum >> 63);
-        const uint64_t magnitude = (static_cast<uint64_t>(sum) ^ sign) - sign;
+        const auto below = static_cast<uint64_t>(sum >> 63);
+        const uint64_t magnitude = (static_cast<uint64_t>(sum) ^ below) - below;
         const int shift = std::countl_zero(magnitude);
-        return WithSign(magnitude << shift, top + 2 - shift, static_cast<uint32_t>(sign & 1));
+        return WithSign(magnitude << shift, top + 2 - shift,
+                        a.signAndKind ^ static_cast<uint32_t>(below & 1));
       }
     }
   }
@@ -261,7 +262,7 @@ inline int32_t RoundToInt32(Extended value) {
     // rather than branched on, as the data decide it.
     const uint64_t up = dropped > kHalf - (kept & 1) ? 1 : 0;
     const auto magnitude = static_cast<uint32_t>(kept + up);  // below 2^30
-    const uint32_t sign = 0u - (value.signAndKind & 1);       // finite: the sign alone
+    const uint32_t sign = 0u - value.signAndKind;             // finite here: the sign alone
     return static_cast<int32_t>((magnitude ^ sign) - sign);
   }
   if (value.exponent < -64) return 0;  // finite, nonzero, below a half
