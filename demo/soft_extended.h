@@ -250,13 +250,14 @@ constexpr uint64_t RoundShiftRight(uint64_t significand, int shift) {
 
 int32_t RoundToInt32Wide(Extended value);
 
-// Nearest, ties to even; 80000000h (the integer indefinite) when out of range or NaN. Finite
-// values below 2^30 in magnitude, the renderers' ones, take a shift of 1 to 64 and a branch-free
-// rounding, with nothing to check against the range; those below a half are 0.
+// Nearest, ties to even; 80000000h (the integer indefinite) when out of range or NaN. Values
+// from 1 to below 2^30 in magnitude, most of the renderers' ones, take one shift and a
+// branch-free rounding, with nothing to check against the range; those below a half are 0,
+// and the rest (a half to 1 among them) take the general path.
 inline int32_t RoundToInt32(Extended value) {
-  const auto shift = static_cast<uint32_t>(-value.exponent);  // 34 to 64 inside
-  if (shift - 34 <= 64 - 34) [[likely]] {
-    const uint64_t kept = (value.significand >> 32) >> (shift - 32);
+  const auto shift = static_cast<uint32_t>(-value.exponent);  // 34 to 63 inside
+  if (shift - 34 <= 63 - 34) [[likely]] {
+    const uint64_t kept = value.significand >> shift;
     const uint64_t dropped = value.significand << (64 - shift);
     // Up past the half, or at the half when the last kept bit is 1: one comparison, computed
     // rather than branched on, as the data decide it.
