@@ -2,12 +2,16 @@
 // nearest with ties to even) and the few operations the renderers and the tables use on it.
 // Two back ends give the same results: the x87 itself, where there is one, and integer
 // arithmetic everywhere else, or on request (ROTDEMO_SOFT_EXTENDED). Each operation below is
-// the one place where the renderers' arithmetic goes through.
+// the one place where the renderers' arithmetic goes through, and charges there the cycles of
+// the coprocessor instruction it stands for (platform/cycle_meter.h): the loads (FILD, FLD),
+// FMUL, FADD, FSUB, FDIV, FSIN, FCOS and the rounding stores (FISTP, FSTP), whatever the back
+// end; a back end's own work around them, such as the argument reduction, charges nothing.
 #pragma once
 
 #include <cstdint>
 
 #include "demo/soft_extended.h"
+#include "platform/cycle_meter.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #define ROTDEMO_HAS_X87 1
@@ -26,24 +30,62 @@ using Extended = extended_backend::Extended;
 
 constexpr Extended kPi = extended_backend::kPi;
 
-inline Extended ExtendedFromInteger(int32_t value) { return extended_backend::FromInteger(value); }
-inline Extended ExtendedFromSingle(float value) { return extended_backend::FromSingle(value); }
+// Internal to each file that includes it, like the cycle meter's count that the operations
+// charge.
+namespace {
 
-inline Extended Multiply(Extended a, Extended b) { return extended_backend::Multiply(a, b); }
-inline Extended Add(Extended a, Extended b) { return extended_backend::Add(a, b); }
-inline Extended Subtract(Extended a, Extended b) { return extended_backend::Subtract(a, b); }
-inline Extended Divide(Extended a, Extended b) { return extended_backend::Divide(a, b); }
+inline Extended ExtendedFromInteger(int32_t value) {
+  Charge(CpuOp::kFpuLoadInteger);
+  return extended_backend::FromInteger(value);
+}
+inline Extended ExtendedFromSingle(float value) {
+  Charge(CpuOp::kFpuLoadSingle);
+  return extended_backend::FromSingle(value);
+}
+
+inline Extended Multiply(Extended a, Extended b) {
+  Charge(CpuOp::kFpuMultiply);
+  return extended_backend::Multiply(a, b);
+}
+inline Extended Add(Extended a, Extended b) {
+  Charge(CpuOp::kFpuAdd);
+  return extended_backend::Add(a, b);
+}
+inline Extended Subtract(Extended a, Extended b) {
+  Charge(CpuOp::kFpuSubtract);
+  return extended_backend::Subtract(a, b);
+}
+inline Extended Divide(Extended a, Extended b) {
+  Charge(CpuOp::kFpuDivide);
+  return extended_backend::Divide(a, b);
+}
 
 // Nearest, ties to even; 80000000h (the integer indefinite) when out of range or NaN.
-inline int32_t RoundToInt32(Extended value) { return extended_backend::RoundToInt32(value); }
+inline int32_t RoundToInt32(Extended value) {
+  Charge(CpuOp::kFpuStoreInteger);
+  return extended_backend::RoundToInt32(value);
+}
 // Nearest, ties to even.
-inline float RoundToSingle(Extended value) { return extended_backend::RoundToSingle(value); }
+inline float RoundToSingle(Extended value) {
+  Charge(CpuOp::kFpuStoreSingle);
+  return extended_backend::RoundToSingle(value);
+}
 
-// The upper 40 bits of the significand, plus 1 when the highest dropped bit is 1.
+// The upper 40 bits of the significand, plus 1 when the highest dropped bit is 1. Charged as
+// the store of the extended value that the cut begins with.
 inline Extended CutTo40BitSignificand(Extended value) {
+  Charge(CpuOp::kFpuStoreExtended);
   return extended_backend::CutTo40BitSignificand(value);
 }
 
 // Each call is a real evaluation: never hoisted out of a loop, never merged with another.
-inline Extended SineOf(Extended angle) { return extended_backend::Sine(angle); }
-inline Extended CosineOf(Extended angle) { return extended_backend::Cosine(angle); }
+inline Extended SineOf(Extended angle) {
+  Charge(CpuOp::kFpuSine);
+  return extended_backend::Sine(angle);
+}
+inline Extended CosineOf(Extended angle) {
+  Charge(CpuOp::kFpuCosine);
+  return extended_backend::Cosine(angle);
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 #include "demo/rotation.h"
 
 #include "demo/extended.h"
+#include "platform/cycle_meter.h"
 #include "platform/pc.h"
 
 std::array<float, kTrigTableEntries> CosTable{};
@@ -20,30 +21,61 @@ constexpr uint32_t kPinnedPosition = 100 * 320 + 160;  // 32160
 // value can reach signed overflow or a shift of a negative number.
 int32_t WrapToInt32(uint32_t value) { return static_cast<int32_t>(value); }
 
-uint32_t Times320(int32_t value) { return static_cast<uint32_t>(value) * 320u; }
+// The integer work charges its cycles where it is done, like the coprocessor's (extended.h).
+uint32_t Times320(int32_t value) {
+  Charge(CpuOp::kMultiply320);
+  return static_cast<uint32_t>(value) * 320u;
+}
 
 uint32_t Times320ByShifts(int32_t value) {
+  Charge(CpuOp::kShift, 2);
+  Charge(CpuOp::kAdd);
   const auto bits = static_cast<uint32_t>(value);
   return (bits << 8) + (bits << 6);
 }
 
-// P = 320 * row + 32160 + column.
-int32_t ScreenPosition(int32_t row, int32_t column) {
-  return WrapToInt32(Times320(row) + kPinnedPosition + static_cast<uint32_t>(column));
+// a + b + c on 32 bits, wrapping: two additions.
+uint32_t AddThree(uint32_t a, uint32_t b, uint32_t c) {
+  Charge(CpuOp::kAdd, 2);
+  return a + b + c;
 }
 
-// The one test: 0 <= P < 64000, which also drops the rows above 0 and below 199.
+// P = 320 * row + 32160 + column.
+int32_t ScreenPosition(int32_t row, int32_t column) {
+  return WrapToInt32(AddThree(Times320(row), kPinnedPosition, static_cast<uint32_t>(column)));
+}
+
+// The source pixel, its address folded into the read.
+uint8_t SourceByte(const uint8_t* source, int position) {
+  Charge(CpuOp::kMemoryRead);
+  return source[position];
+}
+
+// The one test: 0 <= P < 64000, which also drops the rows above 0 and below 199. Its two
+// compares and branches are charged for every pixel, the store only for a drawn one.
 void Plot(uint8_t* screen, int32_t position, uint8_t colour) {
+  Charge(CpuOp::kCompareBranch, 2);
   if (position >= 0 && position < static_cast<int32_t>(kScreenBufferBytes)) {
+    Charge(CpuOp::kMemoryWrite);
     screen[position] = colour;
   }
 }
 
+void NextIteration() { Charge(CpuOp::kLoopStep); }
+
 // CurrentAngle indexes the tables directly; an out-of-range value must not read past them.
 int TableIndex() { return CurrentAngle % kTrigTableEntries; }
 
+// degrees x pi / 180: the multiplication first, then the division; pi comes from FLDPI.
 Extended DegreesToRadians(uint16_t degrees) {
+  Charge(CpuOp::kFpuLoadPi);
   return Divide(Multiply(ExtendedFromInteger(degrees), kPi), ExtendedFromInteger(180));
+}
+
+// The first renderer's angle, kept with a 40-bit significand, loaded again for each use.
+Extended Widened(Extended theta) {
+  Charge(CpuOp::kFpuLoadExtended);
+  return theta;
 }
 
 uint8_t* ScreenView() { return MemoryAt(ScreenBuffer, kScreenBufferBytes); }
@@ -56,6 +88,7 @@ void BuildTrigTables() {
     const auto degrees = static_cast<uint16_t>(i);
     CosTable[i] = RoundToSingle(CosineOf(DegreesToRadians(degrees)));
     SinTable[i] = RoundToSingle(SineOf(DegreesToRadians(degrees)));
+    NextIteration();
   }
 }
 
@@ -67,14 +100,16 @@ void RotateNoTable() {
     const Extended ey = ExtendedFromInteger(y);
     for (int x = 0; x < kSourceSide; ++x) {
       const Extended ex = ExtendedFromInteger(x);
-      Extended first = Multiply(ex, CosineOf(theta));
-      Extended second = Multiply(ey, SineOf(theta));
+      Extended first = Multiply(ex, CosineOf(Widened(theta)));
+      Extended second = Multiply(ey, SineOf(Widened(theta)));
       const int32_t column = RoundToInt32(Subtract(first, second));
-      first = Multiply(ex, SineOf(theta));
-      second = Multiply(ey, CosineOf(theta));
+      first = Multiply(ex, SineOf(Widened(theta)));
+      second = Multiply(ey, CosineOf(Widened(theta)));
       const int32_t row = RoundToInt32(Add(first, second));
-      Plot(screen, ScreenPosition(row, column), source[kSourceSide * y + x]);
+      Plot(screen, ScreenPosition(row, column), SourceByte(source, kSourceSide * y + x));
+      NextIteration();
     }
+    NextIteration();
   }
 }
 
@@ -91,9 +126,12 @@ void RotateWithTable() {
       const Extended s = ExtendedFromSingle(SinTable[angle]);
       const int32_t column = RoundToInt32(Subtract(Multiply(ex, c), Multiply(ey, s)));
       const int32_t row = RoundToInt32(Add(Multiply(ex, s), Multiply(ey, c)));
-      Plot(screen, ScreenPosition(row, column), source[rowStart + x]);
+      Plot(screen, ScreenPosition(row, column), SourceByte(source, rowStart + x));
+      NextIteration();
     }
+    Charge(CpuOp::kAdd);
     rowStart += kSourceSide;
+    NextIteration();
   }
 }
 
@@ -109,15 +147,19 @@ void RotateOptimised() {
     const int32_t a = RoundToInt32(Multiply(ey, c));
     const int32_t b = RoundToInt32(Multiply(ey, s));
     // R = 320a - b + 32160
-    const uint32_t rowTerm = Times320ByShifts(a) - static_cast<uint32_t>(b) + kPinnedPosition;
+    const uint32_t rowTerm =
+        AddThree(Times320ByShifts(a), 0u - static_cast<uint32_t>(b), kPinnedPosition);
     for (int x = 0; x < kSourceSide; ++x) {
       const Extended ex = ExtendedFromInteger(x);
       const int32_t e = RoundToInt32(Multiply(ex, s));
       const int32_t f = RoundToInt32(Multiply(ex, c));
       const int32_t position =
-          WrapToInt32(Times320ByShifts(e) + rowTerm + static_cast<uint32_t>(f));
-      Plot(screen, position, source[sourcePosition]);
+          WrapToInt32(AddThree(Times320ByShifts(e), rowTerm, static_cast<uint32_t>(f)));
+      Plot(screen, position, SourceByte(source, sourcePosition));
+      Charge(CpuOp::kAdd);
       ++sourcePosition;
+      NextIteration();
     }
+    NextIteration();
   }
 }

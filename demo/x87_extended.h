@@ -23,10 +23,22 @@ inline Extended Subtract(Extended a, Extended b) { return a - b; }
 inline Extended Divide(Extended a, Extended b) { return a / b; }
 
 // FISTP under the default rounding control: nearest, ties to even. A value outside the 32-bit
-// range gives the x87's integer indefinite (80000000h), never undefined behaviour.
+// range gives the x87's integer indefinite (80000000h), never undefined behaviour. On x86-64
+// the store goes through a scratch word that the asm alone touches, so that the compiler sees a
+// register result and no memory operand: with one, it would write the cycle meter's count back
+// to memory (platform/cycle_meter.h) before every rounding.
 inline int32_t RoundToInt32(Extended value) {
   int32_t result;
+#if defined(__x86_64__)
+  int32_t scratch;
+  asm("fistpl (%2)\n\t"
+      "movl (%2), %0"
+      : "=r"(result)
+      : "t"(value), "r"(&scratch)
+      : "st");
+#else
   asm("fistpl %0" : "=m"(result) : "t"(value) : "st");
+#endif
   return result;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "graphics/font.h"
+#include "platform/cycle_meter.h"
 #include "platform/pc.h"
 #include "platform/registers.h"
 
@@ -23,6 +24,12 @@ void SetVideoMode(uint8_t mode) {
 
 bool InVerticalRetrace() { return (PortIn(kInputStatus1) & kVerticalRetraceBit) != 0; }
 
+// REP STOSD into main memory, or at the bus's pace into the screen's.
+void ChargeStores(FarPtr area) {
+  const bool onScreen = area.segment == kGraphicsScreenSegment;
+  Charge(onScreen ? CpuOp::kVideoStoreDword : CpuOp::kStoreDword, kDwordsPerTarget);
+}
+
 }  // namespace
 
 void InitGraphics() { DrawTarget = kGraphicsScreen; }
@@ -34,6 +41,7 @@ void SetGraphicsMode() { SetVideoMode(kGraphicsMode); }
 void SetDrawTarget(FarPtr area) { DrawTarget = area; }
 
 void ClearBuffer(FarPtr area, uint8_t colour) {
+  ChargeStores(area);
   uint8_t* bytes = MemoryAt(area, kTargetBytes);
   const uint32_t pattern = colour * 0x01010101u;
   for (uint32_t i = 0; i < kDwordsPerTarget; ++i) {
@@ -43,13 +51,17 @@ void ClearBuffer(FarPtr area, uint8_t colour) {
 
 void WaitRetrace() {
   while (InVerticalRetrace()) {
+    Charge(CpuOp::kCompareBranch);
   }  // let a retrace already under way pass
   while (!InVerticalRetrace()) {
+    Charge(CpuOp::kCompareBranch);
   }
 }
 
 void PresentTarget() {
+  Charge(CpuOp::kCompareBranch);
   if (DrawTarget.segment == kGraphicsScreenSegment) return;  // already on the screen
+  Charge(CpuOp::kVideoStoreDword, kDwordsPerTarget);         // REP MOVSD into the VGA's memory
   const uint8_t* from = MemoryAt(DrawTarget, kTargetBytes);
   uint8_t* to = MemoryAt(kGraphicsScreen, kTargetBytes);
   // One 32-bit move at a time, upwards, through a register, like REP MOVSD.
@@ -96,15 +108,24 @@ size_t LineLength(const Text& rest, size_t capacity) {
   return capacity;
 }
 
-// Writes only the glyph's set pixels, and only those inside the 320 x 200 target.
+// Writes only the glyph's set pixels, and only those inside the 320 x 200 target. Each bit
+// costs its shift, its tests and its loop step; each set pixel its store.
 void DrawGlyph(uint8_t* target, const uint8_t* glyph, int left, int top, uint8_t colour) {
   for (int row = 0; row < kCell; ++row) {
+    Charge(CpuOp::kMemoryRead);
+    Charge(CpuOp::kLoopStep);
     const int y = top + row;
     if (y >= kScreenHeight) return;
     for (int bit = 7; bit >= 0; --bit) {
+      Charge(CpuOp::kShift);
+      Charge(CpuOp::kCompareBranch, 2);
+      Charge(CpuOp::kLoopStep);
       const int x = left + (7 - bit);
       if (x >= kScreenWidth) break;
-      if ((glyph[row] >> bit) & 1) target[y * kScreenWidth + x] = colour;
+      if ((glyph[row] >> bit) & 1) {
+        Charge(CpuOp::kMemoryWrite);
+        target[y * kScreenWidth + x] = colour;
+      }
     }
   }
 }

@@ -1,5 +1,6 @@
 #include "graphics/palette.h"
 
+#include "platform/cycle_meter.h"
 #include "platform/pc.h"
 
 namespace {
@@ -26,6 +27,9 @@ uint8_t BrightestColour() {
     const uint8_t red = PortIn(kDacData);
     const uint8_t green = PortIn(kDacData);
     const uint8_t blue = PortIn(kDacData);
+    Charge(CpuOp::kAdd, 2);
+    Charge(CpuOp::kCompareBranch);
+    Charge(CpuOp::kLoopStep);
     const uint8_t sum = static_cast<uint8_t>(red + green + blue);
     if (sum >= bestSum) {
       best = reg;

@@ -61,21 +61,17 @@ void RotdemoHost::Capture(const ScreenState& screen) {
 }
 
 void RotdemoHost::TypeScriptedKeys(uint64_t retrace) {
-  for (; nextKey_ < keys_.size() && keys_[nextKey_].retrace <= retrace; ++nextKey_) {
-    const KeyStroke key = keys_[nextKey_].key;
-    if (!machine_.keyboardBios().Type(key.character, key.scan)) {
-      std::fprintf(errors_,
-                   "rotdemo: warning: the keyboard buffer is full; the key scripted for retrace "
-                   "%" PRIu64 " is lost\n",
-                   keys_[nextKey_].retrace);
-    }
+  for (const uint64_t lost : keys_.TypeDue(machine_.keyboardBios(), retrace)) {
+    std::fprintf(errors_,
+                 "rotdemo: warning: the keyboard buffer is full; the key scripted for retrace "
+                 "%" PRIu64 " is lost\n",
+                 lost);
   }
 }
 
 void RotdemoHost::StopWhenNothingCanCome(uint64_t retrace) {
-  if (display_.TakesKeys() || nextKey_ < keys_.size()) return;
-  const uint64_t lastKey = keys_.empty() ? 0 : keys_.back().retrace;
-  if (retrace < lastKey + kIdleRetraceLimit) return;
+  if (display_.TakesKeys() || !keys_.Finished()) return;
+  if (retrace < keys_.LastRetrace() + kIdleRetraceLimit) return;
   throw HostStop{kExitIdleStop,
                  "stopped at retrace " + std::to_string(retrace) +
                      ": no scripted key is left to type and a headless run has no other "

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/display.h"
+#include "host/key_script.h"
 #include "host/settings.h"
 #include "platform/pc/machine.h"
 
@@ -40,8 +41,7 @@ class RotdemoHost : public MachineHost {
   void TypeScriptedKeys(uint64_t retrace);
   void StopWhenNothingCanCome(uint64_t retrace);
 
-  std::vector<ScriptedKey> keys_;
-  std::size_t nextKey_ = 0;
+  KeyScript keys_;
   std::optional<std::filesystem::path> recordFolder_;
   Display& display_;
   std::FILE* output_;

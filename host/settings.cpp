@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -15,10 +16,10 @@ namespace {
 constexpr std::string_view kPrefix = "ROTDEMO_";
 constexpr double kMaxSlowdown = 1'000'000.0;  // keeps the stretched times far inside 64 bits
 
-constexpr std::array<std::string_view, 10> kKnownVariables{
-    "ROTDEMO_DISPLAY",     "ROTDEMO_TIMING",    "ROTDEMO_KEYS", "ROTDEMO_RECORD",
-    "ROTDEMO_FREE_MEMORY", "ROTDEMO_SLOWDOWN",  "ROTDEMO_DUMP", "ROTDEMO_VBE",
-    "ROTDEMO_VBE_MODES",   "ROTDEMO_START_MODE"};
+constexpr std::array<std::string_view, 11> kKnownVariables{
+    "ROTDEMO_DISPLAY",     "ROTDEMO_TIMING",    "ROTDEMO_CPU",       "ROTDEMO_KEYS",
+    "ROTDEMO_RECORD",      "ROTDEMO_SLOWDOWN",  "ROTDEMO_DUMP",      "ROTDEMO_VBE",
+    "ROTDEMO_FREE_MEMORY", "ROTDEMO_VBE_MODES", "ROTDEMO_START_MODE"};
 
 // The value as it can be shown on one line: printable ASCII as it stands, other bytes as \xNN.
 std::string Quoted(std::string_view value) {
@@ -50,11 +51,24 @@ std::optional<uint64_t> ParseDecimal(std::string_view text, uint64_t max) {
   return value;
 }
 
+// A decimal number: digits with an optional fraction and exponent (strtod alone would also
+// take spaces, a plus sign and hexadecimal; not every C++ library has from_chars for double).
+std::optional<double> ParseDecimalNumber(std::string_view text) {
+  if (text.empty() || text.front() == '+' ||
+      text.find_first_not_of("0123456789.eE+-") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const std::string copy(text);
+  char* stop = nullptr;
+  const double value = std::strtod(copy.c_str(), &stop);
+  if (stop != copy.c_str() + copy.size()) return std::nullopt;
+  return value;
+}
+
 std::optional<double> ParseSlowdown(std::string_view text) {
-  double value = 0;
-  const char* end = text.data() + text.size();
-  auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (error != std::errc{} || stop != end || !std::isfinite(value)) return std::nullopt;
+  const auto parsed = ParseDecimalNumber(text);
+  if (!parsed || !std::isfinite(*parsed)) return std::nullopt;
+  const double value = *parsed;
   if (value < 1.0 || value > kMaxSlowdown) return std::nullopt;
   return value;
 }
@@ -92,7 +106,7 @@ class SettingsReader {
       }
     }
     Settings settings;
-    if (ReadDisplay(settings) && ReadTiming(settings) && ReadKeys(settings) &&
+    if (ReadDisplay(settings) && ReadTiming(settings) && ReadCpu(settings) && ReadKeys(settings) &&
         ReadFolders(settings) && ReadFreeMemory(settings) && ReadSlowdown(settings) &&
         ReadVbe(settings)) {
       outcome.settings = settings;
@@ -139,6 +153,15 @@ class SettingsReader {
     } else {
       return Refuse("ROTDEMO_TIMING", *value, "expected real or virtual");
     }
+    return true;
+  }
+
+  bool ReadCpu(Settings& settings) {
+    const auto value = Value("ROTDEMO_CPU");
+    if (!value) return true;
+    const auto model = CpuModelNamed(*value);
+    if (!model) return Refuse("ROTDEMO_CPU", *value, "expected " + std::string(CpuModelNames()));
+    settings.machine.cpu = *model;
     return true;
   }
 

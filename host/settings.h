@@ -12,8 +12,9 @@
 #include "host/key_names.h"
 #include "platform/pc/machine.h"
 
-// How much slower than the host the program's own computing runs in real timing.
-constexpr double kDefaultSlowdown = 200.0;
+// How much slower than the host the program's own computing runs in real timing on the host
+// processor model: enough that the three phases turn at visibly different speeds.
+constexpr double kDefaultSlowdown = 500.0;
 
 // A headless run ends this many retraces after its last scripted key (or after retrace 0).
 constexpr uint64_t kIdleRetraceLimit = 1000;
@@ -32,8 +33,10 @@ struct Settings {
   std::vector<ScriptedKey> keys;  // by retrace; keys of one retrace in the order given
   std::optional<std::filesystem::path> recordFolder;
   std::optional<std::filesystem::path> dumpFile;
-  // The emulated PC, in real timing and slowed down unless set otherwise.
-  MachineConfig machine{.timing = Timing::kReal, .slowdown = kDefaultSlowdown};
+  // The emulated PC: an i386DX-33 in real timing (and the host slowed down) unless set
+  // otherwise.
+  MachineConfig machine{
+      .timing = Timing::kReal, .slowdown = kDefaultSlowdown, .cpu = CpuModel::k386Dx33};
 };
 
 // The ROTDEMO_* variables, by name.

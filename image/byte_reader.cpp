@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "console/reports.h"
+#include "platform/cycle_meter.h"
 #include "platform/dos.h"
 #include "platform/pc.h"
 
@@ -57,6 +58,9 @@ void ReaderOpen(int32_t endPosition) {
 }
 
 uint8_t ReaderNextByte() {
+  Charge(CpuOp::kCompareBranch, 2);
+  Charge(CpuOp::kMemoryRead);
+  Charge(CpuOp::kAdd);
   if (AtEnd) return 0;
   const uint8_t b = BufferBytes[ReadPosition];
   ++ReadPosition;

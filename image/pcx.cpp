@@ -6,6 +6,7 @@
 #include "graphics/palette.h"
 #include "image/byte_reader.h"
 #include "image/file_open.h"
+#include "platform/cycle_meter.h"
 #include "platform/data_area.h"
 #include "platform/dos_files.h"
 #include "platform/pc.h"
@@ -65,12 +66,17 @@ bool FitsItsAreas(uint16_t targetWidth, uint16_t targetHeight) {
 void DecodeLine(uint8_t* line) {
   uint32_t column = 0;
   while (column < EncodedLineLength) {
+    Charge(CpuOp::kLoopStep);
+    Charge(CpuOp::kCompareBranch);
     const uint8_t b = ReaderNextByte();
     if (b >= 0xC0) {
       const uint8_t count = b & 0x3F;
+      Charge(CpuOp::kAdd, 2);  // the mask and the column's step
+      Charge(CpuOp::kMemoryWrite, count);
       std::memset(line + column, ReaderNextByte(), count);
       column += count;
     } else {
+      Charge(CpuOp::kMemoryWrite);
       line[column++] = b;
     }
   }
@@ -82,6 +88,7 @@ void DecodePicture(uint8_t* target, uint32_t rows, uint16_t rowPitch) {
   uint8_t* line = LineBuffer.Host();
   for (uint32_t row = 0; row < rows; ++row) {
     DecodeLine(line);
+    Charge(CpuOp::kMoveDword, (LineLength + 3) / 4);  // REP MOVSD of the line
     std::memcpy(target + TargetOffset, line, LineLength);
     TargetOffset = static_cast<uint16_t>(TargetOffset + rowPitch);
   }
@@ -90,6 +97,8 @@ void DecodePicture(uint8_t* target, uint32_t rows, uint16_t rowPitch) {
 void LoadPalette() {
   BlockRead(ImageFile, LineBuffer.Pointer(), kPaletteBytes);
   uint8_t* components = LineBuffer.Host();
+  Charge(CpuOp::kShift, kPaletteBytes);
+  Charge(CpuOp::kLoopStep, kPaletteBytes);
   for (uint16_t i = 0; i < kPaletteBytes; ++i) components[i] >>= 2;  // 8 bits to the DAC's 6
   SetPalette(LineBuffer.Pointer(), 0, 256);
 }

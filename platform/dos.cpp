@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/cycle_meter.h"
 #include "platform/pc/machine.h"
 #include "platform/text.h"
 
@@ -15,6 +16,7 @@ bool WriteStandardOutput(Machine& machine, std::string_view bytes) {
 }
 
 void WriteOrStop(std::string_view bytes) {
+  Charge(CpuOp::kDosCall);
   PlatformCall call;
   if (!WriteStandardOutput(call.machine(), bytes)) RunError(kRunErrorDiskWrite);
 }
@@ -22,16 +24,19 @@ void WriteOrStop(std::string_view bytes) {
 }  // namespace
 
 uint32_t MemAvail() {
+  Charge(CpuOp::kDosCall);
   PlatformCall call;
   return call.machine().heap().FreeTotal();
 }
 
 uint32_t MaxAvail() {
+  Charge(CpuOp::kDosCall);
   PlatformCall call;
   return call.machine().heap().LargestFree();
 }
 
 FarPtr GetMem(uint16_t size) {
+  Charge(CpuOp::kDosCall);
   PlatformCall call;
   FarPtr block;
   if (!call.machine().heap().Allocate(size, block)) RunError(kRunErrorHeapOverflow);
@@ -39,6 +44,7 @@ FarPtr GetMem(uint16_t size) {
 }
 
 void FreeMem(FarPtr block, uint16_t size) {
+  Charge(CpuOp::kDosCall);
   PlatformCall call;
   if (!call.machine().heap().Release(block, size)) RunError(kRunErrorInvalidPointer);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/cycle_meter.h"
 #include "platform/dos.h"
 #include "platform/pc.h"
 #include "platform/pc/machine.h"
@@ -54,6 +55,7 @@ uint16_t IoResult() {
 }
 
 void OpenFile(DosFile& file, const Text& name, uint16_t recordSize) {
+  Charge(CpuOp::kDosCall);
   PlatformCall call;
   if (IsOpen(file)) {  // reopening an open file closes it first, quietly
     Files().Close(file.handle);
@@ -62,22 +64,26 @@ void OpenFile(DosFile& file, const Text& name, uint16_t recordSize) {
   if (recordSize == 0) return Finish(kDosInvalidAccessCode);
   int16_t handle = -1;
   if (uint8_t error = Files().Open(name, GetFileMode(), handle); error != 0) return Finish(error);
+  Charge(CpuOp::kDiskAccess);  // the directory and the file's first cluster
   file.handle = handle;
   file.recordSize = recordSize;
 }
 
 void BlockRead(DosFile& file, FarPtr buffer, uint16_t count) {
+  Charge(CpuOp::kDosCall);
   PlatformCall call;
   if (!IsOpen(file)) return Finish(kRunErrorFileNotOpen);
   const uint32_t bytes = uint32_t{count} * file.recordSize;
   if (bytes == 0) return;
   uint8_t error = 0;
   const uint32_t got = Files().Read(file.handle, MemoryAt(buffer, bytes), bytes, error);
+  Charge(CpuOp::kDiskByte, got);
   if (error != 0) return Finish(error);
   if (got < bytes) Finish(kRunErrorReadPastEnd);
 }
 
 int32_t FileSize(DosFile& file) {
+  Charge(CpuOp::kDosCall);
   PlatformCall call;
   if (!IsOpen(file)) {
     Finish(kRunErrorFileNotOpen);
@@ -89,6 +95,7 @@ int32_t FileSize(DosFile& file) {
 }
 
 int32_t FilePos(DosFile& file) {
+  Charge(CpuOp::kDosCall);
   PlatformCall call;
   if (!IsOpen(file)) {
     Finish(kRunErrorFileNotOpen);
@@ -100,6 +107,7 @@ int32_t FilePos(DosFile& file) {
 }
 
 void CloseFile(DosFile& file) {
+  Charge(CpuOp::kDosCall);
   PlatformCall call;
   if (!IsOpen(file)) return Finish(kRunErrorFileNotOpen);
   const uint8_t error = Files().Close(file.handle);

@@ -14,8 +14,8 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 units='demo|graphics|image|vesa2|console'
-facing='pc|pc_map|dos|dos_files|keyboard|data_area|text|far_pointer|registers'
-vocabulary='pc_map|far_pointer|registers|text'
+facing='pc|pc_map|dos|dos_files|keyboard|data_area|text|far_pointer|registers|cycle_meter'
+vocabulary='pc_map|far_pointer|registers|text|cycle_meter|cpu_costs'
 quiet_std='algorithm|array|bit|cassert|cfloat|climits|cmath|compare|concepts|cstddef|cstdint'
 quiet_std+='|cstring|functional|initializer_list|iterator|limits|map|memory|numbers|numeric'
 quiet_std+='|optional|set|span|stdexcept|string|string_view|tuple|type_traits|unordered_map'

@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing rotdemo need, when missing.
 # As root it runs apt-get itself; otherwise it prints the apt-get line to run and fails.
+# With the argument "web", only what the web page's build, server and tests need.
 set -euo pipefail
 
+web_packages=(
+  cmake make python3
+  emscripten node-acorn nodejs chromium
+)
+# Debian's npm, unless a Node.js of another origin brought its own.
+command -v npm >/dev/null || web_packages+=(npm)
 packages=(
   cmake make g++ pkg-config
   libsdl2-dev libpng-dev
@@ -11,7 +18,9 @@ packages=(
   imagemagick netpbm python3 python3-pil libsdl2-image-dev
   clang libclang-rt-14-dev clang-format shellcheck
   pandoc dpkg-dev desktop-file-utils man-db
+  "${web_packages[@]}"
 )
+[[ "${1:-}" == "web" ]] && packages=("${web_packages[@]}")
 
 native=$(dpkg --print-architecture)
 missing=()

@@ -3,7 +3,8 @@
 # clang, AddressSanitizer and UndefinedBehaviorSanitizer, where any finding fails the run. Both
 # builds (tests, benchmarks) and the fuzzer treat warnings as errors; the layers, the C++
 # formatting and the shell scripts are checked first. Between the two: the renderers' tests
-# with the software extended arithmetic on x86, and the ARM64 build under qemu-user.
+# with the software extended arithmetic on x86, the ARM64 build under qemu-user, the web page
+# in headless Chromium, and the installation.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -35,6 +36,9 @@ build/soft/tests/rotdemo_tests --gtest_brief=1 --gtest_filter='Screens*:Rotation
 echo "== ARM64: cross-built, tests and three phases under qemu-user"
 tools/test-arm64.sh build/release
 
+echo "== the web page: built with Emscripten, checked in headless Chromium against the native runs"
+tools/test-web.sh | tee build/web-test.log
+
 echo "== installed: cmake --install, the Debian package (installed, run and removed as root)"
 tools/test-install.sh build/release
 
@@ -54,7 +58,8 @@ build/fuzz/pcx_fuzzer -max_total_time=60 -print_final_stats=1 build/fuzz/corpus 
   2>build/fuzz/last-run.log || { tail -50 build/fuzz/last-run.log; exit 1; }
 grep -E "^stat::number_of_executed_units|^Done" build/fuzz/last-run.log
 
-# Both builds' tests passed (a failure has stopped the script above): say how many.
-total=$(cat build/release/ctest.log build/sanitize/ctest.log |
-  awk '/tests passed, 0 tests failed out of/ { sum += $NF } END { print sum + 0 }')
+# Both builds' tests and the page's passed (a failure has stopped the script above): say how many.
+total=$(cat build/release/ctest.log build/sanitize/ctest.log build/web-test.log |
+  awk '/tests passed, 0 tests failed out of/ { sum += $NF }
+       /^web: [0-9]+ passed, 0 failed$/ { sum += $2 } END { print sum + 0 }')
 echo "summary: ${total} passed, 0 failed"

@@ -1,6 +1,6 @@
-// Virtual time is a counter that only idles move; real time is CLOCK_MONOTONIC since power-on,
-// and idles sleep with clock_nanosleep. The slowdown needs the thread's CPU time, which costs a
-// system call, so it is read only in real timing with a slowdown above 1.
+// Real time is the host's monotonic clock since power-on, and every sleep, whether an idle, a
+// pacing or a stretch, is the host's: natively CLOCK_MONOTONIC (a vDSO read, no system call) and
+// clock_nanosleep; on the web page, the page's clock and a wait that hands control back to it.
 #include "platform/pc/clock.h"
 
 #include <time.h>
@@ -9,18 +9,22 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/cycle_meter.h"
+
 namespace {
 
-uint64_t ReadClockNs(clockid_t clock) {
+constexpr uint64_t kNsPerSecond = 1'000'000'000u;
+
+uint64_t ReadMonotonicNs() {
   timespec now{};
-  clock_gettime(clock, &now);
-  return static_cast<uint64_t>(now.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(now.tv_nsec);
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * kNsPerSecond + static_cast<uint64_t>(now.tv_nsec);
 }
 
 timespec TimespecFromNs(uint64_t ns) {
   timespec t{};
-  t.tv_sec = static_cast<time_t>(ns / 1'000'000'000u);
-  t.tv_nsec = static_cast<long>(ns % 1'000'000'000u);
+  t.tv_sec = static_cast<time_t>(ns / kNsPerSecond);
+  t.tv_nsec = static_cast<long>(ns % kNsPerSecond);
   return t;
 }
 
@@ -31,6 +35,12 @@ void SleepUntilMonotonic(uint64_t deadlineNs) {
   }
 }
 
+class OperatingSystemClock : public HostClock {
+ public:
+  uint64_t MonotonicNs() override { return ReadMonotonicNs(); }
+  void SleepUntil(uint64_t monotonicNs) override { SleepUntilMonotonic(monotonicNs); }
+};
+
 double CheckedSlowdown(double slowdown) {
   if (!std::isfinite(slowdown) || slowdown < 1.0) {
     throw std::invalid_argument("the slowdown factor must be a number of at least 1");
@@ -38,47 +48,88 @@ double CheckedSlowdown(double slowdown) {
   return slowdown;
 }
 
-}  // namespace
-
-Clock::Clock(Timing timing, double slowdown)
-    : timing_(timing), slowdown_(CheckedSlowdown(slowdown)) {
-  if (timing_ == Timing::kReal) {
-    hostStartNs_ = ReadClockNs(CLOCK_MONOTONIC);
-    if (slowdown_ > 1.0) cpuMarkNs_ = ReadClockNs(CLOCK_THREAD_CPUTIME_ID);
-  }
+// Exact for any count of cycles (no overflow of the product).
+uint64_t CyclesToNs(uint64_t cycles, uint64_t clockHz) {
+  return cycles / clockHz * kNsPerSecond + cycles % clockHz * kNsPerSecond / clockHz;
 }
 
+}  // namespace
+
+HostClock& SystemClock() {
+  static OperatingSystemClock clock;
+  return clock;
+}
+
+Clock::Clock(Timing timing, double slowdown, CpuModel cpu, HostClock& host)
+    : timing_(timing),
+      slowdown_(CheckedSlowdown(slowdown)),
+      cpu_(CpuModelInfoOf(cpu)),
+      host_(host) {
+  if (timing_ == Timing::kReal) hostStartNs_ = host_.MonotonicNs();
+  computeMarkNs_ = hostStartNs_;
+}
+
+uint64_t Clock::HostNowNs() const { return host_.MonotonicNs() - hostStartNs_; }
+
 uint64_t Clock::NowNs() const {
-  if (timing_ == Timing::kVirtual) return virtualNowNs_;
-  return ReadClockNs(CLOCK_MONOTONIC) - hostStartNs_;
+  if (Metered()) return CyclesToNs(ChargedCycles(), cpu_.clockHz) + idleNs_;
+  if (timing_ == Timing::kVirtual) return idleNs_;
+  return HostNowNs();
 }
 
 void Clock::IdleUntil(uint64_t timeNs) {
-  if (timing_ == Timing::kVirtual) {
-    if (timeNs > virtualNowNs_) virtualNowNs_ = timeNs;
+  if (Metered() || timing_ == Timing::kVirtual) {
+    const uint64_t now = NowNs();
+    if (timeNs > now) idleNs_ += timeNs - now;
+    PaceTo(timeNs);
     return;
   }
-  if (timeNs > NowNs()) SleepUntilMonotonic(hostStartNs_ + timeNs);
+  if (timeNs > HostNowNs()) host_.SleepUntil(hostStartNs_ + timeNs);
+}
+
+void Clock::PaceTo(uint64_t timeNs) const {
+  if (timing_ != Timing::kReal || !Metered()) return;
+  if (timeNs > HostNowNs()) host_.SleepUntil(hostStartNs_ + timeNs);
+}
+
+void Clock::AttachMeter() {
+  if (meterDepth_++ > 0) return;
+  outerCharges_ = TakeChargedCycles();
+  if (Stretches()) computeMarkNs_ = host_.MonotonicNs();  // the program's computing starts here
+}
+
+void Clock::DetachMeter() {
+  if (meterDepth_ == 0 || --meterDepth_ > 0) return;
+  TakeCharges();
+  PutBackChargedCycles(outerCharges_);
+}
+
+void Clock::TakeCharges() {
+  if (meterDepth_ == 0) return;
+  chargedCycles_ += ModelCycles(cpu_.model, TakeChargedCycles());
+}
+
+uint64_t Clock::ChargedCycles() const {
+  if (meterDepth_ == 0) return chargedCycles_;
+  return chargedCycles_ + ModelCycles(cpu_.model, PeekChargedCycles());
 }
 
 void Clock::EnterPlatform() {
-  if (timing_ == Timing::kVirtual || slowdown_ <= 1.0) return;
+  if (!Stretches()) return;
   if (platformDepth_++ == 0) {
-    uint64_t cpuNs = ReadClockNs(CLOCK_THREAD_CPUTIME_ID);
-    if (cpuNs > cpuMarkNs_) computeNs_ += cpuNs - cpuMarkNs_;
+    const uint64_t now = host_.MonotonicNs();
+    if (now > computeMarkNs_) computeNs_ += now - computeMarkNs_;
   }
 }
 
 void Clock::LeavePlatform() {
-  if (timing_ == Timing::kVirtual || slowdown_ <= 1.0) return;
-  if (platformDepth_ > 0 && --platformDepth_ == 0) {
-    cpuMarkNs_ = ReadClockNs(CLOCK_THREAD_CPUTIME_ID);
-  }
+  if (!Stretches()) return;
+  if (platformDepth_ > 0 && --platformDepth_ == 0) computeMarkNs_ = host_.MonotonicNs();
 }
 
 void Clock::StretchComputeTime() {
-  if (timing_ == Timing::kVirtual || slowdown_ <= 1.0 || computeNs_ == 0) return;
-  double stretchNs = (slowdown_ - 1.0) * static_cast<double>(computeNs_);
+  if (!Stretches() || computeNs_ == 0) return;
+  const double stretchNs = (slowdown_ - 1.0) * static_cast<double>(computeNs_);
   computeNs_ = 0;
-  SleepUntilMonotonic(ReadClockNs(CLOCK_MONOTONIC) + static_cast<uint64_t>(stretchNs));
+  host_.SleepUntil(host_.MonotonicNs() + static_cast<uint64_t>(stretchNs));
 }

@@ -1,14 +1,22 @@
 // Time on the emulated PC and the VGA's vertical retrace schedule.
 //
-// Virtual timing: time passes only when the program idles (polls a port whose state cannot
-// change before a known time, or waits for a key), so runs are deterministic and as fast as the
-// host allows. Real timing: time follows the host's monotonic clock; idling sleeps the host
-// thread, never spins. With a slowdown factor S > 1 (real timing only), the program's own
-// computing time between two idles is stretched: before an idle, the machine sleeps (S - 1)
-// times the host CPU time the program used outside platform calls since the last idle.
+// On a period processor model (cpu_model.h), time is the cycles the program has charged (at
+// the model's clock rate) plus the time it has idled (polled a port whose state cannot change
+// before a known time, or waited for a key). Virtual timing jumps over the idles, so runs are
+// deterministic and as fast as the host allows; real timing gives the same emulated times and
+// sleeps until the host's monotonic clock reaches them, so the same frames come at the same
+// retraces on every run and every host.
+//
+// On the host model, time passes only while the program idles in virtual timing; in real
+// timing it follows the host's monotonic clock and idles sleep. With a slowdown factor S > 1
+// (real timing only), the program's own computing between two idles is stretched: before an
+// idle, the machine sleeps (S - 1) times the monotonic time the program spent outside platform
+// calls since the last idle.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/pc/cpu_model.h"
 
 enum class Timing { kVirtual, kReal };
 
@@ -31,31 +39,68 @@ static_assert(kFramePeriodNs == 14'268'123);
 // Retrace n (n >= 1) begins at n * kFramePeriodNs and ends kRetraceNs later.
 constexpr uint64_t RetraceStartNs(uint64_t retrace) { return retrace * kFramePeriodNs; }
 
+// The host's monotonic clock and its way to sleep. A front end may give its own: a browser
+// page reads the page's clock and sleeps by handing control back to the page.
+class HostClock {
+ public:
+  virtual ~HostClock() = default;
+  virtual uint64_t MonotonicNs() = 0;
+  virtual void SleepUntil(uint64_t monotonicNs) = 0;
+};
+
+// The operating system's CLOCK_MONOTONIC and clock_nanosleep.
+HostClock& SystemClock();
+
 class Clock {
  public:
-  Clock(Timing timing, double slowdown);
+  Clock(Timing timing, double slowdown, CpuModel cpu = CpuModel::kHost,
+        HostClock& host = SystemClock());
 
   Timing timing() const { return timing_; }
   double slowdown() const { return slowdown_; }
+  CpuModel cpu() const { return cpu_.model; }
+  // True on a period model: time passes while the program computes.
+  bool Metered() const { return cpu_.clockHz != 0; }
 
   // Nanoseconds since the machine was switched on.
   uint64_t NowNs() const;
   // Lets time reach timeNs: a jump in virtual timing, a sleep in real timing.
   void IdleUntil(uint64_t timeNs);
+  // Real timing on a period model: sleeps until the host's clock reaches emulated timeNs.
+  void PaceTo(uint64_t timeNs) const;
+
+  // The machine attaches its clock to the cycle meter while it is the current machine, so that
+  // the program's charges go to it. Nesting is allowed; a machine installed inside another's
+  // scope takes its charges with it when it leaves.
+  void AttachMeter();
+  void DetachMeter();
+  // Moves the meter's count into this clock; every platform call does, so that the meter's
+  // 32-bit halves never overflow.
+  void TakeCharges();
+  // The cycles charged to this clock so far, at its model's costs.
+  uint64_t ChargedCycles() const;
 
   // The machine calls these around every platform call, so that only the program's own
-  // computing time is stretched by the slowdown factor.
+  // computing time is stretched by the slowdown factor (host model, real timing).
   void EnterPlatform();
   void LeavePlatform();
-  // Sleeps the stretch owed for the computing time since the last idle (real timing only).
+  // Sleeps the stretch owed for the computing time since the last idle.
   void StretchComputeTime();
 
  private:
+  bool Stretches() const { return timing_ == Timing::kReal && !Metered() && slowdown_ > 1.0; }
+  uint64_t HostNowNs() const;
+
   Timing timing_;
   double slowdown_;
-  uint64_t virtualNowNs_ = 0;
+  const CpuModelInfo& cpu_;
+  HostClock& host_;
+  uint64_t idleNs_ = 0;  // virtual timing (and any period model): time idled so far
   uint64_t hostStartNs_ = 0;
-  uint64_t computeNs_ = 0;  // program CPU time since the last stretch
-  uint64_t cpuMarkNs_ = 0;  // thread CPU time when the last platform call left
+  uint64_t chargedCycles_ = 0;  // taken from the meter so far
+  uint64_t outerCharges_ = 0;   // the meter's count of the machine outside, while attached
+  int meterDepth_ = 0;
+  uint64_t computeNs_ = 0;      // program computing time since the last stretch
+  uint64_t computeMarkNs_ = 0;  // when the last platform call left
   int platformDepth_ = 0;
 };

@@ -2,9 +2,9 @@
 //
 // Input status 1 (3DAh) is where the timing shows. A read gives the retrace bit at the current
 // time. When it gives the same value as the previous read of 3DAh, the program is polling, so
-// the machine idles: first the slowdown's stretch of the program's computing time (real timing
-// only), after which a changed bit is given at once; otherwise until the bit next changes, and
-// then the new value: in a retrace, until its end (bit clear); outside, until the next retrace
+// the machine idles: first the slowdown's stretch of the program's computing time (host model,
+// real timing), after which a changed bit is given at once; otherwise until the bit next changes,
+// and then the new value: in a retrace, until its end (bit clear); outside, until the next retrace
 // begins (bit set, even if a real-timing sleep overshot past that retrace's end, so that no
 // retrace is ever missed).
 #include "platform/pc/machine.h"
@@ -26,7 +26,8 @@ uint64_t RetracesBegunBy(uint64_t timeNs) { return timeNs / kFramePeriodNs; }
 Machine::Machine(const MachineConfig& config, MachineHost* host)
     : config_(config),
       host_(host),
-      clock_(config.timing, config.slowdown),
+      clock_(config.timing, config.slowdown, config.cpu,
+             config.hostClock ? *config.hostClock : SystemClock()),
       videoBios_(memory_, vga_, config_.vbe),
       keyboardBios_(memory_, [this] { IdleToNextRetrace(); }),
       heap_(config.freeMemoryBytes),
@@ -93,13 +94,14 @@ void Machine::IdleToNextRetrace() {
 }
 
 void Machine::CatchUp() {
-  if (clock_.timing() == Timing::kReal) ReportRetracesUntil(clock_.NowNs());
+  if (clock_.timing() == Timing::kReal || clock_.Metered()) ReportRetracesUntil(clock_.NowNs());
 }
 
 void Machine::ReportRetracesUntil(uint64_t timeNs) {
   uint64_t begun = RetracesBegunBy(timeNs);
   while (retraces_ < begun) {
     ++retraces_;
+    clock_.PaceTo(RetraceStartNs(retraces_));  // real timing: not before the host's clock
     if (host_ != nullptr) host_->RetraceBegins(retraces_);
   }
 }
@@ -109,13 +111,18 @@ Machine& CurrentMachine() {
   return *g_currentMachine;
 }
 
-MachineScope::MachineScope(Machine& machine) : previous_(g_currentMachine) {
+MachineScope::MachineScope(Machine& machine) : machine_(machine), previous_(g_currentMachine) {
   g_currentMachine = &machine;
+  machine.clock().AttachMeter();
 }
 
-MachineScope::~MachineScope() { g_currentMachine = previous_; }
+MachineScope::~MachineScope() {
+  machine_.clock().DetachMeter();
+  g_currentMachine = previous_;
+}
 
 PlatformCall::PlatformCall() : machine_(CurrentMachine()) {
+  machine_.clock().TakeCharges();
   machine_.clock().EnterPlatform();
   try {
     machine_.CatchUp();

@@ -26,10 +26,12 @@ constexpr uint32_t kDefaultFreeMemory = kMaxFreeMemory;
 struct MachineConfig {
   Timing timing = Timing::kVirtual;
   double slowdown = 1.0;
+  CpuModel cpu = CpuModel::kHost;  // the tests' machines; the program's settings default to the 386
   uint32_t freeMemoryBytes = kDefaultFreeMemory;
   std::filesystem::path currentDirectory = ".";
   VbeConfig vbe{true, 0x0200, DefaultVbeModes()};
   uint16_t startMode = 0x03;
+  HostClock* hostClock = nullptr;  // the operating system's when none is given
 };
 
 // The runtime's own state beside DOS: the open mode of later opens, the automatic I/O check
@@ -92,7 +94,8 @@ class Machine {
   void IdleUntil(uint64_t timeNs);
   // Idles until the next retrace has begun (for waits on the keyboard).
   void IdleToNextRetrace();
-  // Reports the retraces that have begun by now (real timing lets them pass while computing).
+  // Reports the retraces that have begun by now (they pass while the program computes in real
+  // timing and on a period model).
   void CatchUp();
 
  private:
@@ -119,7 +122,8 @@ class Machine {
 // none is installed.
 Machine& CurrentMachine();
 
-// Installs a machine as current for the scope's lifetime.
+// Installs a machine as current for the scope's lifetime, its clock taking the program's
+// charges of cycles.
 class MachineScope {
  public:
   explicit MachineScope(Machine& machine);
@@ -128,12 +132,13 @@ class MachineScope {
   MachineScope& operator=(const MachineScope&) = delete;
 
  private:
+  Machine& machine_;
   Machine* previous_;
 };
 
 // Brackets one platform call of the program on the current machine: the clock learns that the
-// program's own computing stops here (for the slowdown), and in real timing the retraces that
-// began while the program computed are reported. Every call of pc.h, dos.h, dos_files.h and
+// program's own computing stops here (for the slowdown), and the retraces that began while the
+// program computed are reported. Every call of pc.h, dos.h, dos_files.h and
 // keyboard.h makes one; nesting is allowed.
 class PlatformCall {
  public:

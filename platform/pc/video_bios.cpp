@@ -12,6 +12,7 @@
 #include <array>
 #include <cstring>
 
+#include "platform/cycle_meter.h"
 #include "platform/pc/memory.h"
 #include "platform/pc/rom_font.h"
 #include "platform/pc_map.h"
@@ -120,8 +121,23 @@ void VideoBios::Interrupt(Registers& regs) {
   }
 }
 
+namespace {
+
+// The BIOS's own work in a mode set, on the period PC: the screen cleared at the bus's pace and
+// the DAC loaded through its data port.
+void ChargeModeSet(uint8_t mode, bool keepMemory) {
+  const bool text = mode == kTextMode;
+  if (!keepMemory) {
+    Charge(CpuOp::kVideoStoreDword, (text ? kTextScreenBytes : kGraphicsScreenBytes) / 4);
+  }
+  Charge(CpuOp::kPortOutStringByte, (text ? 64 : 256) * 3);
+}
+
+}  // namespace
+
 void VideoBios::SetMode(uint8_t mode, bool keepMemory) {
   if (mode != kTextMode && mode != kGraphicsMode) return;
+  ChargeModeSet(mode, keepMemory);
   if (mode == kTextMode) {
     if (!keepMemory) {
       uint8_t* screen = memory_.At(kTextScreen, kTextScreenBytes);

@@ -176,4 +176,46 @@ TEST(RotdemoMainTest, ScriptedRunEndsNormallyWithCapturesOfEveryGraphicsRetrace)
   EXPECT_TRUE(fs::exists(frames / "000040.png"));
 }
 
+// The captures of a run, file name to bytes.
+std::map<std::string, std::string> Captures(const fs::path& folder) {
+  std::map<std::string, std::string> captures;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    captures[entry.path().filename().string()] = ReadFile(entry.path());
+  }
+  return captures;
+}
+
+TEST(RotdemoMainTest, TwoHeadlessRunsOnTheDefaultProcessorGiveTheSameCaptures) {
+  RotdemoRun run;
+  std::vector<std::map<std::string, std::string>> seen;
+  for (const char* name : {"first", "second"}) {
+    const fs::path frames = run.folder() / name;
+    const Finished finished = run.Run(kAssets, {{"ROTDEMO_DISPLAY", "headless"},
+                                                {"ROTDEMO_KEYS", "150,190,230"},
+                                                {"ROTDEMO_RECORD", frames.string()}});
+    ASSERT_EQ(finished.exitCode, 0) << finished.errors;
+    seen.push_back(Captures(frames));
+  }
+  EXPECT_GE(seen[0].size(), 230u);  // the frame under way when the last key comes is shown
+  EXPECT_TRUE(seen[0] == seen[1]) << "the runs' captures differ";
+  // The i386DX takes many retraces over one frame of the first phase.
+  EXPECT_EQ(seen[0]["000100.png"], seen[0]["000101.png"]);
+}
+
+TEST(RotdemoMainTest, HostProcessorInVirtualTimingShowsANewFrameAtEveryRetrace) {
+  RotdemoRun run;
+  const fs::path frames = run.folder() / "frames";
+  const Finished finished = run.Run(kAssets, {{"ROTDEMO_DISPLAY", "headless"},
+                                              {"ROTDEMO_CPU", "host"},
+                                              {"ROTDEMO_KEYS", "20,40,60"},
+                                              {"ROTDEMO_RECORD", frames.string()}});
+  ASSERT_EQ(finished.exitCode, 0) << finished.errors;
+  const auto captures = Captures(frames);
+  ASSERT_EQ(captures.size(), 60u);
+  for (auto previous = std::next(captures.begin()), next = std::next(previous);
+       next != captures.end(); ++previous, ++next) {
+    EXPECT_NE(previous->second, next->second) << next->first << " repeats the frame before";
+  }
+}
+
 }  // namespace

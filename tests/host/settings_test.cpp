@@ -48,6 +48,11 @@ INSTANTIATE_TEST_SUITE_P(
                     SettingCase{"ROTDEMO_TIMING", "real", nullptr},
                     SettingCase{"ROTDEMO_TIMING", "virtual", nullptr},
                     SettingCase{"ROTDEMO_TIMING", "fast", "expected real or virtual"},
+                    SettingCase{"ROTDEMO_CPU", "386dx-33", nullptr},
+                    SettingCase{"ROTDEMO_CPU", "486DX2-66", nullptr},
+                    SettingCase{"ROTDEMO_CPU", "host", nullptr},
+                    SettingCase{"ROTDEMO_CPU", "386", "expected 386dx-33, 486dx2-66 or host"},
+                    SettingCase{"ROTDEMO_CPU", "pentium", "expected 386dx-33"},
                     SettingCase{"ROTDEMO_KEYS", "0,1:a,2:Enter,3:f12,4:,,5::", "not a key"},
                     SettingCase{"ROTDEMO_KEYS", "0,1:a,2:Enter,3:f12,4: ,5::", nullptr},
                     SettingCase{"ROTDEMO_KEYS", "1,x", "retrace number"},
@@ -93,6 +98,7 @@ TEST(SettingsTest, DefaultsAreAWindowInRealTimeWithTheDefaultMachine) {
   EXPECT_FALSE(settings.dumpFile.has_value());
   EXPECT_EQ(settings.machine.freeMemoryBytes, kDefaultFreeMemory);
   EXPECT_EQ(settings.machine.slowdown, kDefaultSlowdown);
+  EXPECT_EQ(settings.machine.cpu, CpuModel::k386Dx33);
   EXPECT_EQ(settings.machine.startMode, 0x03);
 }
 

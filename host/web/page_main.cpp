@@ -1,0 +1,316 @@
+// rotdemo on a web page: the same settings, emulated PC and program as the native host, with
+// the page (page.js) as display, keyboard and clock. The program runs inside one call of
+// rotdemo_run; its waits hand control back to the page (Asyncify), which draws the latest
+// retrace's picture at each of its own frames.
+#include <emscripten.h>
+
+#include <algorithm>
+#include <array>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "demo/demo.h"
+#include "host/exit_codes.h"
+#include "host/key_positions.h"
+#include "host/key_script.h"
+#include "host/screen_picture.h"
+#include "host/screen_state.h"
+#include "host/settings.h"
+#include "host/text_screen.h"
+#include "platform/pc.h"
+#include "platform/pc/machine.h"
+#include "platform/text.h"
+
+// The page's side (page.js): its clock in milliseconds (hidden time left out), a sleep and a
+// yield that also wait while the page is hidden, and a stop at a held retrace.
+EM_JS(double, PageNowMs, (), { return Module.page.now(); });
+EM_ASYNC_JS(void, PageSleepMs, (double ms), { await Module.page.sleep(ms); });
+EM_ASYNC_JS(void, PageYield, (), { await Module.page.yieldToPage(); });
+EM_ASYNC_JS(void, PageHold, (double retrace), { await Module.page.hold(retrace); });
+
+namespace {
+
+constexpr const char* kFolder = "/dos";
+constexpr int kExitRestart = 75;        // the page ended the run to start it again
+constexpr double kVirtualSliceMs = 10;  // virtual timing hands control back this often
+
+class PageClock : public HostClock {
+ public:
+  uint64_t MonotonicNs() override { return static_cast<uint64_t>(PageNowMs() * 1e6); }
+  void SleepUntil(uint64_t monotonicNs) override {
+    const uint64_t now = MonotonicNs();
+    if (monotonicNs > now) PageSleepMs(static_cast<double>(monotonicNs - now) / 1e6);
+  }
+};
+
+// A colour as the canvas stores it: red, green, blue and alpha bytes in that order.
+void PutRgba(uint32_t argb, uint8_t* out) {
+  out[0] = static_cast<uint8_t>(argb >> 16);
+  out[1] = static_cast<uint8_t>(argb >> 8);
+  out[2] = static_cast<uint8_t>(argb);
+  out[3] = 0xFF;
+}
+
+// The canvas picture of a screen, RGBA; gives its width and height (0 x 0: a black screen).
+std::pair<int, int> RenderRgba(const ScreenState& screen, std::vector<uint8_t>& rgba) {
+  if (!screen.graphics.empty()) {
+    std::array<std::array<uint8_t, 4>, 256> colours{};
+    for (int i = 0; i < 256; ++i) PutRgba(Argb(screen.palette[i]), colours[i].data());
+    rgba.resize(screen.graphics.size() * 4);
+    for (std::size_t i = 0; i < screen.graphics.size(); ++i) {
+      std::memcpy(&rgba[i * 4], colours[screen.graphics[i]].data(), 4);
+    }
+    return {kGraphicsWidth, kGraphicsHeight};
+  }
+  const Picture picture = ScreenPicture(screen);
+  rgba.resize(picture.pixels.size() * 4);
+  for (std::size_t i = 0; i < picture.pixels.size(); ++i) PutRgba(picture.pixels[i], &rgba[i * 4]);
+  return {picture.width, picture.height};
+}
+
+// The state the page reads between its frames.
+struct PageState {
+  ScreenState shown;
+  uint32_t serial = 0;  // counts the records
+  uint32_t drawnSerial = UINT32_MAX;
+  std::vector<uint8_t> rgba;  // the latest record as the canvas takes it
+  int width = 0;
+  int height = 0;
+  std::string text;  // the text screen as text; empty in graphics mode
+  std::deque<KeyStroke> typed;
+  std::vector<uint64_t> holds;
+  bool stopRequested = false;
+  bool running = false;
+  int exitCode = -1;
+  std::string message;   // a refusal or stop of the last run
+  std::string warnings;  // the unknown settings it ignored, on one line
+  std::vector<std::pair<uint8_t, uint8_t>> keyboardAfterRun;
+  std::string json;
+};
+
+PageState& State() {
+  static PageState state;
+  return state;
+}
+
+void Show(Machine& machine) {
+  PageState& state = State();
+  state.shown = ScreenStateOf(machine);
+  ++state.serial;
+}
+
+class PageHost : public MachineHost {
+ public:
+  explicit PageHost(const Settings& settings)
+      : keys_(settings.keys), timing_(settings.machine.timing) {}
+
+  void Attach(Machine& machine) { machine_ = &machine; }
+  void TypeStartKeys() { TypeScripted(0); }
+
+  void RetraceBegins(uint64_t retrace) override {
+    PageState& state = State();
+    if (state.stopRequested) throw HostStop{kExitRestart, ""};
+    TypeScripted(retrace);
+    for (; !state.typed.empty(); state.typed.pop_front()) {
+      machine_->keyboardBios().Type(state.typed.front().character, state.typed.front().scan);
+    }
+    Show(*machine_);
+    if (std::find(state.holds.begin(), state.holds.end(), retrace) != state.holds.end()) {
+      PageHold(static_cast<double>(retrace));
+    }
+    if (timing_ == Timing::kVirtual && PageNowMs() - lastYieldMs_ >= kVirtualSliceMs) {
+      PageYield();
+      lastYieldMs_ = PageNowMs();
+    }
+  }
+
+  bool WriteStandardOutput(std::string_view dosBytes) override {
+    const std::string text = HostTextFromDos(dosBytes);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return true;
+  }
+
+ private:
+  void TypeScripted(uint64_t retrace) {
+    for (const uint64_t lost : keys_.TypeDue(machine_->keyboardBios(), retrace)) {
+      std::printf(
+          "rotdemo: warning: the keyboard buffer is full; the key scripted for retrace "
+          "%" PRIu64 " is lost\n",
+          lost);
+    }
+  }
+
+  KeyScript keys_;
+  Timing timing_;
+  Machine* machine_ = nullptr;
+  double lastYieldMs_ = 0;
+};
+
+// A setting as the page names it: timing for ROTDEMO_TIMING.
+std::string PageName(std::string line) {
+  const std::string prefix = "ROTDEMO_";
+  std::size_t at = 0;
+  while ((at = line.find(prefix, at)) != std::string::npos) {
+    line.erase(at, prefix.size());
+    for (; at < line.size() &&
+           (std::isupper(static_cast<unsigned char>(line[at])) || line[at] == '_');
+         ++at) {
+      line[at] = static_cast<char>(std::tolower(static_cast<unsigned char>(line[at])));
+    }
+  }
+  return line;
+}
+
+// The settings of "NAME=value" lines; the native host's own outputs have no place on a page.
+std::optional<Settings> PageSettings(const std::string& lines, std::string& error,
+                                     std::string& warnings) {
+  Environment environment;
+  std::istringstream stream(lines);
+  for (std::string line; std::getline(stream, line);) {
+    const std::size_t equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    environment[line.substr(0, equals)] = line.substr(equals + 1);
+  }
+  for (const char* name : {"ROTDEMO_DISPLAY", "ROTDEMO_RECORD", "ROTDEMO_DUMP"}) {
+    if (environment.count(name)) {
+      error = PageName(std::string(name)) + " is a setting of the native program only";
+      return std::nullopt;
+    }
+  }
+  SettingsOutcome outcome = ParseSettings(environment);
+  for (const std::string& warning : outcome.warnings) {
+    warnings += (warnings.empty() ? "" : "; ") + PageName(warning);
+  }
+  if (!outcome.settings) error = "bad setting " + PageName(outcome.error);
+  return outcome.settings;
+}
+
+int RunOnPage(const Settings& settings) {
+  PageState& state = State();
+  static PageClock clock;
+  MachineConfig config = settings.machine;
+  config.currentDirectory = kFolder;
+  config.hostClock = &clock;
+  PageHost host(settings);
+  Machine machine(config, &host);
+  host.Attach(machine);
+  host.TypeStartKeys();
+  int exitCode = 0;
+  try {
+    exitCode = RunProgram(machine, RotdemoProgram);
+  } catch (const HostStop& stop) {
+    exitCode = stop.exitCode;
+    state.message = stop.message;
+  } catch (const std::exception& fault) {
+    exitCode = kExitInternalFault;
+    state.message = std::string("the emulated PC stopped: ") + fault.what();
+  }
+  Show(machine);
+  state.keyboardAfterRun = machine.keyboardBios().Waiting();
+  return exitCode;
+}
+
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+extern "C" {
+
+// Runs the program with the settings ("NAME=value" lines); gives its exit code, 64 for a
+// refused setting, 75 when the page stopped it.
+EMSCRIPTEN_KEEPALIVE int rotdemo_run(const char* settingLines) {
+  PageState& state = State();
+  std::vector<uint64_t> holds = std::move(state.holds);
+  state = PageState{};
+  state.holds = std::move(holds);
+  const std::optional<Settings> settings =
+      PageSettings(settingLines, state.message, state.warnings);
+  if (!settings) {
+    state.exitCode = kExitBadSetting;
+    return state.exitCode;
+  }
+  state.running = true;
+  state.exitCode = RunOnPage(*settings);
+  state.running = false;
+  return state.exitCode;
+}
+
+// The next run stops at the start of this retrace, with its picture shown, until the page
+// lets it go on.
+EMSCRIPTEN_KEEPALIVE void rotdemo_hold_at(double retrace) {
+  State().holds.push_back(static_cast<uint64_t>(retrace));
+}
+
+// Ends the run at its next retrace.
+EMSCRIPTEN_KEEPALIVE void rotdemo_stop() { State().stopRequested = true; }
+
+// A key pressed on the page, by USB HID usage; modifiers: 1 Shift, 2 Ctrl, 4 Alt, 8 Caps Lock.
+// Gives 1 when it types a keystroke (typed at the next retrace).
+EMSCRIPTEN_KEEPALIVE int rotdemo_key(int usage, int modifiers) {
+  const KeyModifiers held{(modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0,
+                          (modifiers & 8) != 0};
+  const auto key = KeyStrokeFromUsbUsage(static_cast<uint16_t>(usage), held);
+  if (!key) return 0;
+  if (State().running) State().typed.push_back(*key);
+  return 1;
+}
+
+// Makes the canvas picture of the latest record, when it is new; gives its serial number.
+EMSCRIPTEN_KEEPALIVE uint32_t rotdemo_render() {
+  PageState& state = State();
+  if (state.drawnSerial == state.serial) return state.serial;
+  std::tie(state.width, state.height) = RenderRgba(state.shown, state.rgba);
+  state.text = state.shown.mode == kTextMode ? TerminalText(state.shown.text, false) : "";
+  state.drawnSerial = state.serial;
+  return state.serial;
+}
+
+EMSCRIPTEN_KEEPALIVE const uint8_t* rotdemo_pixels() { return State().rgba.data(); }
+EMSCRIPTEN_KEEPALIVE int rotdemo_width() { return State().width; }
+EMSCRIPTEN_KEEPALIVE int rotdemo_height() { return State().height; }
+EMSCRIPTEN_KEEPALIVE const char* rotdemo_text() { return State().text.c_str(); }
+
+// The run's state for the page and its tests, as JSON: the rendered record's retrace and mode,
+// whether the program runs, its exit code, the message, the keystrokes it left.
+EMSCRIPTEN_KEEPALIVE const char* rotdemo_state() {
+  PageState& state = State();
+  std::string json = "{\"retrace\":" + std::to_string(state.shown.retrace) +
+                     ",\"mode\":" + std::to_string(state.shown.mode) +
+                     ",\"running\":" + (state.running ? "true" : "false") +
+                     ",\"exitCode\":" + std::to_string(state.exitCode) +
+                     ",\"message\":" + JsonString(state.message) +
+                     ",\"warnings\":" + JsonString(state.warnings) + ",\"keyboard\":[";
+  for (std::size_t i = 0; i < state.keyboardAfterRun.size(); ++i) {
+    if (i) json += ',';
+    json += "[" + std::to_string(state.keyboardAfterRun[i].first) + "," +
+            std::to_string(state.keyboardAfterRun[i].second) + "]";
+  }
+  state.json = json + "]}";
+  return state.json.c_str();
+}
+
+}  // extern "C"

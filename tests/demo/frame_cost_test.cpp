@@ -1,0 +1,186 @@
+// What one frame costs on the period processors: each renderer's charge, at angles where the
+// number of drawn pixels is known, against the cost table's figures times the operations
+// counted here from the work each renderer is meant to do.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "demo/rotation.h"
+#include "graphics/graphics.h"
+#include "platform/cpu_costs.h"
+#include "platform/dos.h"
+#include "platform/pc.h"
+#include "tests/support/test_machine.h"
+
+namespace {
+
+constexpr uint64_t kPixels = 100 * 100;
+constexpr uint64_t kRows = 100;
+
+using OpCounts = std::map<CpuOp, uint64_t>;
+
+uint64_t CostOf(const OpCounts& counts, CpuModel model) {
+  uint64_t cycles = 0;
+  for (const auto& [op, count] : counts) {
+    const OpCost& cost = kOpCosts[static_cast<std::size_t>(op)];
+    cycles += count * (model == CpuModel::k386Dx33 ? cost.on386 : cost.on486);
+  }
+  return cycles;
+}
+
+// Per pixel, per row and per call, as each renderer's work is described.
+OpCounts NoTableCounts(uint64_t drawn) {
+  return {{CpuOp::kFpuLoadInteger, kPixels + kRows + 2},  // x, y; the angle and 180
+          {CpuOp::kFpuLoadExtended, 4 * kPixels},         // theta for each evaluation
+          {CpuOp::kFpuLoadPi, 1},
+          {CpuOp::kFpuSine, 2 * kPixels},
+          {CpuOp::kFpuCosine, 2 * kPixels},
+          {CpuOp::kFpuMultiply, 4 * kPixels + 1},
+          {CpuOp::kFpuDivide, 1},
+          {CpuOp::kFpuStoreExtended, 1},  // theta cut to 40 bits
+          {CpuOp::kFpuSubtract, kPixels},
+          {CpuOp::kFpuAdd, kPixels},
+          {CpuOp::kFpuStoreInteger, 2 * kPixels},
+          {CpuOp::kMultiply320, kPixels},
+          {CpuOp::kAdd, 2 * kPixels},
+          {CpuOp::kCompareBranch, 2 * kPixels},
+          {CpuOp::kMemoryRead, kPixels},
+          {CpuOp::kMemoryWrite, drawn},
+          {CpuOp::kLoopStep, kPixels + kRows}};
+}
+
+OpCounts WithTableCounts(uint64_t drawn) {
+  return {{CpuOp::kFpuLoadInteger, kPixels + kRows},
+          {CpuOp::kFpuLoadSingle, 2 * kPixels},  // c and s for each pixel
+          {CpuOp::kFpuMultiply, 4 * kPixels},
+          {CpuOp::kFpuSubtract, kPixels},
+          {CpuOp::kFpuAdd, kPixels},
+          {CpuOp::kFpuStoreInteger, 2 * kPixels},
+          {CpuOp::kMultiply320, kPixels},
+          {CpuOp::kAdd, 2 * kPixels + kRows},  // the row's start raised by 100
+          {CpuOp::kCompareBranch, 2 * kPixels},
+          {CpuOp::kMemoryRead, kPixels},
+          {CpuOp::kMemoryWrite, drawn},
+          {CpuOp::kLoopStep, kPixels + kRows}};
+}
+
+OpCounts OptimisedCounts(uint64_t drawn) {
+  const uint64_t products = 2 * kPixels + 2 * kRows;
+  return {{CpuOp::kFpuLoadInteger, kPixels + kRows},
+          {CpuOp::kFpuLoadSingle, 2},  // c and s, once
+          {CpuOp::kFpuMultiply, products},
+          {CpuOp::kFpuStoreInteger, products},
+          {CpuOp::kShift, 2 * kPixels + 2 * kRows},  // x 320 by two shifts and an add
+          // per pixel: the shifts' sum, P's two additions, the source position's step;
+          // per row: the shifts' sum, R's subtraction and addition
+          {CpuOp::kAdd, 4 * kPixels + 3 * kRows},
+          {CpuOp::kCompareBranch, 2 * kPixels},
+          {CpuOp::kMemoryRead, kPixels},
+          {CpuOp::kMemoryWrite, drawn},
+          {CpuOp::kLoopStep, kPixels + kRows}};
+}
+
+struct FrameCase {
+  const char* renderer;
+  void (*render)();
+  uint16_t angle;
+  uint64_t drawn;  // pixels inside the screen buffer
+  OpCounts (*counts)(uint64_t drawn);
+};
+
+// At the right angles every pixel is drawn; at 45 degrees the table renderer drops the 1,711
+// pixels with x + y >= 141.
+const FrameCase kFrameCases[] = {
+    {"RotateNoTable", RotateNoTable, 0, kPixels, NoTableCounts},
+    {"RotateNoTable", RotateNoTable, 90, kPixels, NoTableCounts},
+    {"RotateNoTable", RotateNoTable, 270, kPixels, NoTableCounts},
+    {"RotateWithTable", RotateWithTable, 0, kPixels, WithTableCounts},
+    {"RotateWithTable", RotateWithTable, 180, kPixels, WithTableCounts},
+    {"RotateWithTable", RotateWithTable, 45, kPixels - 1711, WithTableCounts},
+    {"RotateOptimised", RotateOptimised, 0, kPixels, OptimisedCounts},
+    {"RotateOptimised", RotateOptimised, 90, kPixels, OptimisedCounts},
+    {"RotateOptimised", RotateOptimised, 180, kPixels, OptimisedCounts},
+};
+
+const CpuModel kPeriodModels[] = {CpuModel::k386Dx33, CpuModel::k486Dx2_66};
+
+MachineConfig PeriodConfig(CpuModel model) {
+  MachineConfig config;
+  config.cpu = model;
+  return config;
+}
+
+class RendererChargeTest : public testing::TestWithParam<std::tuple<FrameCase, CpuModel>> {};
+
+std::string CaseName(const testing::TestParamInfo<std::tuple<FrameCase, CpuModel>>& info) {
+  const auto& [frame, model] = info.param;
+  return std::string(frame.renderer) + "At" + std::to_string(frame.angle) +
+         (model == CpuModel::k386Dx33 ? "On386" : "On486");
+}
+
+TEST_P(RendererChargeTest, OneFrameChargesTheTablesFiguresForTheRenderersWork) {
+  const auto& [frame, model] = GetParam();
+  TestMachine pc(PeriodConfig(model));
+  ScreenBuffer = GetMem(kScreenBufferBytes);
+  SourceImage = GetMem(kSourceImageBytes);
+  BuildTrigTables();
+  CurrentAngle = frame.angle;
+  Clock& clock = pc.machine().clock();
+  const uint64_t before = clock.ChargedCycles();
+  frame.render();
+  EXPECT_EQ(clock.ChargedCycles() - before, CostOf(frame.counts(frame.drawn), model));
+}
+
+INSTANTIATE_TEST_SUITE_P(RenderersAndModels, RendererChargeTest,
+                         testing::Combine(testing::ValuesIn(kFrameCases),
+                                          testing::ValuesIn(kPeriodModels)),
+                         CaseName);
+
+TEST(FrameCostTest, TablesCostTheirTwoEvaluationsPerDegree) {
+  TestMachine pc(PeriodConfig(CpuModel::k386Dx33));
+  const uint64_t before = pc.machine().clock().ChargedCycles();
+  BuildTrigTables();
+  const uint64_t angle = 360;
+  const OpCounts counts{{CpuOp::kFpuLoadInteger, 4 * angle},  // the degrees and 180, twice
+                        {CpuOp::kFpuLoadPi, 2 * angle},
+                        {CpuOp::kFpuMultiply, 2 * angle},
+                        {CpuOp::kFpuDivide, 2 * angle},
+                        {CpuOp::kFpuSine, angle},
+                        {CpuOp::kFpuCosine, angle},
+                        {CpuOp::kFpuStoreSingle, 2 * angle},
+                        {CpuOp::kLoopStep, angle}};
+  EXPECT_EQ(pc.machine().clock().ChargedCycles() - before, CostOf(counts, CpuModel::k386Dx33));
+}
+
+// Clearing the buffer in main memory, copying it into the VGA's at the bus's pace.
+TEST(FrameCostTest, ClearAndPresentChargeTheirSixteenThousandStoresEach) {
+  TestMachine pc(PeriodConfig(CpuModel::k386Dx33));
+  ScreenBuffer = GetMem(kScreenBufferBytes);
+  InitGraphics();
+  SetDrawTarget(ScreenBuffer);
+  Clock& clock = pc.machine().clock();
+  const auto cost = [](CpuOp op) { return uint64_t{kOpCosts[static_cast<std::size_t>(op)].on386}; };
+  uint64_t before = clock.ChargedCycles();
+  ClearBuffer(ScreenBuffer, 7);
+  EXPECT_EQ(clock.ChargedCycles() - before, 16000 * cost(CpuOp::kStoreDword));
+  before = clock.ChargedCycles();
+  PresentTarget();
+  EXPECT_EQ(clock.ChargedCycles() - before,
+            cost(CpuOp::kCompareBranch) + 16000 * cost(CpuOp::kVideoStoreDword));
+  // 4 bytes at 5 MB/s on a 33 MHz i386DX: 26.4 cycles.
+  EXPECT_EQ(cost(CpuOp::kVideoStoreDword), 26u);
+}
+
+TEST(FrameCostTest, OnTheHostNothingIsChargedAndTimeStandsStillWhileComputing) {
+  TestMachine pc;  // the host model
+  ScreenBuffer = GetMem(kScreenBufferBytes);
+  SourceImage = GetMem(kSourceImageBytes);
+  BuildTrigTables();
+  RotateNoTable();
+  EXPECT_EQ(pc.machine().clock().ChargedCycles(), 0u);
+  EXPECT_EQ(pc.machine().clock().NowNs(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+// Key positions (USB HID keyboard usages, what SDL's scancodes and the browser's key codes name)
+// as the keystrokes a PC's keyboard BIOS stores for a US keyboard.
+#include "host/key_positions.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct PositionCase {
+  uint16_t usage;
+  KeyModifiers modifiers;
+  std::optional<KeyStroke> key;
+};
+
+constexpr KeyModifiers kNone{};
+constexpr KeyModifiers kShift{true, false, false, false};
+constexpr KeyModifiers kCtrl{false, true, false, false};
+constexpr KeyModifiers kCaps{false, false, false, true};
+
+TEST(KeyPositionsTest, UsbUsagesTypeTheKeysAtTheirPlaceOnAUsKeyboard) {
+  const PositionCase cases[] = {
+      {0x04, kNone, KeyStroke{'a', 0x1E}},   {0x04, kShift, KeyStroke{'A', 0x1E}},
+      {0x1D, kCaps, KeyStroke{'Z', 0x2C}},   {0x06, kCtrl, KeyStroke{0x03, 0x2E}},
+      {0x1E, kShift, KeyStroke{'!', 0x02}},  {0x27, kNone, KeyStroke{'0', 0x0B}},
+      {0x2C, kNone, KeyStroke{' ', 0x39}},   {0x2D, kShift, KeyStroke{'_', 0x0C}},
+      {0x31, kNone, KeyStroke{'\\', 0x2B}},  {0x33, kNone, KeyStroke{';', 0x27}},
+      {0x35, kShift, KeyStroke{'~', 0x29}},  {0x38, kNone, KeyStroke{'/', 0x35}},
+      {0x28, kShift, KeyStroke{0x0D, 0x1C}}, {0x58, kNone, KeyStroke{0x0D, 0x1C}},
+      {0x29, kNone, KeyStroke{0x1B, 0x01}},  {0x3A, kNone, KeyStroke{0, 0x3B}},
+      {0x45, kNone, KeyStroke{0, 0x86}},     {0x52, kNone, KeyStroke{0, 0x48}},
+      {0x4C, kNone, KeyStroke{0, 0x53}},     {0x32, kNone, std::nullopt},
+      {0x39, kNone, std::nullopt},           {0x64, kNone, std::nullopt},
+      {0xE1, kNone, std::nullopt},           {0x00, kNone, std::nullopt},
+  };
+  for (const PositionCase& c : cases) {
+    EXPECT_EQ(KeyStrokeFromUsbUsage(c.usage, c.modifiers), c.key) << "usage " << c.usage;
+  }
+}
+
+}  // namespace

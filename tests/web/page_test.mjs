@@ -1,0 +1,388 @@
+// The web page in headless Chromium (the system's browser, driven by playwright-core), checked
+// against the native program's runs of the same settings.
+//
+//   node page_test.mjs SITE NATIVE_BINARY SOURCE_DIR WORK_DIR
+//
+// SITE is the built page's folder, NATIVE_BINARY the native rotdemo, WORK_DIR a scratch folder
+// for the native runs and the screenshots of failures.
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import { chromium } from 'playwright-core';
+
+const [site, nativeBinary, sourceDir, workDir] = process.argv.slice(2).map((p) => path.resolve(p));
+const assets = path.join(sourceDir, 'assets');
+const hostileFile = path.join(sourceDir, 'fuzz/corpus/pcx/too_big.pcx');
+const budgetBytes = 400 * 1024;
+const firstFrameLimitMs = 1000;
+const refreshHz = 70.086;
+const busyLimit = 0.25; // of the page's main thread, while a frame is drawn at every retrace
+const cpuLimit = 0.5; // of one core, for all the browser's processes together
+
+// ---- the native program's runs
+
+function runNative(folder, variables) {
+  const env = { PATH: process.env.PATH, ROTDEMO_DISPLAY: 'headless', ...variables };
+  const run = spawnSync(nativeBinary, [], { cwd: folder, env, encoding: 'utf8' });
+  if (run.error) throw run.error;
+  const screen = run.stderr.split('\n').filter((line) => !line.startsWith('rotdemo: ')).join('\n');
+  return { exitCode: run.status, screen: screen.replace(/\n$/, '') };
+}
+
+function folderWith(name, file) {
+  const folder = fs.mkdtempSync(path.join(workDir, `${name}-`));
+  if (file) fs.copyFileSync(file, path.join(folder, 'QUENABEL.PCX'));
+  return folder;
+}
+
+// ---- a static server for the page's folder (what tools/run-web.sh serves with Python)
+
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+function serve(folder) {
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname).replace(/^\/$/, '/index.html');
+    const file = path.join(folder, path.normalize(name));
+    if (!file.startsWith(folder) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    response.end(fs.readFileSync(file));
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// ---- the page
+
+let browser;
+let address;
+
+// A page with its console kept; an error in it fails the test that opened it.
+async function openPage(query) {
+  const page = await browser.newPage({ viewport: { width: 1280, height: 720 } });
+  page.log = [];
+  page.on('console', (message) => page.log.push(`${message.type()}: ${message.text()}`));
+  page.on('response', (r) => { if (r.status() >= 400) page.log.push(`error: HTTP ${r.status()} ${r.url()}`); });
+  page.on('pageerror', (error) => page.log.push(`pageerror: ${error.message}`));
+  await page.goto(`${address}/${query}`);
+  return page;
+}
+
+function state(page) {
+  return page.evaluate(() => window.rotdemo.state());
+}
+
+async function until(page, what, test, timeoutMs = 20000) {
+  const start = Date.now();
+  for (;;) {
+    const value = await page.evaluate(() => ({
+      held: window.rotdemo.held(),
+      state: window.rotdemo.state(),
+      status: document.getElementById('status').textContent,
+      text: document.getElementById('text').textContent,
+    }));
+    if (value.state && test(value)) return value;
+    if (Date.now() - start > timeoutMs) throw new Error(`timed out waiting for ${what}: ${JSON.stringify(value)}`);
+    await page.waitForTimeout(20);
+  }
+}
+
+const ended = (value) => value.state.exitCode >= 0 && !value.state.running;
+
+// The canvas's pixels against a capture's, both read in the page (RGBA, no colour management).
+function compareWithCapture(page, capture) {
+  return page.evaluate(async (base64) => {
+    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const image = await createImageBitmap(new Blob([bytes], { type: 'image/png' }),
+      { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+    const canvas = document.getElementById('screen');
+    if (canvas.width !== image.width || canvas.height !== image.height) {
+      return `canvas ${canvas.width}x${canvas.height}, capture ${image.width}x${image.height}`;
+    }
+    const scratch = new OffscreenCanvas(image.width, image.height).getContext('2d');
+    scratch.drawImage(image, 0, 0);
+    const want = scratch.getImageData(0, 0, image.width, image.height).data;
+    const got = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let differ = 0;
+    let first = -1;
+    for (let i = 0; i < want.length; i += 4) {
+      if (want[i] !== got[i] || want[i + 1] !== got[i + 1] || want[i + 2] !== got[i + 2]) {
+        if (first < 0) first = i / 4;
+        ++differ;
+      }
+    }
+    return differ === 0 ? null : `${differ} pixels differ, the first at (${first % image.width}, ${Math.floor(first / image.width)})`;
+  }, fs.readFileSync(capture).toString('base64'));
+}
+
+// What the page shows, screenshot and scaled back (320 x 200 shown at 4:3), against the canvas.
+async function compareShownWithCanvas(page) {
+  const shot = await page.locator('#screen').screenshot();
+  return page.evaluate(async (base64) => {
+    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const image = await createImageBitmap(new Blob([bytes], { type: 'image/png' }),
+      { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+    const scratch = new OffscreenCanvas(image.width, image.height).getContext('2d');
+    scratch.drawImage(image, 0, 0);
+    const shown = scratch.getImageData(0, 0, image.width, image.height).data;
+    const canvas = document.getElementById('screen');
+    const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    if (image.width * 3 !== image.height * 4 || image.width % 320 !== 0) {
+      return `shown at ${image.width}x${image.height}, not an integer multiple of 320x240`;
+    }
+    const sx = image.width / canvas.width;
+    const sy = image.height / canvas.height;
+    for (let y = 0; y < canvas.height; ++y) {
+      for (let x = 0; x < canvas.width; ++x) {
+        const at = (Math.floor((y + 0.5) * sy) * image.width + Math.floor((x + 0.5) * sx)) * 4;
+        const from = (y * canvas.width + x) * 4;
+        for (let c = 0; c < 3; ++c) {
+          if (shown[at + c] !== pixels[from + c]) return `pixel (${x}, ${y}) is shown otherwise`;
+        }
+      }
+    }
+    return null;
+  }, shot.toString('base64'));
+}
+
+// ---- the tests
+
+const tests = {};
+
+tests['the page files fit the budget, gzip-compressed'] = async () => {
+  let total = 0;
+  for (const name of fs.readdirSync(site)) {
+    total += zlib.gzipSync(fs.readFileSync(path.join(site, name)), { level: 9 }).length;
+  }
+  console.log(`  ${(total / 1024).toFixed(1)} KiB gzip-compressed, budget ${budgetBytes / 1024} KiB`);
+  if (total > budgetBytes) throw new Error(`${total} bytes over the budget of ${budgetBytes}`);
+};
+
+tests['the canvas at chosen retraces equals the native captures, in all three phases'] = async () => {
+  const frames = path.join(workDir, 'frames');
+  fs.rmSync(frames, { recursive: true, force: true });
+  // On the default processor model the phases draw a frame every 55, 14 and 10 retraces; these
+  // are the first frames, frames of each phase and retraces between them.
+  const keys = '120,240,360';
+  const native = runNative(assets, { ROTDEMO_KEYS: keys, ROTDEMO_RECORD: frames });
+  if (native.exitCode !== 0) throw new Error(`the native run ended with ${native.exitCode}`);
+  const retraces = [2, 5, 59, 114, 150, 169, 183, 211, 250, 263, 303, 353];
+  const page = await openPage(`?timing=virtual&keys=${keys}&hold=${retraces.join(',')}`);
+  for (const retrace of retraces) {
+    await until(page, `retrace ${retrace}`, (v) => v.held === retrace);
+    const capture = path.join(frames, `${String(retrace).padStart(6, '0')}.png`);
+    const difference = await compareWithCapture(page, capture);
+    if (difference) throw new Error(`retrace ${retrace}: ${difference}`);
+    if (retrace === 183) {
+      const shown = await compareShownWithCanvas(page);
+      if (shown) throw new Error(`retrace 183 on the page: ${shown}`);
+    }
+    await page.evaluate(() => window.rotdemo.resume());
+  }
+  const end = await until(page, 'the end of the run', ended);
+  if (end.state.exitCode !== 0) throw new Error(`exit code ${end.state.exitCode}`);
+  return page;
+};
+
+tests['typed keys end the phases, and the last stays in the keyboard buffer'] = async () => {
+  const native = runNative(assets, { ROTDEMO_KEYS: '30,60,90:x', ROTDEMO_DUMP: path.join(workDir, 'keys.json') });
+  const dump = JSON.parse(fs.readFileSync(path.join(workDir, 'keys.json'), 'utf8'));
+  const page = await openPage('?timing=virtual');
+  await until(page, 'the first phase', (v) => v.state.mode === 0x13 && v.state.retrace > 5);
+  await page.locator('#screen').click(); // a click types Space
+  await page.waitForTimeout(100);
+  await page.keyboard.press('Enter');
+  await page.waitForTimeout(100);
+  await page.keyboard.press('x');
+  const end = await until(page, 'the end of the run', ended);
+  if (end.state.exitCode !== native.exitCode) throw new Error(`exit code ${end.state.exitCode}, native ${native.exitCode}`);
+  const left = JSON.stringify(end.state.keyboard);
+  if (left !== JSON.stringify(dump.keyboard_buffer)) throw new Error(`keyboard buffer ${left}, native ${JSON.stringify(dump.keyboard_buffer)}`);
+  if (end.state.mode !== dump.video_mode) throw new Error(`mode ${end.state.mode}, native ${dump.video_mode}`);
+  return page;
+};
+
+const missingReport = "Erreur lors de chargement d'une image PCX :\n└> Fichier introuvable.\n(fichier:'Quenabel.pcx')";
+
+tests['picture=none shows the missing-file report'] = async () => {
+  const native = runNative(folderWith('empty'), {});
+  if (native.screen !== missingReport) throw new Error(`the native report reads ${JSON.stringify(native.screen)}`);
+  const page = await openPage('?picture=none');
+  const end = await until(page, 'the report', ended);
+  if (end.text !== missingReport) throw new Error(`the page shows ${JSON.stringify(end.text)}`);
+  if (end.state.exitCode !== native.exitCode) throw new Error(`exit code ${end.state.exitCode}, native ${native.exitCode}`);
+  if (end.state.mode !== 3) throw new Error(`mode ${end.state.mode}`);
+  return page;
+};
+
+// Drops a file on the page as a person would.
+function drop(page, file) {
+  return page.evaluate(([base64, name]) => {
+    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([bytes], name));
+    document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, [fs.readFileSync(file).toString('base64'), path.basename(file)]);
+}
+
+tests['a dropped hostile PCX shows its report, and the page goes on'] = async () => {
+  const native = runNative(folderWith('hostile', hostileFile), {});
+  const page = await openPage('?timing=virtual');
+  await until(page, 'the first phase', (v) => v.state.mode === 0x13);
+  await drop(page, hostileFile);
+  const report = await until(page, 'the report', (v) => ended(v) && v.text !== '');
+  if (report.text !== native.screen) throw new Error(`the page shows ${JSON.stringify(report.text)}, native ${JSON.stringify(native.screen)}`);
+  if (report.state.exitCode !== native.exitCode) throw new Error(`exit code ${report.state.exitCode}, native ${native.exitCode}`);
+  await drop(page, path.join(assets, 'Quenabel.pcx'));
+  await until(page, 'the first phase again', (v) => v.state.running && v.state.mode === 0x13 && v.state.retrace > 3);
+  for (let i = 0; i < 3; ++i) {
+    await page.keyboard.press('Space');
+    await page.waitForTimeout(100);
+  }
+  const end = await until(page, 'the end of the run', ended);
+  if (end.state.exitCode !== 0) throw new Error(`exit code ${end.state.exitCode} after the good picture`);
+  return page;
+};
+
+// The retraces reported and the page's busy time over five seconds of phase 3, in real timing.
+// The CPU time so far of this test's processes below it (the browser's), in seconds.
+function browserCpuSeconds() {
+  const children = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const fields = fs.readFileSync(`/proc/${entry}/stat`, 'utf8').replace(/^.*\) /, '').split(' ');
+      children.set(Number(entry), { parent: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]) });
+    } catch {
+      // a process that ended meanwhile
+    }
+  }
+  const below = new Set([process.pid]);
+  let ticks = 0;
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const [pid, info] of children) {
+      if (!below.has(pid) && below.has(info.parent)) {
+        below.add(pid);
+        ticks += info.ticks;
+        grew = true;
+      }
+    }
+  }
+  return ticks / 100; // USER_HZ
+}
+
+async function measureRealTiming(page) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Performance.enable');
+  const sample = async () => ({
+    at: await page.evaluate(() => performance.now()),
+    retrace: (await state(page)).retrace,
+    task: (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value,
+    cpu: browserCpuSeconds(),
+  });
+  const begin = await sample();
+  await page.waitForTimeout(5000);
+  const end = await sample();
+  const seconds = (end.at - begin.at) / 1000;
+  return { retraces: end.retrace - begin.retrace, seconds, rate: (end.retrace - begin.retrace) / seconds, busy: (end.task - begin.task) / seconds, cpu: (end.cpu - begin.cpu) / seconds };
+}
+
+tests['in real timing the page holds the retrace rate and sleeps while the program waits'] = async () => {
+  // The host's own speed, no slowdown: phase 3 draws a frame at every retrace, so the retraces reported lag by none,
+  // and waits for the next retrace for most of each.
+  const page = await openPage('?keys=1,2&cpu=host&slowdown=1');
+  await until(page, 'phase 3', (v) => v.state.retrace >= 20);
+  const firstFrameMs = await page.evaluate(() => window.rotdemo.firstFrameMs);
+  console.log(`  first frame ${firstFrameMs.toFixed(0)} ms after the page's start`);
+  if (firstFrameMs > firstFrameLimitMs) throw new Error(`the first frame came after ${firstFrameMs} ms`);
+  const run = await measureRealTiming(page);
+  console.log(`  ${run.retraces} retraces in ${run.seconds.toFixed(2)} s (${run.rate.toFixed(2)} Hz), the page busy ${(run.busy * 100).toFixed(1)}% of the time, the browser's processes ${(run.cpu * 100).toFixed(1)}% of a core`);
+  if (Math.abs(run.rate - refreshHz) > 1) throw new Error(`${run.rate.toFixed(2)} retraces a second`);
+  if (run.busy > busyLimit) throw new Error(`the page was busy ${(run.busy * 100).toFixed(1)}% of the time`);
+  if (run.cpu > cpuLimit) throw new Error(`the browser took ${(run.cpu * 100).toFixed(1)}% of a core`);
+  return page;
+};
+
+tests['a refused setting is one line on the page, as the native refusal'] = async () => {
+  let page = null;
+  for (const [name, value] of [['timing', 'sometimes'], ['cpu', 'z80'], ['keys', '5:Fn']]) {
+    const variable = `ROTDEMO_${name.toUpperCase()}`;
+    const native = spawnSync(nativeBinary, [], { env: { ROTDEMO_DISPLAY: 'headless', [variable]: value }, encoding: 'utf8' });
+    page = await openPage(`?${name}=${encodeURIComponent(value)}`);
+    const end = await until(page, 'the refusal', ended);
+    const want = native.stderr.trim().replace('rotdemo: ', '').replace(variable, name);
+    if (end.status !== want) throw new Error(`the page says ${JSON.stringify(end.status)}, want ${JSON.stringify(want)}`);
+  }
+  const typo = await openPage('?timming=virtual&picture=none');
+  const warned = await until(typo, 'the warning', (v) => v.status.includes('Warning'));
+  if (!warned.status.includes('timming is not a setting of rotdemo (a typo?); ignored')) {
+    throw new Error(`the page says ${JSON.stringify(warned.status)}`);
+  }
+  return page;
+};
+
+// Hides the page as a browser does for a tab in the background (headless pages never are).
+function setHidden(page, hidden) {
+  return page.evaluate((value) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => value });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}
+
+tests['a hidden page pauses the emulated PC and its clock'] = async () => {
+  const page = await openPage('?keys=1,2&slowdown=1');
+  await until(page, 'phase 3', (v) => v.state.retrace >= 20);
+  await setHidden(page, true);
+  await page.waitForTimeout(100);
+  const hidden = (await state(page)).retrace;
+  await page.waitForTimeout(1000);
+  const stillHidden = (await state(page)).retrace;
+  if (stillHidden !== hidden) throw new Error(`retraces went on while hidden: ${hidden} to ${stillHidden}`);
+  await setHidden(page, false);
+  await page.waitForTimeout(500);
+  const shown = (await state(page)).retrace;
+  // Half a second shown again is about 35 retraces; the hidden second is not caught up.
+  if (shown - hidden < 20 || shown - hidden > 50) throw new Error(`${shown - hidden} retraces in the half second after`);
+  return page;
+};
+
+// ---- the run
+
+fs.mkdirSync(workDir, { recursive: true });
+const server = await serve(site);
+address = `http://127.0.0.1:${server.address().port}`;
+browser = await chromium.launch({
+  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+  args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync'],
+});
+let failed = 0;
+for (const [name, test] of Object.entries(tests)) {
+  const started = Date.now();
+  let page = null;
+  try {
+    page = await test();
+    const errors = page ? page.log.filter((line) => /^(error|pageerror)/.test(line)) : [];
+    if (errors.length) throw new Error(`errors in the page's console:\n    ${errors.join('\n    ')}`);
+    console.log(`ok   ${name} (${Date.now() - started} ms)`);
+  } catch (error) {
+    ++failed;
+    console.log(`FAIL ${name}: ${error.message}`);
+    const pages = browser.contexts().flatMap((c) => c.pages());
+    const last = page || pages[pages.length - 1];
+    if (last) {
+      const shot = path.join(workDir, `failure-${Object.keys(tests).indexOf(name)}.png`);
+      await last.screenshot({ path: shot }).catch(() => {});
+      console.log(`  screenshot: ${shot}`);
+      console.log(`  the page's console:\n    ${(last.log || []).join('\n    ') || '(empty)'}`);
+    }
+  }
+  for (const context of browser.contexts()) for (const p of context.pages()) await p.close();
+}
+await browser.close();
+server.close();
+console.log(`web: ${Object.keys(tests).length - failed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the web page into build/web/ (a static folder: index.html, page.js, rotdemo.js,
+# rotdemo.wasm and Quenabel.pcx) with Debian's Emscripten, then serves it on 127.0.0.1 with
+# Python's http.server. --build only builds. The port is the last argument (default 8000).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build_only=false
+if [[ "${1:-}" == "--build" ]]; then
+  build_only=true
+  shift
+fi
+port=${1:-8000}
+
+"$root/tools/install-deps.sh" web
+# Emscripten's JavaScript optimiser finds Debian's acorn there.
+export NODE_PATH=/usr/share/nodejs
+log="$root/build/web-build.log"
+mkdir -p "$root/build"
+if ! { emcmake cmake -S "$root" -B "$root/build/web-cmake" -DCMAKE_BUILD_TYPE=Release \
+  -DROTDEMO_WEB_SITE="$root/build/web" &&
+  cmake --build "$root/build/web-cmake" -j"$(nproc)"; } >"$log" 2>&1; then
+  tail -40 "$log" >&2
+  echo "rotdemo: the web build failed; its whole log is $log" >&2
+  exit 1
+fi
+$build_only && exit 0
+
+echo "rotdemo: the page is at http://127.0.0.1:${port}/ (Ctrl+C stops the server)"
+cd "$root/build/web"
+exec python3 -m http.server "$port" --bind 127.0.0.1
