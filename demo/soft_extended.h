@@ -116,9 +116,12 @@ constexpr Extended FromInteger(int32_t value) {
   return WithSign(magnitude << shift, -shift, static_cast<uint32_t>(value) >> 31);
 }
 
-Extended SingleNaN(uint64_t fraction, bool negative);
+// The out-of-line operations read no memory and write none (const): so a caller's loop may keep
+// its own variables in registers across their calls, which it would otherwise have to store
+// and load again around each, even on paths it rarely takes.
+[[gnu::const]] Extended SingleNaN(uint64_t fraction, bool negative);
 // Subnormals, zeros, infinities and NaNs: in the source file.
-Extended FromUnusualSingle(float value);
+[[gnu::const]] Extended FromUnusualSingle(float value);
 
 inline Extended FromSingle(float value) {
   const auto bits = BitCast<uint32_t>(value);
@@ -149,8 +152,8 @@ constexpr bool AreShort(Extended a, Extended b) {
   return ((a.significand | b.significand) & 0xFFFFFFFF) == 0;
 }
 
-Extended MultiplySpecial(Extended a, Extended b);
-Extended AddSpecial(Extended a, Extended b);
+[[gnu::const]] Extended MultiplySpecial(Extended a, Extended b);
+[[gnu::const]] Extended AddSpecial(Extended a, Extended b);
 
 // Every other finite case, with 128-bit products and sums. Inline, as calls in the renderers'
 // loops would cost them more in saved registers than these cost in code.
@@ -238,7 +241,7 @@ inline Extended Add(Extended a, Extended b) {
 
 inline Extended Subtract(Extended a, Extended b) { return Add(a, Negate(b)); }
 
-Extended Divide(Extended a, Extended b);
+[[gnu::const]] Extended Divide(Extended a, Extended b);
 
 // significand >> shift (shift >= 1), rounded to nearest with ties to even.
 constexpr uint64_t RoundShiftRight(uint64_t significand, int shift) {
@@ -248,7 +251,7 @@ constexpr uint64_t RoundShiftRight(uint64_t significand, int shift) {
   return kept + ((dropped > kHalf || (dropped == kHalf && (kept & 1) != 0)) ? 1 : 0);
 }
 
-int32_t RoundToInt32Wide(Extended value);
+[[gnu::const]] int32_t RoundToInt32Wide(Extended value);
 
 // Nearest, ties to even; 80000000h (the integer indefinite) when out of range or NaN. Values
 // from 1 to below 2^30 in magnitude, most of the renderers' ones, take one shift and a
@@ -270,7 +273,7 @@ inline int32_t RoundToInt32(Extended value) {
   return RoundToInt32Wide(value);
 }
 
-float RoundToSingle(Extended value);
+[[gnu::const]] float RoundToSingle(Extended value);
 
 // The upper 40 bits of the significand, plus 1 when the highest dropped bit is 1.
 constexpr Extended CutTo40BitSignificand(Extended value) {
