@@ -1,6 +1,7 @@
-// libFuzzer target for LoadPcx: each input is the picture file, loaded on a fresh emulated PC
-// into the demonstration's 100 x 100 target. A report or a runtime stop (ProgramExit) is a
-// normal end; a crash, a sanitizer finding or an exception of another kind is a finding.
+// libFuzzer target for LoadPcx: each input is the picture file and the target it is loaded into
+// (pcx_fuzz_input.h), on a fresh emulated PC. A report or a runtime stop (ProgramExit) is a
+// normal end; a crash, a sanitizer finding (a write outside the loader's areas among them), a
+// written guard or an exception of another kind is a finding.
 #include <unistd.h>
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "console/console.h"
 #include "console/reports.h"
+#include "fuzz/pcx_fuzz_input.h"
 #include "image/byte_reader.h"
 #include "image/pcx.h"
 #include "platform/dos.h"
@@ -35,19 +37,24 @@ const std::filesystem::path& Folder() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::optional<PcxFuzzInput> input = SplitPcxFuzzInput({data, size});
+  if (!input) return -1;  // not an input: kept out of the corpus
   std::ofstream(Folder() / "QUENABEL.PCX", std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+      .write(reinterpret_cast<const char*>(input->file.data()),
+             static_cast<std::streamsize>(input->file.size()));
   MachineConfig config;
   config.currentDirectory = Folder();
+  config.freeMemoryBytes = PcxFuzzFreeMemory(*input);
   Machine machine(config);
   MachineScope scope(machine);
   InitConsole();
   InitReports();
   ImageFile = DosFile{};
+  PcxFuzzArea area(*input);
   try {
-    const FarPtr target = GetMem(10000);
-    LoadPcx(target, 100, 100, Cp437("Quenabel"));
+    LoadPcx(area.target(), input->targetWidth, input->targetHeight, Cp437("Quenabel"));
   } catch (const ProgramExit&) {
   }
+  if (!area.GuardIntact()) std::abort();
   return 0;
 }

@@ -11,6 +11,8 @@ class Display {
   // At the start of every retrace, after that retrace's capture and scripted keys. May show the
   // screen, type a person's keys into the keyboard BIOS, or end the run by throwing HostStop.
   virtual void RetraceBegins(const ScreenState& screen, KeyboardBios& keyboard) = 0;
+  // While the machine sleeps, at least every 20 ms: may end the run by throwing HostStop.
+  virtual void WhileSleeping() {}
   // Whether a person can type keys; when not, a run without scripted keys left cannot go on.
   virtual bool TakesKeys() const = 0;
 };

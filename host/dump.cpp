@@ -1,9 +1,9 @@
 #include "host/dump.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include <cstdio>
 #include <utility>
+
+#include "host/output_files.h"
 
 namespace {
 
@@ -93,12 +93,14 @@ std::string DumpJson(const MachineDump& dump) {
 }
 
 bool WriteDump(const std::filesystem::path& file, const MachineDump& dump, std::string& error) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (out) {
-    out << DumpJson(dump);
-    out.close();
-  }
-  if (out) return true;
-  error = "cannot write the dump " + file.string() + ": " + std::strerror(errno);
-  return false;
+  const std::string json = DumpJson(dump);
+  std::string reason;
+  const bool written = WriteFileWhole(
+      file,
+      [&json](std::FILE* stream, std::string&) {
+        return std::fwrite(json.data(), 1, json.size(), stream) == json.size();
+      },
+      reason);
+  if (!written) error = "cannot write the dump " + file.string() + ": " + reason;
+  return written;
 }

@@ -31,5 +31,6 @@ std::string DumpJson(const MachineDump& dump);
 // A JSON string literal of UTF-8 text.
 std::string JsonString(std::string_view utf8);
 
-// False, with the reason in error, when the file cannot be written.
+// Writes the dump whole or not at all. False, with the reason in error, when the file cannot be
+// written.
 bool WriteDump(const std::filesystem::path& file, const MachineDump& dump, std::string& error);

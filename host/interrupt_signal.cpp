@@ -4,20 +4,40 @@
 
 namespace {
 
-volatile sig_atomic_t interruptRequested = 0;
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-void OnInterrupt(int) { interruptRequested = 1; }
+volatile sig_atomic_t requestedSignal = 0;
+
+void OnStopSignal(int signal) {
+  if (requestedSignal == 0) requestedSignal = signal;
+}
 
 }  // namespace
 
-void InstallInterruptHandler() {
+void InstallStopHandlers() {
   struct sigaction action {};
-  action.sa_handler = OnInterrupt;
+  action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
+  // Reads and writes resume; every sleep is cut short by the signal all the same.
   action.sa_flags = SA_RESETHAND | SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
+  for (const int signal : kStopSignals) sigaction(signal, &action, nullptr);
 }
 
-bool InterruptRequested() { return interruptRequested != 0; }
+int RequestedStopSignal() { return requestedSignal; }
 
-void ResetInterruptRequest() { interruptRequested = 0; }
+void ResetStopRequest() { requestedSignal = 0; }
+
+const char* StopSignalDescription(int signal) {
+  switch (signal) {
+    case SIGINT:
+      return "interrupted (Ctrl+C)";
+    case SIGTERM:
+      return "stopped by SIGTERM";
+    case SIGHUP:
+      return "stopped by SIGHUP (the terminal went away)";
+    case SIGQUIT:
+      return "stopped by SIGQUIT";
+    default:
+      return "stopped by a signal";
+  }
+}

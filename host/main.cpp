@@ -2,12 +2,13 @@
 // see after the run (the text screen on standard error, the dump).
 #include <unistd.h>
 
-#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -17,16 +18,21 @@
 #include "host/exit_codes.h"
 #include "host/installed_picture.h"
 #include "host/interrupt_signal.h"
+#include "host/output_files.h"
 #include "host/rotdemo_run.h"
 #include "host/settings.h"
 #include "host/text_screen.h"
 #include "host/window_display.h"
 #include "platform/pc/machine.h"
 #include "platform/pc_map.h"
+#include "platform/text.h"
 
 extern char** environ;
 
 namespace {
+
+// The picture the program loads, as a DOS name in its current directory.
+constexpr const char* kPictureDosName = "QUENABEL.PCX";
 
 void SayLine(const std::string& line) { std::fprintf(stderr, "rotdemo: %s\n", line.c_str()); }
 
@@ -36,12 +42,32 @@ bool ColourTerminal() {
   return isatty(STDERR_FILENO) && !(noColour && *noColour);
 }
 
-// The dump file must be writable before the run is worth starting.
-bool DumpFileWritable(const std::filesystem::path& file, std::string& error) {
-  std::FILE* stream = std::fopen(file.c_str(), "a");
-  if (stream && std::fclose(stream) == 0) return true;
-  error = "cannot write the dump " + file.string() + ": " + std::strerror(errno);
-  return false;
+// The host path of the picture the program reads (its DOS name matches without regard to
+// case), or an empty path when there is none.
+std::filesystem::path PicturePath(const std::filesystem::path& here) {
+  std::error_code unreadable;
+  for (const auto& entry : std::filesystem::directory_iterator(here, unreadable)) {
+    if (EqualsIgnoringCase(entry.path().filename().string(), kPictureDosName)) return entry.path();
+  }
+  return {};
+}
+
+// The output paths, checked before the run is worth starting: nothing, or the exit code.
+std::optional<int> RefuseOutputPaths(const Settings& settings) {
+  std::optional<OutputRefusal> refusal;
+  if (settings.recordFolder) refusal = PrepareRecordFolder(*settings.recordFolder);
+  if (!refusal && settings.dumpFile)
+    refusal = PrepareDumpFile(*settings.dumpFile, PicturePath(settings.machine.currentDirectory));
+  if (!refusal) return std::nullopt;
+  SayLine(refusal->message);
+  return refusal->exitCode;
+}
+
+// A write to a closed pipe or past the file size limit fails with an error we report, instead
+// of ending the process.
+void IgnoreWriteSignals() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 std::unique_ptr<Display> OpenDisplay(const Settings& settings) {
@@ -73,22 +99,14 @@ int FinishRun(Machine& machine, const Settings& settings, int exitCode) {
 }
 
 int Run(Settings settings) {
-  std::string error;
-  if (settings.recordFolder && !PrepareRecordFolder(*settings.recordFolder, error)) {
-    SayLine(error);
-    return kExitCannotWrite;
-  }
-  if (settings.dumpFile && !DumpFileWritable(*settings.dumpFile, error)) {
-    SayLine(error);
-    return kExitCannotWrite;
-  }
-  InstallInterruptHandler();
-  const std::unique_ptr<Display> display = OpenDisplay(settings);
-  if (!display) return kExitNoDisplay;
-
   std::error_code noDirectory;
   const std::filesystem::path here = std::filesystem::current_path(noDirectory);
   if (!noDirectory) settings.machine.currentDirectory = here;
+  if (const std::optional<int> refused = RefuseOutputPaths(settings)) return *refused;
+  InstallStopHandlers();
+  const std::unique_ptr<Display> display = OpenDisplay(settings);
+  if (!display) return kExitNoDisplay;
+
   RotdemoRun run(settings, *display);
   const RunOutcome outcome = run.Run(RotdemoProgram);
   const int exitCode = FinishRun(run.machine(), settings, outcome.exitCode);
@@ -97,9 +115,7 @@ int Run(Settings settings) {
   return exitCode;
 }
 
-}  // namespace
-
-int main() {
+int SettingsAndRun() {
   const SettingsOutcome outcome = ParseSettings(RotdemoVariables(environ));
   for (const std::string& warning : outcome.warnings) SayLine("warning: " + warning);
   if (!outcome.settings) {
@@ -107,4 +123,17 @@ int main() {
     return kExitBadSetting;
   }
   return Run(*outcome.settings);
+}
+
+}  // namespace
+
+int main() {
+  IgnoreWriteSignals();
+  try {
+    return SettingsAndRun();
+  } catch (const std::bad_alloc&) {
+    // Before the machine exists, or while its dump is made: there is no dump to write then.
+    std::fprintf(stderr, "rotdemo: %s\n", kOutOfMemoryMessage);
+    return kExitOutOfMemory;
+  }
 }

@@ -7,8 +7,9 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
-#include <vector>
+#include <string>
+
+#include "host/output_files.h"
 
 namespace {
 
@@ -60,18 +61,17 @@ bool WriteIndexedPng(const std::filesystem::path& file, int width, int height,
   for (int i = 0; i < 256; ++i) {
     colours[i] = {Dac6To8(palette[i].red), Dac6To8(palette[i].green), Dac6To8(palette[i].blue)};
   }
-  std::FILE* stream = std::fopen(file.c_str(), "wb");
-  if (!stream) {
-    error = "cannot create " + file.string() + ": " + std::strerror(errno);
-    return false;
-  }
-  PngFailure failure{};
-  const bool encoded = EncodePng(stream, width, height, pixels, colours, failure);
-  const bool flushed = std::fflush(stream) == 0 && !std::ferror(stream);
-  const int flushError = errno;
-  const bool closed = std::fclose(stream) == 0;
-  if (encoded && flushed && closed) return true;
-  error = "cannot write " + file.string() + ": " +
-          (!encoded && failure.message[0] ? failure.message : std::strerror(flushError));
-  return false;
+  std::string reason;
+  const bool written = WriteFileWhole(
+      file,
+      [&](std::FILE* stream, std::string& encodeError) {
+        PngFailure failure{};
+        const bool encoded = EncodePng(stream, width, height, pixels, colours, failure);
+        // libpng's own message says little ("Write Error"); the system's says why.
+        if (!encoded && errno == 0 && failure.message[0]) encodeError = failure.message;
+        return encoded;
+      },
+      reason);
+  if (!written) error = "cannot write the capture " + file.string() + ": " + reason;
+  return written;
 }

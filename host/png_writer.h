@@ -8,7 +8,7 @@
 #include "platform/pc/vga.h"
 
 // Writes width x height palette indices (row-major) as an indexed PNG with the DAC's 256
-// entries, each component through Dac6To8. False, with the reason in error, when the file
-// cannot be written.
+// entries, each component through Dac6To8, whole or not at all. False, with the reason in error,
+// when the file cannot be written.
 bool WriteIndexedPng(const std::filesystem::path& file, int width, int height,
                      const uint8_t* pixels, const DacPalette& palette, std::string& error);

@@ -1,6 +1,8 @@
 #include "host/rotdemo_host.h"
 
+#include <cerrno>
 #include <cinttypes>
+#include <cstring>
 #include <system_error>
 
 #include "host/exit_codes.h"
@@ -9,15 +11,6 @@
 #include "host/screen_picture.h"
 #include "platform/pc.h"
 #include "platform/text.h"
-
-bool PrepareRecordFolder(const std::filesystem::path& folder, std::string& error) {
-  std::error_code failure;
-  std::filesystem::create_directories(folder, failure);
-  if (!failure && std::filesystem::is_directory(folder, failure)) return true;
-  error = "cannot create the capture folder " + folder.string() + ": " +
-          (failure ? failure.message() : "a file of that name is in the way");
-  return false;
-}
 
 std::filesystem::path CaptureFile(const std::filesystem::path& folder, uint64_t retrace) {
   char name[32];
@@ -37,7 +30,7 @@ RotdemoHost::RotdemoHost(const Settings& settings, Display& display, Machine& ma
 void RotdemoHost::TypeStartKeys() { TypeScriptedKeys(0); }
 
 void RotdemoHost::RetraceBegins(uint64_t retrace) {
-  if (InterruptRequested()) throw HostStop{kExitInterrupted, "interrupted (Ctrl+C)"};
+  StopOnSignal();
   const ScreenState screen = ScreenStateOf(machine_);
   Capture(screen);
   TypeScriptedKeys(retrace);
@@ -45,10 +38,27 @@ void RotdemoHost::RetraceBegins(uint64_t retrace) {
   StopWhenNothingCanCome(retrace);
 }
 
+void RotdemoHost::WhileSleeping() {
+  StopOnSignal();
+  display_.WhileSleeping();
+}
+
+void RotdemoHost::StopOnSignal() {
+  if (const int signal = RequestedStopSignal(); signal != 0) {
+    throw HostStop{ExitCodeOfSignal(signal), StopSignalDescription(signal)};
+  }
+}
+
 bool RotdemoHost::WriteStandardOutput(std::string_view dosBytes) {
   const std::string text = HostTextFromDos(dosBytes);
   const bool written = std::fwrite(text.data(), 1, text.size(), output_) == text.size();
-  return std::fflush(output_) == 0 && written;
+  if (std::fflush(output_) == 0 && written) return true;
+  if (!outputFailureSaid_) {
+    std::fprintf(errors_, "rotdemo: cannot write the program's standard output: %s\n",
+                 std::strerror(errno));
+    outputFailureSaid_ = true;
+  }
+  return false;
 }
 
 void RotdemoHost::Capture(const ScreenState& screen) {
@@ -62,11 +72,18 @@ void RotdemoHost::Capture(const ScreenState& screen) {
 
 void RotdemoHost::TypeScriptedKeys(uint64_t retrace) {
   for (const uint64_t lost : keys_.TypeDue(machine_.keyboardBios(), retrace)) {
-    std::fprintf(errors_,
-                 "rotdemo: warning: the keyboard buffer is full; the key scripted for retrace "
-                 "%" PRIu64 " is lost\n",
-                 lost);
+    if (lostKeys_++ == 0) firstLostKeyRetrace_ = lost;
   }
+}
+
+void RotdemoHost::ReportLostKeys() {
+  if (lostKeys_ == 0) return;
+  std::fprintf(errors_,
+               "rotdemo: warning: %" PRIu64
+               " scripted key%s found the keyboard buffer full and "
+               "%s lost, the first at retrace %" PRIu64 "\n",
+               lostKeys_, lostKeys_ == 1 ? "" : "s", lostKeys_ == 1 ? "was" : "were",
+               firstLostKeyRetrace_);
 }
 
 void RotdemoHost::StopWhenNothingCanCome(uint64_t retrace) {

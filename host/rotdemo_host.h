@@ -15,10 +15,6 @@
 #include "host/settings.h"
 #include "platform/pc/machine.h"
 
-// Creates the capture folder when missing. False, with the reason in error, when it cannot be
-// created or is not a folder.
-bool PrepareRecordFolder(const std::filesystem::path& folder, std::string& error);
-
 // The capture file of a retrace: folder/NNNNNN.png.
 std::filesystem::path CaptureFile(const std::filesystem::path& folder, uint64_t retrace);
 
@@ -34,14 +30,22 @@ class RotdemoHost : public MachineHost {
 
   // Capture, scripted keys, display, then the stops (Ctrl+C, nothing left to wait for).
   void RetraceBegins(uint64_t retrace) override;
+  // A stop signal or the display's own stops end a sleep.
+  void WhileSleeping() override;
   bool WriteStandardOutput(std::string_view dosBytes) override;
+  // Says, in one line, how many scripted keys found the keyboard buffer full, if any did.
+  void ReportLostKeys();
 
  private:
+  void StopOnSignal();
   void Capture(const ScreenState& screen);
   void TypeScriptedKeys(uint64_t retrace);
   void StopWhenNothingCanCome(uint64_t retrace);
 
   KeyScript keys_;
+  uint64_t lostKeys_ = 0;
+  uint64_t firstLostKeyRetrace_ = 0;
+  bool outputFailureSaid_ = false;
   std::optional<std::filesystem::path> recordFolder_;
   Display& display_;
   std::FILE* output_;

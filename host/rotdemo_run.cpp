@@ -1,6 +1,7 @@
 #include "host/rotdemo_run.h"
 
 #include <exception>
+#include <new>
 
 #include "host/exit_codes.h"
 
@@ -18,9 +19,13 @@ RunOutcome RotdemoRun::Run(const std::function<void()>& program) {
     outcome.exitCode = stop.exitCode;
     outcome.hostStopped = true;
     outcome.stopMessage = stop.message;
+  } catch (const std::bad_alloc&) {
+    outcome.exitCode = kExitOutOfMemory;
+    outcome.stopMessage = kOutOfMemoryMessage;
   } catch (const std::exception& fault) {
     outcome.exitCode = kExitInternalFault;
     outcome.stopMessage = std::string("the emulated PC stopped: ") + fault.what();
   }
+  host_.ReportLostKeys();
   return outcome;
 }

@@ -12,6 +12,9 @@
 #include "host/settings.h"
 #include "platform/pc/machine.h"
 
+constexpr const char* kOutOfMemoryMessage =
+    "out of memory: the host could not get the memory it needs";
+
 struct RunOutcome {
   int exitCode = 0;
   bool hostStopped = false;  // the host ended the run (HostStop)
@@ -29,7 +32,8 @@ class RotdemoRun {
   Machine& machine() { return machine_; }
 
   // Runs program to its end: its exit code, the host's stop, or a fault of the emulated PC (a
-  // memory access outside the address space) as kExitInternalFault.
+  // memory access outside the address space) as kExitInternalFault. Scripted keys that were
+  // lost are said at the end, in one line.
   RunOutcome Run(const std::function<void()>& program);
 
  private:

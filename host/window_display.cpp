@@ -9,6 +9,7 @@
 #include "host/exit_codes.h"
 #include "host/screen_picture.h"
 #include "host/window_keys.h"
+#include "host/x11_connection.h"
 #include "platform/pc/keyboard_bios.h"
 #include "platform/pc/machine.h"
 #include "platform/pc_map.h"
@@ -76,10 +77,12 @@ std::unique_ptr<WindowDisplay> WindowDisplay::Open(std::string& error) {
     error = SDL_GetError();
     return nullptr;
   }
+  WatchX11Connection(display->window_);
   return display;
 }
 
 WindowDisplay::~WindowDisplay() {
+  if (X11DisplayLoss()) return;  // nothing of SDL's may wait on a server that is gone
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -175,7 +178,28 @@ void WindowDisplay::ShowFrameRate(uint64_t retrace) {
   titleRetrace_ = retrace;
 }
 
+void WindowDisplay::WhileSleeping() {
+  SDL_PumpEvents();
+  StopOnDisplayLoss();
+  // Only the stops are taken now; the rest waits for the next retrace.
+  SDL_Event events[64];
+  const int count = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_QUIT, SDL_KEYDOWN);
+  for (int i = 0; i < count; ++i) {
+    if (events[i].type == SDL_QUIT) throw HostStop{kExitInterrupted, "the window was closed"};
+    if (events[i].type == SDL_KEYDOWN && IsCtrlC(events[i].key)) {
+      throw HostStop{kExitInterrupted, "interrupted (Ctrl+C)"};
+    }
+  }
+}
+
+void WindowDisplay::StopOnDisplayLoss() {
+  if (const auto loss = X11DisplayLoss()) {
+    throw HostStop{kExitDisplayLost, "the display was lost: " + *loss};
+  }
+}
+
 void WindowDisplay::HandleEvents(KeyboardBios& keyboard) {
+  StopOnDisplayLoss();
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     if (event.type == SDL_QUIT) throw HostStop{kExitInterrupted, "the window was closed"};
@@ -191,4 +215,5 @@ void WindowDisplay::HandleEvents(KeyboardBios& keyboard) {
       keyboard.Type(key->character, key->scan);
     }
   }
+  StopOnDisplayLoss();
 }

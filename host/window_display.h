@@ -25,7 +25,11 @@ class WindowDisplay : public Display {
 
   // Draws the screen, counts the frame rate, and handles the window's events: keys go to the
   // BIOS buffer; closing the window or Ctrl+C throws HostStop (exit code 130).
+  // Losing the display (the X server gone, the window destroyed from outside) throws HostStop
+  // (exit code 75).
   void RetraceBegins(const ScreenState& screen, KeyboardBios& keyboard) override;
+  // Looks for the window's close, Ctrl+C and the display's loss only.
+  void WhileSleeping() override;
   bool TakesKeys() const override { return true; }
 
   bool FullScreen() const;
@@ -47,6 +51,7 @@ class WindowDisplay : public Display {
   WindowDisplay() = default;
   void Upload(const Picture& picture);
   void HandleEvents(KeyboardBios& keyboard);
+  static void StopOnDisplayLoss();
   // Whether the screen memory or the mode changed since the last retrace; counts the frame rate.
   bool CountFrame(const ScreenState& screen);
   void ShowFrameRate(uint64_t retrace);

@@ -29,4 +29,6 @@ DataArea::DataArea(uint16_t size) : size_(size) {
   next = RoundUpToParagraph(start + size);
 }
 
+uint32_t DataAreasEnd() { return NextFreeLinear(); }
+
 uint8_t* DataArea::Host() const { return CurrentMachine().memory().At(pointer_, size_); }

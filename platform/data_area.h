@@ -26,3 +26,7 @@ class DataArea {
 // The data segment's span in the address space (the heap begins above it).
 constexpr uint32_t kDataSegmentStart = 0x06000;
 constexpr uint32_t kDataSegmentEnd = 0x10000;
+
+// The first byte above the areas reserved so far (the data segment's bytes from here on are
+// never used).
+uint32_t DataAreasEnd();

@@ -12,7 +12,7 @@ web_packages=(
 command -v npm >/dev/null || web_packages+=(npm)
 packages=(
   cmake make g++ pkg-config
-  libsdl2-dev libpng-dev
+  libsdl2-dev libx11-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   xvfb xauth x11-apps
   imagemagick netpbm python3 python3-pil libsdl2-image-dev

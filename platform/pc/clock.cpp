@@ -5,7 +5,7 @@
 
 #include <time.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -28,17 +28,17 @@ timespec TimespecFromNs(uint64_t ns) {
   return t;
 }
 
-// Sleeps until the monotonic clock reads deadlineNs, resuming after signals.
-void SleepUntilMonotonic(uint64_t deadlineNs) {
-  timespec deadline = TimespecFromNs(deadlineNs);
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
-  }
-}
+// A sleep is cut into slices, so that whoever watches it hears of a stop within a slice.
+constexpr uint64_t kSleepSliceNs = 20'000'000;
 
+// Its sleep ends early on a signal; the clock's own loop sleeps on to the deadline.
 class OperatingSystemClock : public HostClock {
  public:
   uint64_t MonotonicNs() override { return ReadMonotonicNs(); }
-  void SleepUntil(uint64_t monotonicNs) override { SleepUntilMonotonic(monotonicNs); }
+  void SleepUntil(uint64_t monotonicNs) override {
+    const timespec until = TimespecFromNs(monotonicNs);
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
+  }
 };
 
 double CheckedSlowdown(double slowdown) {
@@ -84,12 +84,12 @@ void Clock::IdleUntil(uint64_t timeNs) {
     PaceTo(timeNs);
     return;
   }
-  if (timeNs > HostNowNs()) host_.SleepUntil(hostStartNs_ + timeNs);
+  if (timeNs > HostNowNs()) SleepUntilHost(hostStartNs_ + timeNs);
 }
 
 void Clock::PaceTo(uint64_t timeNs) const {
   if (timing_ != Timing::kReal || !Metered()) return;
-  if (timeNs > HostNowNs()) host_.SleepUntil(hostStartNs_ + timeNs);
+  if (timeNs > HostNowNs()) SleepUntilHost(hostStartNs_ + timeNs);
 }
 
 void Clock::AttachMeter() {
@@ -114,6 +114,13 @@ uint64_t Clock::ChargedCycles() const {
   return chargedCycles_ + ModelCycles(cpu_.model, PeekChargedCycles());
 }
 
+void Clock::SleepUntilHost(uint64_t deadlineNs) const {
+  for (uint64_t now = host_.MonotonicNs(); now < deadlineNs; now = host_.MonotonicNs()) {
+    host_.SleepUntil(sleepWatcher_ ? std::min(deadlineNs, now + kSleepSliceNs) : deadlineNs);
+    if (sleepWatcher_) sleepWatcher_();
+  }
+}
+
 void Clock::EnterPlatform() {
   if (!Stretches()) return;
   if (platformDepth_++ == 0) {
@@ -131,5 +138,5 @@ void Clock::StretchComputeTime() {
   if (!Stretches() || computeNs_ == 0) return;
   const double stretchNs = (slowdown_ - 1.0) * static_cast<double>(computeNs_);
   computeNs_ = 0;
-  host_.SleepUntil(host_.MonotonicNs() + static_cast<uint64_t>(stretchNs));
+  SleepUntilHost(host_.MonotonicNs() + static_cast<uint64_t>(stretchNs));
 }

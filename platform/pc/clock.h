@@ -15,6 +15,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 #include "platform/pc/cpu_model.h"
 
@@ -87,6 +89,10 @@ class Clock {
   // Sleeps the stretch owed for the computing time since the last idle.
   void StretchComputeTime();
 
+  // Called during every sleep at least every 20 ms and after each signal, so that a stop can
+  // end a sleep of any length (it may throw); none by default.
+  void SetSleepWatcher(std::function<void()> watcher) { sleepWatcher_ = std::move(watcher); }
+
  private:
   bool Stretches() const { return timing_ == Timing::kReal && !Metered() && slowdown_ > 1.0; }
   uint64_t HostNowNs() const;
@@ -103,4 +109,8 @@ class Clock {
   uint64_t computeNs_ = 0;      // program computing time since the last stretch
   uint64_t computeMarkNs_ = 0;  // when the last platform call left
   int platformDepth_ = 0;
+  std::function<void()> sleepWatcher_;
+
+  // Sleeps on the host's clock until deadlineNs, in slices while a watcher is set.
+  void SleepUntilHost(uint64_t deadlineNs) const;
 };

@@ -32,6 +32,9 @@ Machine::Machine(const MachineConfig& config, MachineHost* host)
       keyboardBios_(memory_, [this] { IdleToNextRetrace(); }),
       heap_(config.freeMemoryBytes),
       files_(config.currentDirectory) {
+  clock_.SetSleepWatcher([this] {
+    if (host_ != nullptr) host_->WhileSleeping();
+  });
   keyboardBios_.Reset();
   InstallRomFont(memory_);
   InstallVbeBios(memory_, config_.vbe);

@@ -65,6 +65,9 @@ class MachineHost {
   // The program's standard output, as the bytes it wrote (code page 437, CR LF). False when
   // the output could not be written.
   virtual bool WriteStandardOutput(std::string_view dosBytes) = 0;
+  // While the machine sleeps in real timing (an idle or a slowdown's stretch), at least every
+  // 20 ms. May throw HostStop, which ends the sleep.
+  virtual void WhileSleeping() {}
 };
 
 class Machine {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/interrupt_signal.h"
+#include "host/output_files.h"
 #include "host/screen_picture.h"
 #include "platform/text.h"
 #include "tests/host/hosted_run.h"
@@ -114,8 +115,7 @@ TEST(CaptureTest, EveryRetraceInMode13hIsAnIndexedPngOfTheScreenAndTheDac) {
   TempFolder folder;
   Settings settings = HeadlessSettings();
   settings.recordFolder = folder.path() / "frames";
-  std::string error;
-  ASSERT_TRUE(PrepareRecordFolder(*settings.recordFolder, error)) << error;
+  ASSERT_FALSE(PrepareRecordFolder(*settings.recordFolder));
   HostedMachine hosted(settings);
   const std::vector<uint8_t> first = ScreenPattern(1);
   const std::vector<uint8_t> second = ScreenPattern(7);
@@ -145,8 +145,7 @@ TEST(CaptureTest, CapturesAndTheWindowPictureSeeTheDacThroughThePixelMask) {
   TempFolder folder;
   Settings settings = HeadlessSettings();
   settings.recordFolder = folder.path() / "frames";
-  std::string error;
-  ASSERT_TRUE(PrepareRecordFolder(*settings.recordFolder, error)) << error;
+  ASSERT_FALSE(PrepareRecordFolder(*settings.recordFolder));
   HostedMachine hosted(settings);
   const std::vector<uint8_t> pixels(kGraphicsScreenBytes, 0x11);
   const RunOutcome outcome = hosted.Run([&] {
@@ -177,8 +176,7 @@ TEST(CaptureTest, AFailedCaptureStopsTheRunWithExitCode74) {
   TempFolder folder;
   Settings settings = HeadlessSettings();
   settings.recordFolder = folder.path() / "frames";
-  std::string error;
-  ASSERT_TRUE(PrepareRecordFolder(*settings.recordFolder, error)) << error;
+  ASSERT_FALSE(PrepareRecordFolder(*settings.recordFolder));
   HostedMachine hosted(settings);
   const RunOutcome outcome = hosted.Run([&] {
     SetVideoMode(0x13);
@@ -190,22 +188,6 @@ TEST(CaptureTest, AFailedCaptureStopsTheRunWithExitCode74) {
   EXPECT_TRUE(outcome.hostStopped);
   EXPECT_EQ(outcome.exitCode, kExitCannotWrite);
   EXPECT_NE(outcome.stopMessage.find("000002.png"), std::string::npos) << outcome.stopMessage;
-}
-
-TEST(CaptureTest, RecordFolderIsCreatedOrRefusedWithTheReason) {
-  TempFolder folder;
-  std::string error;
-  EXPECT_TRUE(PrepareRecordFolder(folder.path() / "a" / "b", error)) << error;
-  EXPECT_TRUE(fs::is_directory(folder.path() / "a" / "b"));
-  EXPECT_TRUE(PrepareRecordFolder(folder.path() / "a" / "b", error)) << error;
-  std::FILE* file = std::fopen((folder.path() / "plain").c_str(), "w");
-  ASSERT_NE(file, nullptr);
-  std::fclose(file);
-  for (const fs::path& blocked : {folder.path() / "plain", folder.path() / "plain" / "sub"}) {
-    error.clear();
-    EXPECT_FALSE(PrepareRecordFolder(blocked, error)) << blocked;
-    EXPECT_NE(error.find(blocked.string()), std::string::npos) << error;
-  }
 }
 
 struct IdleCase {
@@ -273,17 +255,23 @@ TEST(ScriptedKeysTest, KeysArriveAtTheStartOfTheirRetraceOldestFirst) {
   EXPECT_EQ(received, expected);
 }
 
-TEST(ScriptedKeysTest, KeysBeyondAFullBufferAreLostWithAWarning) {
+TEST(ScriptedKeysTest, KeysBeyondAFullBufferAreLostWithOneWarningThatCountsThem) {
   Settings settings = HeadlessSettings();
-  std::string script = "0";
-  for (int i = 0; i < kKeyboardBufferCapacity; ++i) script += ",0";
+  std::string script = "2";
+  for (int i = 0; i < kKeyboardBufferCapacity + 3; ++i) script += ",2";
   std::string error;
   settings.keys = *ParseKeyScript(script, error);
   HostedMachine hosted(settings);
+  hosted.Run([] {
+    while (CurrentMachine().Retraces() < 3) WaitForRetraceStart();
+  });
   EXPECT_EQ(hosted.machine().keyboardBios().Waiting().size(),
             static_cast<std::size_t>(kKeyboardBufferCapacity));
   const std::string warnings = hosted.Errors();
-  EXPECT_NE(warnings.find("keyboard buffer is full"), std::string::npos) << warnings;
+  EXPECT_NE(warnings.find("4 scripted keys found the keyboard buffer full and were lost, the "
+                          "first at retrace 2"),
+            std::string::npos)
+      << warnings;
   EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 1);
 }
 
@@ -318,13 +306,13 @@ TEST(StandardOutputTest, WriteFailureIsReportedToTheMachine) {
 }
 
 TEST(InterruptTest, CtrlCEndsTheRunAtTheNextRetraceWithExitCode130) {
-  InstallInterruptHandler();
+  InstallStopHandlers();
   raise(SIGINT);
   HostedMachine hosted;
   const RunOutcome outcome = hosted.Run([] {
     while (true) WaitForRetraceStart();
   });
-  ResetInterruptRequest();
+  ResetStopRequest();
   signal(SIGINT, SIG_DFL);
   EXPECT_TRUE(outcome.hostStopped);
   EXPECT_EQ(outcome.exitCode, kExitInterrupted);

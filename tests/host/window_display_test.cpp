@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "tests/host/hosted_run.h"
+#include "tests/support/xvfb_server.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -45,61 +47,6 @@ class LibraryLeaksIgnored {
 #endif
   LibraryLeaksIgnored(const LibraryLeaksIgnored&) = delete;
   LibraryLeaksIgnored& operator=(const LibraryLeaksIgnored&) = delete;
-};
-
-// An Xvfb server on a free display number, which it picks and reports itself (-displayfd) once
-// it accepts connections. Always ended with the test.
-class XvfbServer {
- public:
-  XvfbServer() {
-    int ready[2];
-    if (pipe(ready) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(ready[0]);
-      const std::string fd = std::to_string(ready[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-             "tcp", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(ready[1]);
-    display_ = ReadDisplayNumber(ready[0]);
-    close(ready[0]);
-  }
-  ~XvfbServer() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    for (int i = 0; i < 50 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    }
-    if (kill(pid_, 0) == 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  XvfbServer(const XvfbServer&) = delete;
-  XvfbServer& operator=(const XvfbServer&) = delete;
-
-  // ":N", or empty when the server did not come up within 20 seconds.
-  const std::string& display() const { return display_; }
-
- private:
-  static std::string ReadDisplayNumber(int fd) {
-    std::string number;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-      pollfd wait{fd, POLLIN, 0};
-      if (poll(&wait, 1, 200) <= 0) continue;
-      char c = 0;
-      if (read(fd, &c, 1) != 1) break;
-      if (c == '\n') return ":" + number;
-      number += c;
-    }
-    return "";
-  }
-
-  pid_t pid_ = -1;
-  std::string display_;
 };
 
 // Sets an environment variable for the scope's lifetime.
@@ -277,19 +224,34 @@ void PushKey(SDL_Scancode scancode, SDL_Keycode sym, Uint16 mod) {
   SDL_PushEvent(&event);
 }
 
-TEST(WindowDisplayTest, ShowsMode13hAt4By3ScaleTakesKeysAndEndsWhenClosed) {
-  XvfbServer server;
-  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-  const VariableOverride display("DISPLAY", server.display());
-  const VariableOverride driver("SDL_VIDEODRIVER", "x11");
-  // SDL's own renderer: on Xvfb the GL one is Mesa's llvmpipe, whose threads the leak checker
-  // cannot stop at exit.
-  const VariableOverride renderer("SDL_RENDER_DRIVER", "software");
-  const LibraryLeaksIgnored libraryLeaks;
-  std::string error;
-  std::unique_ptr<WindowDisplay> window = WindowDisplay::Open(error);
-  ASSERT_NE(window, nullptr) << error;
+// A window on an X server of the test's own, drawn by SDL's own renderer: on Xvfb the GL one is
+// Mesa's llvmpipe, whose threads the leak checker cannot stop at exit.
+class WindowDisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    display_.emplace("DISPLAY", server.display());
+    driver_.emplace("SDL_VIDEODRIVER", "x11");
+    renderer_.emplace("SDL_RENDER_DRIVER", "software");
+    std::string error;
+    window = WindowDisplay::Open(error);
+    ASSERT_NE(window, nullptr) << error;
+  }
+  void TearDown() override { window.reset(); }
 
+  XvfbServer server;
+
+ private:
+  std::optional<VariableOverride> display_;
+  std::optional<VariableOverride> driver_;
+  std::optional<VariableOverride> renderer_;
+  LibraryLeaksIgnored libraryLeaks_;
+
+ protected:
+  std::unique_ptr<WindowDisplay> window;
+};
+
+TEST_F(WindowDisplayTest, ShowsMode13hAt4By3ScaleTakesKeysAndEndsWhenClosed) {
   Settings settings = HeadlessSettings();
   settings.display = DisplayKind::kWindow;
   RotdemoRun run(settings, *window);
@@ -344,6 +306,46 @@ TEST(WindowDisplayTest, ShowsMode13hAt4By3ScaleTakesKeysAndEndsWhenClosed) {
     EXPECT_EQ(stop.exitCode, kExitInterrupted);
   }
   window.reset();
+}
+
+TEST_F(WindowDisplayTest, ClosingTheWindowDuringALongStretchEndsTheRunAtOnce) {
+  Settings settings = HeadlessSettings();
+  settings.display = DisplayKind::kWindow;
+  settings.machine.timing = Timing::kReal;
+  settings.machine.slowdown = 1'000'000;
+  settings.machine.cpu = CpuModel::kHost;  // the stretch is the host model's
+  RotdemoRun run(settings, *window);
+  std::chrono::steady_clock::time_point closed;
+  std::atomic<bool> ended = false;
+  std::thread closer([this, &closed, &ended] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    closed = std::chrono::steady_clock::now();
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    // A stretch that does not hear the close would last for an hour: fail instead of waiting.
+    for (int i = 0; i < 400 && !ended; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!ended) {
+      std::fputs("closing the window did not end the stretch within 20 s\n", stderr);
+      server.End();
+      std::abort();
+    }
+  });
+  const RunOutcome outcome = run.Run([] {
+    // A few milliseconds of computing, owed a million times over at the first wait.
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(5)) {
+    }
+    WaitForRetraceStart();
+    Halt(0);
+  });
+  const auto endedAt = std::chrono::steady_clock::now();
+  ended = true;
+  closer.join();
+  EXPECT_EQ(outcome.exitCode, kExitInterrupted) << outcome.stopMessage;
+  EXPECT_EQ(outcome.stopMessage, "the window was closed");
+  EXPECT_LT(endedAt - closed, std::chrono::seconds(2));
 }
 
 }  // namespace

@@ -1,39 +1,60 @@
-// The fuzzer's seed and regression inputs, replayed through the loader on every run: each ends
-// in a load, a report or the runtime's stop, with nothing written past the target.
+// The fuzzer's seed and regression inputs, replayed through the loader on every run, each into
+// the target its trailer chooses: each ends in a load, a report or the runtime's stop, with
+// nothing written past the target, and a seed named for its outcome ends in that one.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
+#include <string>
 
-#include "console/console.h"
-#include "console/reports.h"
-#include "image/byte_reader.h"
+#include "fuzz/pcx_fuzz_input.h"
 #include "image/pcx.h"
-#include "platform/dos.h"
-#include "platform/pc.h"
+#include "platform/text.h"
 #include "tests/image/pcx_fixture.h"
 #include "tests/support/test_machine.h"
 
 namespace {
 
-TEST(PcxCorpus, EveryInputEndsCleanlyWithinItsTarget) {
+constexpr int kLoaded = -1;
+constexpr int kReported = 1;
+constexpr int kShortRead = 100;
+
+// The outcome a seed's name promises, or 0 for an input named otherwise.
+int NamedOutcome(const std::string& name) {
+  if (name.starts_with("loads_")) return kLoaded;
+  if (name.starts_with("refuses_")) return kReported;
+  if (name.starts_with("stops_")) return kShortRead;
+  return 0;
+}
+
+TEST(PcxCorpus, EveryInputEndsAsNamedWithinItsTarget) {
   const std::filesystem::path corpus = ROTDEMO_SOURCE_DIR "/fuzz/corpus/pcx";
   int inputs = 0;
   for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
-    SCOPED_TRACE(entry.path().filename().string());
+    const std::string name = entry.path().filename().string();
+    SCOPED_TRACE(name);
+    const Bytes bytes = ReadWholeFile(entry.path());
+    const std::optional<PcxFuzzInput> input = SplitPcxFuzzInput(bytes);
+    ASSERT_TRUE(input.has_value());
     TempFolder folder;
-    folder.Write("QUENABEL.PCX", ReadWholeFile(entry.path()));
-    TestMachine pc(InFolder(folder.path()));
+    folder.Write("QUENABEL.PCX", Bytes(input->file.begin(), input->file.end()));
+    MachineConfig config = InFolder(folder.path());
+    config.freeMemoryBytes = PcxFuzzFreeMemory(*input);
+    TestMachine pc(config);
     StartLoaderUnits();
-    const FarPtr target = GetMem(10000 + 64);
-    uint8_t* guard = MemoryAt(target, 10000 + 64) + 10000;
-    std::fill(guard, guard + 64, 0xEE);
-    const int exitCode = pc.Run([&] { LoadPcx(target, 100, 100, Cp437("Quenabel")); });
-    EXPECT_TRUE(exitCode == -1 || exitCode == 1 || exitCode == 100) << exitCode;
-    EXPECT_TRUE(std::all_of(guard, guard + 64, [](uint8_t b) { return b == 0xEE; }));
+    PcxFuzzArea area(*input);
+    const int exitCode = pc.Run([&] {
+      LoadPcx(area.target(), input->targetWidth, input->targetHeight, Cp437("Quenabel"));
+    });
+    if (NamedOutcome(name) != 0) {
+      EXPECT_EQ(exitCode, NamedOutcome(name));
+    } else {
+      EXPECT_TRUE(exitCode == kLoaded || exitCode == kReported || exitCode == kShortRead)
+          << exitCode;
+    }
+    EXPECT_TRUE(area.GuardIntact());
     ++inputs;
   }
-  EXPECT_GE(inputs, 10);
+  EXPECT_GE(inputs, 30);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,13 +35,6 @@ bool IsInherited(std::string_view entry, InheritedEnvironment inherited,
   return !name.starts_with("ROTDEMO_") && name != "NO_COLOR";
 }
 
-std::string ReadWhole(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // A folder of its own for the captured outputs, removed afterwards.
 class CaptureFolder {
  public:
@@ -66,9 +60,10 @@ class Descriptor {
   Descriptor& operator=(const Descriptor&) = delete;
   ~Descriptor() { Close(); }
   int get() const { return fd_; }
-  void Close() {
+  void Close() { Reset(-1); }
+  void Reset(int fd) {
     if (fd_ >= 0) close(fd_);
-    fd_ = -1;
+    fd_ = fd;
   }
 
  private:
@@ -78,8 +73,10 @@ class Descriptor {
 // In the child, between fork and exec: only async-signal-safe calls. A failure is sent to the
 // parent as errno through the close-on-exec pipe.
 [[noreturn]] void StartChild(int input, int output, int errors, const char* folder,
-                             char* const* environment, int failurePipe) {
-  if (dup2(input, STDIN_FILENO) >= 0 && dup2(output, STDOUT_FILENO) >= 0 &&
+                             char* const* environment, int failurePipe, long fileSizeLimit) {
+  const rlimit fileSize{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+  if ((fileSizeLimit == 0 || setrlimit(RLIMIT_FSIZE, &fileSize) == 0) &&
+      dup2(input, STDIN_FILENO) >= 0 && dup2(output, STDOUT_FILENO) >= 0 &&
       dup2(errors, STDERR_FILENO) >= 0 && chdir(folder) == 0) {
     char* const arguments[] = {const_cast<char*>(ROTDEMO_BINARY), nullptr};
     execve(ROTDEMO_BINARY, arguments, environment);
@@ -125,7 +122,7 @@ std::vector<std::string> RotdemoEnvironment(const ProcessSettings& settings,
 }
 
 ProcessRun RunRotdemoProcess(const fs::path& folder, const std::vector<std::string>& environment,
-                             std::chrono::milliseconds limit) {
+                             std::chrono::milliseconds limit, const ProcessOptions& options) {
   ProcessRun run;
   CaptureFolder capture;
   if (capture.path().empty()) {
@@ -138,6 +135,13 @@ ProcessRun RunRotdemoProcess(const fs::path& folder, const std::vector<std::stri
   Descriptor input(open("/dev/null", O_RDONLY | O_CLOEXEC));
   Descriptor output(open(outputFile.c_str(), flags, 0600));
   Descriptor errors(open(errorFile.c_str(), flags, 0600));
+  if (options.closedStandardError) {
+    int unread[2];
+    if (pipe2(unread, O_CLOEXEC) == 0) {
+      close(unread[0]);
+      errors.Reset(unread[1]);
+    }
+  }
   int failurePipe[2];
   if (input.get() < 0 || output.get() < 0 || errors.get() < 0 || pipe2(failurePipe, O_CLOEXEC)) {
     ADD_FAILURE() << "cannot prepare the run of rotdemo: " << std::strerror(errno);
@@ -159,13 +163,15 @@ ProcessRun RunRotdemoProcess(const fs::path& folder, const std::vector<std::stri
   }
   if (child == 0) {
     StartChild(input.get(), output.get(), errors.get(), folder.c_str(), block.data(),
-               failureWrite.get());
+               failureWrite.get(), options.fileSizeLimit);
   }
   failureWrite.Close();
   const int failure = StartFailure(failureRead.get());
+  if (failure == 0 && options.whileRunning) options.whileRunning(child);
 
   int status = 0;
   run.ended = WaitUntil(child, deadline, status);
+  run.endedAt = std::chrono::steady_clock::now();
   if (!run.ended) {
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
@@ -178,7 +184,25 @@ ProcessRun RunRotdemoProcess(const fs::path& folder, const std::vector<std::stri
   } else if (WIFSIGNALED(status)) {
     run.signal = WTERMSIG(status);
   }
-  run.standardOutput = ReadWhole(outputFile);
-  run.standardError = ReadWhole(errorFile);
+  run.standardOutput = ReadFileText(outputFile);
+  run.standardError = ReadFileText(errorFile);
   return run;
+}
+
+std::string ReadFileText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool CatchesSignal(pid_t process, int signal) {
+  std::ifstream status("/proc/" + std::to_string(process) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (!line.starts_with("SigCgt:")) continue;
+    const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+    return (caught >> (signal - 1)) & 1;
+  }
+  return false;
 }

@@ -3,8 +3,11 @@
 // run time after which the child is killed and the test fails.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,6 +37,18 @@ struct ProcessRun {
   int signal = 0;  // the signal that ended it, when one did
   std::string standardOutput;
   std::string standardError;
+  std::chrono::steady_clock::time_point endedAt{};  // when the end was seen (within 20 ms)
+};
+
+// How the child is run, beyond its folder and environment.
+struct ProcessOptions {
+  // Standard error is a pipe nobody reads from any more (its reader closed).
+  bool closedStandardError = false;
+  // The file size limit (ulimit -f) in bytes; 0 for none.
+  long fileSizeLimit = 0;
+  // Called with the child's id once it runs, before waiting for its end: to signal it, for
+  // instance.
+  std::function<void(pid_t child)> whileRunning;
 };
 
 constexpr std::chrono::seconds kDefaultRunLimit{60};
@@ -42,4 +57,12 @@ constexpr std::chrono::seconds kDefaultRunLimit{60};
 // A run still going at the limit is killed and reported as a test failure.
 ProcessRun RunRotdemoProcess(const std::filesystem::path& folder,
                              const std::vector<std::string>& environment,
-                             std::chrono::milliseconds limit = kDefaultRunLimit);
+                             std::chrono::milliseconds limit = kDefaultRunLimit,
+                             const ProcessOptions& options = {});
+
+// A file's whole content (empty when it cannot be read).
+std::string ReadFileText(const std::filesystem::path& file);
+
+// Whether the process has a handler for the signal (/proc/PID/status): a test waits for it before
+// it sends one, so that the signal is not met by its default action.
+bool CatchesSignal(pid_t process, int signal);

@@ -14,7 +14,7 @@ import { chromium } from 'playwright-core';
 
 const [site, nativeBinary, sourceDir, workDir] = process.argv.slice(2).map((p) => path.resolve(p));
 const assets = path.join(sourceDir, 'assets');
-const hostileFile = path.join(sourceDir, 'fuzz/corpus/pcx/too_big.pcx');
+const hostileFile = path.join(sourceDir, 'fuzz/corpus/pcx/refuses_256x257_in_100x100_target');
 const budgetBytes = 400 * 1024;
 const firstFrameLimitMs = 1000;
 const refreshHz = 70.086;

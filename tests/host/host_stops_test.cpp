@@ -1,0 +1,272 @@
+// The rotdemo program ended from outside or given outputs it cannot use, as a careless or hostile
+// user would: every stop signal ends the run at once with its code, the dump and whole captures;
+// no output path can hang or clobber a run; write failures are said, never a killed process.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+
+#include "host/exit_codes.h"
+#include "host/output_files.h"
+#include "tests/support/rotdemo_process.h"
+#include "tests/support/xvfb_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+const fs::path kAssets = fs::path(ROTDEMO_SOURCE_DIR) / "assets";
+constexpr milliseconds kRefusalLimit{10'000};  // a refusal comes at once; a hang fails the test
+constexpr milliseconds kStopBound{2'000};      // ends within 0.2 s; generous for a loaded machine
+
+class Scratch {
+ public:
+  Scratch() {
+    std::string pattern = (fs::temp_directory_path() / "rotdemo-stops-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  fs::path path_;
+};
+
+ProcessRun RunRotdemo(const fs::path& folder, const ProcessSettings& settings,
+                      const ProcessOptions& options = {}, milliseconds limit = kDefaultRunLimit) {
+  return RunRotdemoProcess(
+      folder, RotdemoEnvironment(settings, InheritedEnvironment::kSanitizerOptionsOnly), limit,
+      options);
+}
+
+int CaptureCount(const fs::path& folder) {
+  int count = 0;
+  std::error_code missing;
+  for (const auto& entry : fs::directory_iterator(folder, missing)) {
+    count += IsCaptureName(entry.path().filename().string());
+  }
+  return count;
+}
+
+// Waits (up to 30 s) until condition holds or the child has ended.
+void AwaitWhileRunning(pid_t child, const std::function<bool()>& condition) {
+  const auto deadline = steady_clock::now() + std::chrono::seconds(30);
+  while (!condition() && kill(child, 0) == 0 && steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+}
+
+// A PNG file that is all there: its signature, and its last chunk IEND with its CRC.
+bool IsWholePng(const fs::path& file) {
+  const std::string bytes = ReadFileText(file);
+  static const std::string kSignature = "\x89PNG\r\n\x1a\n";
+  static const std::string kEnd("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+  return bytes.starts_with(kSignature) && bytes.ends_with(kEnd);
+}
+
+// Every file of the capture folder is a whole capture (no temporary file is left either).
+void ExpectWholeCaptures(const fs::path& folder) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(IsCaptureName(name)) << name;
+    EXPECT_TRUE(IsWholePng(entry.path())) << name;
+  }
+}
+
+int DumpedExitCode(const fs::path& dump) {
+  const json parsed = json::parse(ReadFileText(dump), nullptr, false);
+  return parsed.is_object() && parsed.contains("exit_code") ? parsed["exit_code"].get<int>() : -1;
+}
+
+struct SignalCase {
+  int signal;
+  int exitCode;
+  const char* said;
+};
+
+TEST(HostStopsTest, EachStopSignalMidRunEndsItWithItsCodeTheDumpAndWholeCaptures) {
+  const SignalCase cases[] = {{SIGINT, 130, "Ctrl+C"},
+                              {SIGTERM, 143, "SIGTERM"},
+                              {SIGHUP, 129, "SIGHUP"},
+                              {SIGQUIT, 131, "SIGQUIT"}};
+  for (const SignalCase& c : cases) {
+    SCOPED_TRACE(c.said);
+    Scratch scratch;
+    const fs::path frames = scratch / "frames";
+    ProcessOptions options;
+    options.whileRunning = [&](pid_t child) {
+      AwaitWhileRunning(child, [&] { return CaptureCount(frames) >= 3; });
+      kill(child, c.signal);
+    };
+    const ProcessRun run = RunRotdemo(kAssets,
+                                      {{"ROTDEMO_DISPLAY", "headless"},
+                                       {"ROTDEMO_TIMING", "real"},
+                                       {"ROTDEMO_KEYS", "1,2"},
+                                       {"ROTDEMO_RECORD", frames.string()},
+                                       {"ROTDEMO_DUMP", (scratch / "dump.json").string()}},
+                                      options);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.standardError;
+    EXPECT_NE(run.standardError.find(c.said), std::string::npos) << run.standardError;
+    EXPECT_EQ(DumpedExitCode(scratch / "dump.json"), c.exitCode);
+    EXPECT_GE(CaptureCount(frames), 3);
+    ExpectWholeCaptures(frames);
+  }
+}
+
+TEST(HostStopsTest, CtrlCDuringAStretchOfTheLargestSlowdownEndsTheRunAtOnce) {
+  Scratch scratch;
+  steady_clock::time_point sent;
+  ProcessOptions options;
+  options.whileRunning = [&](pid_t child) {
+    AwaitWhileRunning(child, [&] { return CatchesSignal(child, SIGINT); });
+    // The program's first computing, stretched a million times, lasts minutes from here on.
+    std::this_thread::sleep_for(milliseconds(300));
+    sent = steady_clock::now();
+    kill(child, SIGINT);
+  };
+  const ProcessRun run = RunRotdemo(kAssets,
+                                    {{"ROTDEMO_DISPLAY", "headless"},
+                                     {"ROTDEMO_TIMING", "real"},
+                                     {"ROTDEMO_CPU", "host"},  // the stretch is the host's
+                                     {"ROTDEMO_SLOWDOWN", "1000000"},
+                                     {"ROTDEMO_KEYS", "1000"},
+                                     {"ROTDEMO_DUMP", (scratch / "dump.json").string()}},
+                                    options);
+  EXPECT_EQ(run.exitCode, kExitInterrupted) << run.standardError;
+  EXPECT_LT(run.endedAt - sent, kStopBound);
+  EXPECT_EQ(DumpedExitCode(scratch / "dump.json"), kExitInterrupted);
+}
+
+TEST(HostStopsTest, StandardErrorOnAClosedPipeKeepsTheProgramsOwnExitCode) {
+  Scratch noPicture;
+  ProcessOptions options;
+  options.closedStandardError = true;
+  const ProcessRun run = RunRotdemo(noPicture.path(), {{"ROTDEMO_DISPLAY", "headless"}}, options);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exitCode, 2);  // the picture's file not found
+}
+
+struct RefusalCase {
+  const char* name;
+  std::function<ProcessSettings(const Scratch&)> make;  // the outputs, after setting them up
+  const char* said;
+};
+
+TEST(HostStopsTest, OutputPathsThatCannotServeAreRefusedAtOnceAndLeftAlone) {
+  const RefusalCase cases[] = {
+      {"a FIFO as the dump",
+       [](const Scratch& s) {
+         mkfifo((s / "dump.json").c_str(), 0600);
+         return ProcessSettings{{"ROTDEMO_DUMP", (s / "dump.json").string()}};
+       },
+       "FIFO"},
+      {"a FIFO named as a capture",
+       [](const Scratch& s) {
+         fs::create_directory(s / "frames");
+         mkfifo((s / "frames" / "000005.png").c_str(), 0600);
+         return ProcessSettings{{"ROTDEMO_RECORD", (s / "frames").string()}};
+       },
+       "already holds captures"},
+      {"the dump on the picture",
+       [](const Scratch& s) {
+         return ProcessSettings{{"ROTDEMO_DUMP", (s / "Quenabel.pcx").string()}};
+       },
+       "is the picture"},
+  };
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch scratch;
+    fs::copy_file(kAssets / "Quenabel.pcx", scratch / "Quenabel.pcx");
+    ProcessSettings settings = c.make(scratch);
+    settings["ROTDEMO_DISPLAY"] = "headless";
+    const ProcessRun run = RunRotdemo(scratch.path(), settings, {}, kRefusalLimit);
+    EXPECT_EQ(run.exitCode, kExitBadSetting) << run.standardError;
+    EXPECT_NE(run.standardError.find(c.said), std::string::npos) << run.standardError;
+    EXPECT_EQ(std::count(run.standardError.begin(), run.standardError.end(), '\n'), 1);
+    EXPECT_EQ(ReadFileText(scratch / "Quenabel.pcx"), ReadFileText(kAssets / "Quenabel.pcx"));
+  }
+}
+
+TEST(HostStopsTest, AnEarlierDumpIsReplacedAndNeverOutlivesAKilledRun) {
+  Scratch scratch;
+  const fs::path dump = scratch / "dump.json";
+  std::ofstream(dump) << "{\"exit_code\": 0}\n";
+  const ProcessRun failed = RunRotdemo(
+      scratch.path(), {{"ROTDEMO_DISPLAY", "headless"}, {"ROTDEMO_DUMP", dump.string()}});
+  EXPECT_EQ(failed.exitCode, 2);
+  EXPECT_EQ(DumpedExitCode(dump), 2);
+
+  ProcessOptions killed;
+  killed.whileRunning = [](pid_t child) {
+    AwaitWhileRunning(child, [&] { return CatchesSignal(child, SIGINT); });
+    kill(child, SIGKILL);
+  };
+  const ProcessRun run = RunRotdemo(kAssets,
+                                    {{"ROTDEMO_DISPLAY", "headless"},
+                                     {"ROTDEMO_TIMING", "real"},
+                                     {"ROTDEMO_KEYS", "1000"},
+                                     {"ROTDEMO_DUMP", dump.string()}},
+                                    killed);
+  EXPECT_EQ(run.signal, SIGKILL);
+  EXPECT_FALSE(fs::exists(dump));
+}
+
+TEST(HostStopsTest, ADumpPastTheFileSizeLimitIsSaidAndEndsWithTheNotWritableCode) {
+  Scratch scratch;
+  ProcessOptions options;
+  options.fileSizeLimit = 1024;  // the dump is larger
+  const ProcessRun run = RunRotdemo(
+      scratch.path(), {{"ROTDEMO_DISPLAY", "headless"}, {"ROTDEMO_DUMP", (scratch / "d").string()}},
+      options);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exitCode, kExitCannotWrite);
+  EXPECT_NE(run.standardError.find("cannot write the dump"), std::string::npos)
+      << run.standardError;
+  EXPECT_NE(run.standardError.find("File too large"), std::string::npos) << run.standardError;
+  EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(scratch.path()), {}).size(), 0u);
+}
+
+TEST(HostStopsTest, LosingTheXServerMidRunEndsItWithItsCodeAndTheDump) {
+  XvfbServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  Scratch scratch;
+  const fs::path frames = scratch / "frames";
+  ProcessOptions options;
+  options.whileRunning = [&](pid_t child) {
+    AwaitWhileRunning(child, [&] { return CaptureCount(frames) >= 3; });
+    server.End();
+  };
+  // Without its server, the window's libraries cannot be let go of: not leaks of ours.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const ProcessRun run =
+      RunRotdemo(kAssets,
+                 {{"DISPLAY", server.display()},
+                  {"SDL_VIDEODRIVER", "x11"},
+                  {"SDL_RENDER_DRIVER", "software"},
+                  {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"},
+                  {"ROTDEMO_KEYS", "1,2"},
+                  {"ROTDEMO_RECORD", frames.string()},
+                  {"ROTDEMO_DUMP", (scratch / "dump.json").string()}},
+                 options);
+  EXPECT_EQ(run.exitCode, kExitDisplayLost) << run.standardError;
+  EXPECT_NE(run.standardError.find("the display was lost"), std::string::npos) << run.standardError;
+  EXPECT_EQ(DumpedExitCode(scratch / "dump.json"), kExitDisplayLost);
+  ExpectWholeCaptures(frames);
+}
+
+}  // namespace
