@@ -13,9 +13,9 @@ constexpr uint16_t kSignBit = 0x8000;
 constexpr uint16_t kSpecialExponent = 0x7FFF;
 constexpr int32_t kBias = 16383 + 63;
 
-bool IsNaN(Extended value) { return value.kind == Kind::kNaN; }
-bool IsInfinity(Extended value) { return value.kind == Kind::kInfinity; }
-bool IsZero(Extended value) { return value.kind == Kind::kFinite && value.significand == 0; }
+bool IsNaN(Extended value) { return value.kind() == Kind::kNaN; }
+bool IsInfinity(Extended value) { return value.kind() == Kind::kInfinity; }
+bool IsZero(Extended value) { return value.kind() == Kind::kFinite && value.significand == 0; }
 
 // The x87's choice between two NaN operands: the larger significand, made quiet.
 Extended PropagateNaN(Extended a, Extended b) {
@@ -28,25 +28,47 @@ Extended PropagateNaN(Extended a, Extended b) {
 
 // FLD makes a signalling NaN quiet and keeps its payload.
 Extended SingleNaN(uint64_t fraction, bool negative) {
-  return {kHalf | kQuietBit | (fraction << 40), 0, negative, Kind::kNaN};
+  return {kHalf | kQuietBit | (fraction << 40), kNoExponent, negative, Kind::kNaN};
+}
+
+Extended FromUnusualSingle(float value) {
+  const auto bits = BitCast<uint32_t>(value);
+  const bool negative = (bits >> 31) != 0;
+  const uint64_t fraction = bits & 0x7FFFFF;
+  if ((bits & 0x7F800000) == 0) return FromScaledInteger(fraction, -149, negative);
+  return fraction == 0 ? Infinity(negative) : SingleNaN(fraction, negative);
 }
 
 Extended MultiplySpecial(Extended a, Extended b) {
   if (IsNaN(a) || IsNaN(b)) return PropagateNaN(a, b);
   if (IsZero(a) || IsZero(b)) return DefaultNaN();  // infinity times zero
-  return Infinity(a.negative != b.negative);
+  return Infinity(a.negative() != b.negative());
 }
 
 Extended AddSpecial(Extended a, Extended b) {
   if (IsNaN(a) || IsNaN(b)) return PropagateNaN(a, b);
-  if (IsInfinity(a) && IsInfinity(b) && a.negative != b.negative) return DefaultNaN();
+  if (IsInfinity(a) && IsInfinity(b) && a.negative() != b.negative()) return DefaultNaN();
   return IsInfinity(a) ? a : b;
+}
+
+int32_t RoundToInt32Wide(Extended value) {
+  constexpr int32_t kIndefinite = INT32_MIN;
+  if (value.kind() != Kind::kFinite) return kIndefinite;
+  if (value.significand == 0) return 0;
+  if (value.exponent >= 0) return kIndefinite;
+  const uint64_t magnitude = RoundShiftRight(value.significand, -value.exponent);
+  if (value.negative()) {
+    return magnitude <= uint64_t{1} << 31
+               ? static_cast<int32_t>(0u - static_cast<uint32_t>(magnitude))
+               : kIndefinite;
+  }
+  return magnitude <= INT32_MAX ? static_cast<int32_t>(magnitude) : kIndefinite;
 }
 
 // Two integer divisions give a 65- or 66-bit quotient with 62 more bits and a sticky
 // remainder: enough to round exactly.
 Extended Divide(Extended a, Extended b) {
-  const bool negative = a.negative != b.negative;
+  const bool negative = a.negative() != b.negative();
   if (IsNaN(a) || IsNaN(b)) return PropagateNaN(a, b);
   if (IsInfinity(a)) return IsInfinity(b) ? DefaultNaN() : Infinity(negative);
   if (IsInfinity(b)) return Zero(negative);
@@ -61,7 +83,7 @@ Extended Divide(Extended a, Extended b) {
 }
 
 float RoundToSingle(Extended value) {
-  const uint32_t sign = value.negative ? 0x80000000u : 0;
+  const uint32_t sign = value.negative() ? 0x80000000u : 0;
   constexpr uint32_t kInfinityBits = 0x7F800000;
   if (IsNaN(value)) {
     return BitCast<float>(sign | kInfinityBits | 0x400000 |
@@ -84,8 +106,8 @@ float RoundToSingle(Extended value) {
 }
 
 Bits ToBits(Extended value) {
-  const uint16_t sign = value.negative ? kSignBit : 0;
-  if (value.kind != Kind::kFinite) {
+  const uint16_t sign = value.negative() ? kSignBit : 0;
+  if (value.kind() != Kind::kFinite) {
     return {static_cast<uint16_t>(sign | kSpecialExponent), value.significand};
   }
   if (value.significand == 0) return {sign, 0};
@@ -97,7 +119,7 @@ Extended FromBits(Bits bits) {
   const int32_t biased = bits.signAndExponent & kSpecialExponent;
   if (biased == kSpecialExponent) {
     if ((bits.significand << 1) == 0) return Infinity(negative);
-    return {bits.significand, 0, negative, Kind::kNaN};
+    return {bits.significand, kNoExponent, negative, Kind::kNaN};
   }
   return FromScaledInteger(bits.significand, (biased == 0 ? 1 : biased) - kBias, negative);
 }
@@ -175,7 +197,7 @@ Uint128 SquareFixed(Extended r) {
 }
 
 bool IsBelowOne(Extended r) {
-  return r.kind == Kind::kFinite && (r.significand == 0 || r.exponent <= -64);
+  return r.kind() == Kind::kFinite && (r.significand == 0 || r.exponent <= -64);
 }
 
 // FSIN and FCOS are accurate, not correctly rounded: where the exact result lies within a few
@@ -219,7 +241,7 @@ Extended SineOfReduced(Extended r) {
   const auto ratioLow = static_cast<uint64_t>(ratio);
   const Uint128 product = static_cast<Uint128>(r.significand) * ratioHigh +
                           ((static_cast<Uint128>(r.significand) * ratioLow) >> 64);
-  const Extended sine = PackWide(r.negative, product, false, r.exponent + 64 - kFractionBits);
+  const Extended sine = PackWide(r.negative(), product, false, r.exponent + 64 - kFractionBits);
   return AsTheX87Rounds(r, false, sine);
 }
 

@@ -12,18 +12,30 @@ namespace soft {
 
 __extension__ using Uint128 = unsigned __int128;
 
-// The type lives in a namespace of its own, with no functions, so that argument-dependent
+// The type lives in a namespace of its own, with no free functions, so that argument-dependent
 // lookup never offers these operations beside the renderers' ones of the same names.
 namespace format {
 
 enum class Kind : uint8_t { kFinite, kInfinity, kNaN };
 
-// value = significand * 2^exponent, the integer bit at bit 63; zero has significand 0.
+// value = significand * 2^exponent, the integer bit at bit 63; zero has significand 0. Zeros,
+// infinities and NaNs have an exponent far outside the format's range (kNoExponent), so that
+// the range tests of the fast paths exclude them with no test of their own. The
+// sign and the kind share one 32-bit word, so that the whole fits two registers with no bytes
+// to insert or extract: bit 0 is the sign, the bits above it the kind.
 struct Extended {
   uint64_t significand = 0;
   int32_t exponent = 0;
-  bool negative = false;
-  Kind kind = Kind::kFinite;
+  uint32_t signAndKind = 0;
+
+  constexpr Extended() = default;
+  constexpr Extended(uint64_t significand, int32_t exponent, bool negative, Kind kind)
+      : significand(significand),
+        exponent(exponent),
+        signAndKind((negative ? 1u : 0u) | static_cast<uint32_t>(kind) << 1) {}
+
+  constexpr bool negative() const { return (signAndKind & 1) != 0; }
+  constexpr Kind kind() const { return static_cast<Kind>(signAndKind >> 1); }
 };
 
 }  // namespace format
@@ -43,9 +55,24 @@ constexpr To BitCast(From value) {
   return __builtin_bit_cast(To, value);
 }
 
-constexpr Extended Zero(bool negative) { return {0, 0, negative, Kind::kFinite}; }
-constexpr Extended Infinity(bool negative) { return {kHalf, 0, negative, Kind::kInfinity}; }
-constexpr Extended DefaultNaN() { return {kHalf | (kHalf >> 1), 0, true, Kind::kNaN}; }
+// A finite value from its parts, the sign as the word's bit 0.
+constexpr Extended WithSign(uint64_t significand, int32_t exponent, uint32_t sign) {
+  Extended value;
+  value.significand = significand;
+  value.exponent = exponent;
+  value.signAndKind = sign;
+  return value;
+}
+
+// The exponent of zeros, infinities and NaNs: past any exponent of the format, and twice it
+// still far from overflow.
+constexpr int32_t kNoExponent = 1 << 20;
+
+constexpr Extended Zero(bool negative) { return {0, kNoExponent, negative, Kind::kFinite}; }
+constexpr Extended Infinity(bool negative) {
+  return {kHalf, kNoExponent, negative, Kind::kInfinity};
+}
+constexpr Extended DefaultNaN() { return {kHalf | (kHalf >> 1), kNoExponent, true, Kind::kNaN}; }
 
 // (high + low / 2^64 + a little more when sticky) * 2^exponent, high's bit 63 set, rounded to
 // 64 bits. Results below the normal range, which the program never produces, become zero.
@@ -81,43 +108,59 @@ constexpr Extended FromScaledInteger(uint64_t magnitude, int32_t exponent, bool 
 }
 
 constexpr Extended FromInteger(int32_t value) {
-  const auto wide = static_cast<int64_t>(value);
-  const bool negative = wide < 0;
-  return FromScaledInteger(static_cast<uint64_t>(negative ? -wide : wide), 0, negative);
+  const bool negative = value < 0;
+  const uint64_t magnitude =
+      negative ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  if (magnitude == 0) return Zero(negative);
+  const int shift = std::countl_zero(magnitude);
+  return WithSign(magnitude << shift, -shift, static_cast<uint32_t>(value) >> 31);
 }
 
-Extended SingleNaN(uint64_t fraction, bool negative);
+// The out-of-line operations read no memory and write none (const): so a caller's loop may keep
+// its own variables in registers across their calls, which it would otherwise have to store
+// and load again around each, even on paths it rarely takes.
+[[gnu::const]] Extended SingleNaN(uint64_t fraction, bool negative);
+// Subnormals, zeros, infinities and NaNs: in the source file.
+[[gnu::const]] Extended FromUnusualSingle(float value);
 
-constexpr Extended FromSingle(float value) {
+inline Extended FromSingle(float value) {
   const auto bits = BitCast<uint32_t>(value);
-  const bool negative = (bits >> 31) != 0;
-  const auto exponent = static_cast<int32_t>((bits >> 23) & 0xFF);
-  const uint64_t fraction = bits & 0x7FFFFF;
-  if (exponent == 0xFF) return fraction == 0 ? Infinity(negative) : SingleNaN(fraction, negative);
-  if (exponent == 0) return FromScaledInteger(fraction, -149, negative);
-  return {(fraction | 0x800000) << 40, exponent - 190, negative, Kind::kFinite};
+  const uint32_t exponent = (bits >> 23) & 0xFF;
+  if (exponent - 1 < 0xFE) [[likely]] {
+    const uint64_t fraction = bits & 0x7FFFFF;
+    return WithSign((fraction | 0x800000) << 40, static_cast<int32_t>(exponent) - 190, bits >> 31);
+  }
+  return FromUnusualSingle(value);
 }
 
 constexpr Extended Negate(Extended value) {
-  value.negative = !value.negative;
+  value.signAndKind ^= 1;
   return value;
 }
 
-Extended MultiplySpecial(Extended a, Extended b);
+// The exponent of a finite result that needs no check for overflow or for leaving the normal
+// range, with a margin for the exponents an operation's fast path derives from it.
+constexpr bool IsWellInRange(int32_t exponent) {
+  return static_cast<uint32_t>(exponent - kMinExponent - 64) <=
+         static_cast<uint32_t>(kMaxExponent - kMinExponent - 128);
+}
 
-// Branch-free where the data decide (the product's top bit), so that the renderers' inner
-// loops do not stall on guesses.
-constexpr Extended Multiply(Extended a, Extended b) {
-  if (a.kind != Kind::kFinite || b.kind != Kind::kFinite) return MultiplySpecial(a, b);
-  const bool negative = a.negative != b.negative;
+// At most 32 significant bits, as the integers, single-precision values and their products
+// have: what the fast paths below take, if their range tests pass (which excludes zeros,
+// infinities and NaNs by their exponent).
+constexpr bool AreShort(Extended a, Extended b) {
+  return ((a.significand | b.significand) & 0xFFFFFFFF) == 0;
+}
+
+[[gnu::const]] Extended MultiplySpecial(Extended a, Extended b);
+[[gnu::const]] Extended AddSpecial(Extended a, Extended b);
+
+// Every other finite case, with 128-bit products and sums. Inline, as calls in the renderers'
+// loops would cost them more in saved registers than these cost in code.
+inline Extended MultiplyWide(Extended a, Extended b) {
+  if (a.kind() != Kind::kFinite || b.kind() != Kind::kFinite) return MultiplySpecial(a, b);
+  const bool negative = a.negative() != b.negative();
   if (a.significand == 0 || b.significand == 0) return Zero(negative);
-  if (((a.significand | b.significand) & 0xFFFFFFFF) == 0) {
-    // Two significands of at most 32 bits (integers, single-precision values): the product
-    // is exact in 64 bits and needs no rounding.
-    const uint64_t narrow = (a.significand >> 32) * (b.significand >> 32);  // [2^62, 2^64)
-    const auto shift = static_cast<int>(1 - (narrow >> 63));
-    return Pack(negative, narrow << shift, 0, false, a.exponent + b.exponent + 64 - shift);
-  }
   const Uint128 product = static_cast<Uint128>(a.significand) * b.significand;  // [2^126, 2^128)
   const auto low = static_cast<int>(1 - (product >> 127));
   const Uint128 normalised = product << low;
@@ -125,14 +168,12 @@ constexpr Extended Multiply(Extended a, Extended b) {
               false, a.exponent + b.exponent + 64 - low);
 }
 
-Extended AddSpecial(Extended a, Extended b);
-
 // The magnitudes are placed at bit 62 of 128, leaving room for the carry, and the bits of the
 // smaller one shifted out below bit 0 are kept as a sticky bit in bit 0: with 62 bits below
 // the significand's last, that rounds exactly as the exact sum would.
-constexpr Extended Add(Extended a, Extended b) {
-  if (a.kind != Kind::kFinite || b.kind != Kind::kFinite) return AddSpecial(a, b);
-  if (b.significand == 0) return a.significand == 0 ? Zero(a.negative && b.negative) : a;
+inline Extended AddWide(Extended a, Extended b) {
+  if (a.kind() != Kind::kFinite || b.kind() != Kind::kFinite) return AddSpecial(a, b);
+  if (b.significand == 0) return a.significand == 0 ? Zero(a.negative() && b.negative()) : a;
   if (a.significand == 0) return b;
   const bool swap =
       a.exponent < b.exponent || (a.exponent == b.exponent && a.significand < b.significand);
@@ -145,14 +186,62 @@ constexpr Extended Add(Extended a, Extended b) {
       static_cast<int>(std::min<int64_t>(int64_t{larger.exponent} - smaller.exponent, 127));
   const bool sticky = (small & ((Uint128{1} << shift) - 1)) != 0;
   const Uint128 aligned = (small >> shift) | (sticky ? 1 : 0);
-  const Uint128 sum = large + (larger.negative == smaller.negative ? aligned : 0 - aligned);
+  const Uint128 sum = large + (larger.negative() == smaller.negative() ? aligned : 0 - aligned);
   if (sum == 0) return Zero(false);
-  return PackWide(larger.negative, sum, false, larger.exponent - 62);
+  return PackWide(larger.negative(), sum, false, larger.exponent - 62);
 }
 
-constexpr Extended Subtract(Extended a, Extended b) { return Add(a, Negate(b)); }
+// A product whose lower 64 bits are zero (that of two short significands, for one) is exact
+// in its upper 64 and needs no rounding. Branch-free where the data decide (the product's top
+// bit); zeros, infinities and NaNs fail the range test.
+inline Extended Multiply(Extended a, Extended b) {
+  const Uint128 product = static_cast<Uint128>(a.significand) * b.significand;
+  if (static_cast<uint64_t>(product) == 0) [[likely]] {
+    const auto narrow = static_cast<uint64_t>(product >> 64);  // [2^62, 2^64)
+    const auto shift = static_cast<int>(1 - (narrow >> 63));
+    const int32_t exponent = a.exponent + b.exponent + 64 - shift;
+    if (IsWellInRange(exponent)) [[likely]] {
+      return WithSign(narrow << shift, exponent, a.signAndKind ^ b.signAndKind);
+    }
+  }
+  return MultiplyWide(a, b);
+}
 
-Extended Divide(Extended a, Extended b);
+// The widest exponent gap the short sum takes: the smaller operand's lowest bit, 32, shifted
+// right by 2 more than the gap, stays at bit 0 or above.
+constexpr int32_t kShortSumGap = 30;
+
+// Two short operands whose exponents differ by at most 30 add exactly in 64 signed bits: each
+// is placed 2 bits below the top, so that the sum cannot overflow, and nothing is shifted out,
+// so there is nothing to round. A sum of zero, whose sign needs the general rules, goes on.
+inline Extended Add(Extended a, Extended b) {
+  if (AreShort(a, b)) [[likely]] {
+    const int32_t top = std::max(a.exponent, b.exponent);
+    const auto aGap = static_cast<uint32_t>(top - a.exponent);
+    const auto bGap = static_cast<uint32_t>(top - b.exponent);
+    if ((aGap | bGap) <= kShortSumGap && IsWellInRange(top)) [[likely]] {
+      const auto aPart = static_cast<int64_t>(a.significand >> (aGap + 2));
+      const auto bPart = static_cast<int64_t>(b.significand >> (bGap + 2));
+      // Both finite, so the sign words are the signs: b is added to a's magnitude, negated
+      // when the signs differ, and the sum's sign is a's flipped by that of the result. Both
+      // without a branch, as the data decide them.
+      const auto differ = static_cast<int64_t>(0) - (a.signAndKind ^ b.signAndKind);
+      const int64_t sum = aPart + ((bPart ^ differ) - differ);
+      if (sum != 0) [[likely]] {
+        const auto below = static_cast<uint64_t>(sum >> 63);
+        const uint64_t magnitude = (static_cast<uint64_t>(sum) ^ below) - below;
+        const int shift = std::countl_zero(magnitude);
+        return WithSign(magnitude << shift, top + 2 - shift,
+                        a.signAndKind ^ static_cast<uint32_t>(below & 1));
+      }
+    }
+  }
+  return AddWide(a, b);
+}
+
+inline Extended Subtract(Extended a, Extended b) { return Add(a, Negate(b)); }
+
+[[gnu::const]] Extended Divide(Extended a, Extended b);
 
 // significand >> shift (shift >= 1), rounded to nearest with ties to even.
 constexpr uint64_t RoundShiftRight(uint64_t significand, int shift) {
@@ -162,26 +251,33 @@ constexpr uint64_t RoundShiftRight(uint64_t significand, int shift) {
   return kept + ((dropped > kHalf || (dropped == kHalf && (kept & 1) != 0)) ? 1 : 0);
 }
 
-// Nearest, ties to even; 80000000h (the integer indefinite) when out of range or NaN.
-constexpr int32_t RoundToInt32(Extended value) {
-  constexpr int32_t kIndefinite = INT32_MIN;
-  if (value.kind != Kind::kFinite) return kIndefinite;
-  if (value.significand == 0) return 0;
-  if (value.exponent >= 0) return kIndefinite;
-  const uint64_t magnitude = RoundShiftRight(value.significand, -value.exponent);
-  if (value.negative) {
-    return magnitude <= uint64_t{1} << 31
-               ? static_cast<int32_t>(0u - static_cast<uint32_t>(magnitude))
-               : kIndefinite;
+[[gnu::const]] int32_t RoundToInt32Wide(Extended value);
+
+// Nearest, ties to even; 80000000h (the integer indefinite) when out of range or NaN. Values
+// from 1 to below 2^30 in magnitude, most of the renderers' ones, take one shift and a
+// branch-free rounding, with nothing to check against the range; those below a half are 0,
+// and the rest (a half to 1 among them) take the general path.
+inline int32_t RoundToInt32(Extended value) {
+  const auto shift = static_cast<uint32_t>(-value.exponent);  // 34 to 63 inside
+  if (shift - 34 <= 63 - 34) [[likely]] {
+    const uint64_t kept = value.significand >> shift;
+    const uint64_t dropped = value.significand << (64 - shift);
+    // Up past the half, or at the half when the last kept bit is 1: one comparison, computed
+    // rather than branched on, as the data decide it.
+    const uint64_t up = dropped > kHalf - (kept & 1) ? 1 : 0;
+    const auto magnitude = static_cast<uint32_t>(kept + up);  // below 2^30
+    const uint32_t sign = 0u - value.signAndKind;             // finite here: the sign alone
+    return static_cast<int32_t>((magnitude ^ sign) - sign);
   }
-  return magnitude <= INT32_MAX ? static_cast<int32_t>(magnitude) : kIndefinite;
+  if (value.exponent < -64) return 0;  // finite, nonzero, below a half
+  return RoundToInt32Wide(value);
 }
 
-float RoundToSingle(Extended value);
+[[gnu::const]] float RoundToSingle(Extended value);
 
 // The upper 40 bits of the significand, plus 1 when the highest dropped bit is 1.
 constexpr Extended CutTo40BitSignificand(Extended value) {
-  if (value.kind != Kind::kFinite || value.significand == 0) return value;
+  if (value.kind() != Kind::kFinite || value.significand == 0) return value;
   uint64_t kept = (value.significand >> 24) + ((value.significand >> 23) & 1);
   if ((kept >> 40) != 0) {
     kept >>= 1;

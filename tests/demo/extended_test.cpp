@@ -228,6 +228,33 @@ TEST(SoftExtendedTest, RandomConversionsAreTheX87Ones) {
   }
 }
 
+// The renderers' own sums: products of 8-bit integers and single-precision values of both
+// signs, their exponents close (where the sums are exact in 64 bits) and far apart (where they
+// are not), each sum and difference rounded to an integer as well.
+TEST(SoftExtendedTest, SumsOfIntegerTimesSingleProductsAreTheX87Ones) {
+  OperandSource source(0);
+  const auto product = [&source]() {
+    const Operand integer = OperandOf(source.Within(-255, 255));
+    const auto bits = static_cast<uint32_t>(source.Raw() & 0x807FFFFF) |
+                      static_cast<uint32_t>(source.Within(127 - 40, 127 + 2)) << 23;
+    const auto single = std::bit_cast<float>(bits);
+    const Operand factor = {x87::FromSingle(single), soft::FromSingle(single)};
+    return Operand{x87::Multiply(integer.x87, factor.x87),
+                   soft::Multiply(integer.soft, factor.soft)};
+  };
+  for (int i = 0; i < kRandomCases; ++i) {
+    const Operand a = product();
+    const Operand b = product();
+    const long double x87Sum = x87::Add(a.x87, b.x87);
+    const long double x87Difference = x87::Subtract(a.x87, b.x87);
+    ExpectSame(x87Sum, soft::Add(a.soft, b.soft), "sum", i);
+    ExpectSame(x87Difference, soft::Subtract(a.soft, b.soft), "difference", i);
+    ASSERT_EQ(soft::RoundToInt32(soft::Add(a.soft, b.soft)), x87::RoundToInt32(x87Sum)) << i;
+    ASSERT_EQ(soft::RoundToInt32(soft::Subtract(a.soft, b.soft)), x87::RoundToInt32(x87Difference))
+        << i;
+  }
+}
+
 #endif
 
 }  // namespace
