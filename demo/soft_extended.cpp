@@ -31,27 +31,34 @@ Extended SingleNaN(uint64_t fraction, bool negative) {
   return {kHalf | kQuietBit | (fraction << 40), kNoExponent, negative, Kind::kNaN};
 }
 
-Extended FromUnusualSingle(float value) {
+Packed FromUnusualSingle(float value) {
   const auto bits = BitCast<uint32_t>(value);
   const bool negative = (bits >> 31) != 0;
   const uint64_t fraction = bits & 0x7FFFFF;
-  if ((bits & 0x7F800000) == 0) return FromScaledInteger(fraction, -149, negative);
-  return fraction == 0 ? Infinity(negative) : SingleNaN(fraction, negative);
+  if ((bits & 0x7F800000) == 0) return ToPacked(FromScaledInteger(fraction, -149, negative));
+  return ToPacked(fraction == 0 ? Infinity(negative) : SingleNaN(fraction, negative));
 }
 
-Extended MultiplySpecial(Extended a, Extended b) {
-  if (IsNaN(a) || IsNaN(b)) return PropagateNaN(a, b);
-  if (IsZero(a) || IsZero(b)) return DefaultNaN();  // infinity times zero
-  return Infinity(a.negative() != b.negative());
+Packed MultiplySpecial(Packed packedA, Packed packedB) {
+  const Extended a = FromPacked(packedA);
+  const Extended b = FromPacked(packedB);
+  if (IsNaN(a) || IsNaN(b)) return ToPacked(PropagateNaN(a, b));
+  if (IsZero(a) || IsZero(b)) return ToPacked(DefaultNaN());  // infinity times zero
+  return ToPacked(Infinity(a.negative() != b.negative()));
 }
 
-Extended AddSpecial(Extended a, Extended b) {
-  if (IsNaN(a) || IsNaN(b)) return PropagateNaN(a, b);
-  if (IsInfinity(a) && IsInfinity(b) && a.negative() != b.negative()) return DefaultNaN();
-  return IsInfinity(a) ? a : b;
+Packed AddSpecial(Packed packedA, Packed packedB) {
+  const Extended a = FromPacked(packedA);
+  const Extended b = FromPacked(packedB);
+  if (IsNaN(a) || IsNaN(b)) return ToPacked(PropagateNaN(a, b));
+  if (IsInfinity(a) && IsInfinity(b) && a.negative() != b.negative()) {
+    return ToPacked(DefaultNaN());
+  }
+  return ToPacked(IsInfinity(a) ? a : b);
 }
 
-int32_t RoundToInt32Wide(Extended value) {
+int32_t RoundToInt32Wide(Packed packed) {
+  const Extended value = FromPacked(packed);
   constexpr int32_t kIndefinite = INT32_MIN;
   if (value.kind() != Kind::kFinite) return kIndefinite;
   if (value.significand == 0) return 0;

@@ -118,10 +118,29 @@ constexpr Extended FromInteger(int32_t value) {
 
 // The out-of-line operations read no memory and write none (const): so a caller's loop may keep
 // its own variables in registers across their calls, which it would otherwise have to store
-// and load again around each, even on paths it rarely takes.
+// and load again around each, even on paths it rarely takes. For the same reason those that
+// the renderers' loops call take and give their values packed in one integer, not as an
+// Extended: an aggregate argument or result is memory to the optimiser, and one in a loop,
+// however rarely reached, keeps the loop's other variables in memory too (the cycle meter's
+// count among them).
+using Packed = Uint128;
+
+constexpr Packed ToPacked(Extended value) {
+  const uint64_t high = static_cast<uint32_t>(value.exponent) | uint64_t{value.signAndKind} << 32;
+  return static_cast<Uint128>(high) << 64 | value.significand;
+}
+
+constexpr Extended FromPacked(Packed packed) {
+  Extended value;
+  value.significand = static_cast<uint64_t>(packed);
+  value.exponent = static_cast<int32_t>(static_cast<uint32_t>(packed >> 64));
+  value.signAndKind = static_cast<uint32_t>(packed >> 96);
+  return value;
+}
+
 [[gnu::const]] Extended SingleNaN(uint64_t fraction, bool negative);
 // Subnormals, zeros, infinities and NaNs: in the source file.
-[[gnu::const]] Extended FromUnusualSingle(float value);
+[[gnu::const]] Packed FromUnusualSingle(float value);
 
 inline Extended FromSingle(float value) {
   const auto bits = BitCast<uint32_t>(value);
@@ -130,7 +149,7 @@ inline Extended FromSingle(float value) {
     const uint64_t fraction = bits & 0x7FFFFF;
     return WithSign((fraction | 0x800000) << 40, static_cast<int32_t>(exponent) - 190, bits >> 31);
   }
-  return FromUnusualSingle(value);
+  return FromPacked(FromUnusualSingle(value));
 }
 
 constexpr Extended Negate(Extended value) {
@@ -152,13 +171,15 @@ constexpr bool AreShort(Extended a, Extended b) {
   return ((a.significand | b.significand) & 0xFFFFFFFF) == 0;
 }
 
-[[gnu::const]] Extended MultiplySpecial(Extended a, Extended b);
-[[gnu::const]] Extended AddSpecial(Extended a, Extended b);
+[[gnu::const]] Packed MultiplySpecial(Packed a, Packed b);
+[[gnu::const]] Packed AddSpecial(Packed a, Packed b);
 
 // Every other finite case, with 128-bit products and sums. Inline, as calls in the renderers'
 // loops would cost them more in saved registers than these cost in code.
 inline Extended MultiplyWide(Extended a, Extended b) {
-  if (a.kind() != Kind::kFinite || b.kind() != Kind::kFinite) return MultiplySpecial(a, b);
+  if (a.kind() != Kind::kFinite || b.kind() != Kind::kFinite) {
+    return FromPacked(MultiplySpecial(ToPacked(a), ToPacked(b)));
+  }
   const bool negative = a.negative() != b.negative();
   if (a.significand == 0 || b.significand == 0) return Zero(negative);
   const Uint128 product = static_cast<Uint128>(a.significand) * b.significand;  // [2^126, 2^128)
@@ -172,7 +193,9 @@ inline Extended MultiplyWide(Extended a, Extended b) {
 // smaller one shifted out below bit 0 are kept as a sticky bit in bit 0: with 62 bits below
 // the significand's last, that rounds exactly as the exact sum would.
 inline Extended AddWide(Extended a, Extended b) {
-  if (a.kind() != Kind::kFinite || b.kind() != Kind::kFinite) return AddSpecial(a, b);
+  if (a.kind() != Kind::kFinite || b.kind() != Kind::kFinite) {
+    return FromPacked(AddSpecial(ToPacked(a), ToPacked(b)));
+  }
   if (b.significand == 0) return a.significand == 0 ? Zero(a.negative() && b.negative()) : a;
   if (a.significand == 0) return b;
   const bool swap =
@@ -251,7 +274,7 @@ constexpr uint64_t RoundShiftRight(uint64_t significand, int shift) {
   return kept + ((dropped > kHalf || (dropped == kHalf && (kept & 1) != 0)) ? 1 : 0);
 }
 
-[[gnu::const]] int32_t RoundToInt32Wide(Extended value);
+[[gnu::const]] int32_t RoundToInt32Wide(Packed value);
 
 // Nearest, ties to even; 80000000h (the integer indefinite) when out of range or NaN. Values
 // from 1 to below 2^30 in magnitude, most of the renderers' ones, take one shift and a
@@ -270,7 +293,7 @@ inline int32_t RoundToInt32(Extended value) {
     return static_cast<int32_t>((magnitude ^ sign) - sign);
   }
   if (value.exponent < -64) return 0;  // finite, nonzero, below a half
-  return RoundToInt32Wide(value);
+  return RoundToInt32Wide(ToPacked(value));
 }
 
 [[gnu::const]] float RoundToSingle(Extended value);
