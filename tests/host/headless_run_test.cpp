@@ -111,11 +111,19 @@ void ExpectCapture(const fs::path& file, const std::vector<uint8_t>& pixels,
   EXPECT_EQ(png.pixels, pixels);
 }
 
-TEST(CaptureTest, EveryRetraceInMode13hIsAnIndexedPngOfTheScreenAndTheDac) {
+// A headless run whose every retrace in mode 13h is captured into a folder of its own.
+class CaptureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settings.recordFolder = folder.path() / "frames";
+    ASSERT_FALSE(PrepareRecordFolder(*settings.recordFolder));
+  }
+
   TempFolder folder;
   Settings settings = HeadlessSettings();
-  settings.recordFolder = folder.path() / "frames";
-  ASSERT_FALSE(PrepareRecordFolder(*settings.recordFolder));
+};
+
+TEST_F(CaptureTest, EveryRetraceInMode13hIsAnIndexedPngOfTheScreenAndTheDac) {
   HostedMachine hosted(settings);
   const std::vector<uint8_t> first = ScreenPattern(1);
   const std::vector<uint8_t> second = ScreenPattern(7);
@@ -141,11 +149,7 @@ TEST(CaptureTest, EveryRetraceInMode13hIsAnIndexedPngOfTheScreenAndTheDac) {
 
 // The pixel mask selects the DAC register before the look-up, for the captures as for the
 // window: with mask 0Fh, pixel value 11h shows register 01h in both.
-TEST(CaptureTest, CapturesAndTheWindowPictureSeeTheDacThroughThePixelMask) {
-  TempFolder folder;
-  Settings settings = HeadlessSettings();
-  settings.recordFolder = folder.path() / "frames";
-  ASSERT_FALSE(PrepareRecordFolder(*settings.recordFolder));
+TEST_F(CaptureTest, CapturesAndTheWindowPictureSeeTheDacThroughThePixelMask) {
   HostedMachine hosted(settings);
   const std::vector<uint8_t> pixels(kGraphicsScreenBytes, 0x11);
   const RunOutcome outcome = hosted.Run([&] {
@@ -166,17 +170,13 @@ TEST(CaptureTest, CapturesAndTheWindowPictureSeeTheDacThroughThePixelMask) {
   EXPECT_EQ(picture.pixels[0], 0xFFFF0000u);
 }
 
-TEST(CaptureTest, CaptureFileNamesAreSixDigitRetraceNumbers) {
+TEST(CaptureFileName, IsTheRetraceNumberInSixDigitsOrMore) {
   EXPECT_EQ(CaptureFile("out", 1), fs::path("out/000001.png"));
   EXPECT_EQ(CaptureFile("out", 352), fs::path("out/000352.png"));
   EXPECT_EQ(CaptureFile("out", 1234567), fs::path("out/1234567.png"));
 }
 
-TEST(CaptureTest, AFailedCaptureStopsTheRunWithExitCode74) {
-  TempFolder folder;
-  Settings settings = HeadlessSettings();
-  settings.recordFolder = folder.path() / "frames";
-  ASSERT_FALSE(PrepareRecordFolder(*settings.recordFolder));
+TEST_F(CaptureTest, AFailedCaptureStopsTheRunWithExitCode74) {
   HostedMachine hosted(settings);
   const RunOutcome outcome = hosted.Run([&] {
     SetVideoMode(0x13);
