@@ -7,7 +7,10 @@
 #   platform/*.cpp                              also the emulated PC, platform/pc/
 #   platform/pc/                                itself, the vocabulary (pc_map.h, far_pointer.h,
 #                                               registers.h, text.h) and system headers
-# None of them may include SDL: only host/ (and its tests) does. Prints the offending includes and fails.
+#   host/core/                                  anything but SDL, libpng, host/native/ and host/web/
+#   host/native/, host/web/                     anything but each other (the page no SDL, no libpng)
+# None of the others may include SDL: only host/native/ (and its tests) does. Prints the offending
+# includes and fails.
 # With --self-check it only checks that it refuses what it must.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,6 +32,10 @@ rule_for() {
     platform/pc/*) echo "^(\"platform/pc/[a-z_0-9]+\\.h\"|\"platform/($vocabulary)\\.h\"|<[a-z_/0-9]+(\\.h)?>)\$" ;;
     platform/*.cpp) echo "^(\"platform/(pc/)?[a-z_0-9]+\\.h\"|<[a-z_/0-9]+(\\.h)?>)\$" ;;
     platform/*) echo "^(\"platform/[a-z_0-9]+\\.h\"|<[a-z_/0-9]+(\\.h)?>)\$" ;;
+    # A rule beginning with ! is what the file may not include.
+    host/core/*) echo '!^(<SDL|<png|"host/(native|web)/)' ;;
+    host/native/*) echo '!^"host/web/' ;;
+    host/web/*) echo '!^(<SDL|<png|"host/native/)' ;;
     *) echo "unknown layer for $1" >&2; return 1 ;;
   esac
 }
@@ -38,7 +45,7 @@ rule_for() {
 own_includes() {
   local file=$1
   set -o pipefail
-  ${CXX:-c++} -std=c++20 -I"$root" -E -dI -x c++ "$file" 2>/dev/null |
+  ${CXX:-c++} -std=c++20 -I"$root" -idirafter "$stubs" -E -dI -x c++ "$file" 2>/dev/null |
     awk -v root="$file" '
       /^# [0-9]+ "/ { name = $3; gsub(/"/, "", name); inside = (name == root); next }
       inside && /^#include/ { sub(/^#include[ \t]*/, ""); print }'
@@ -52,12 +59,22 @@ check_file() {
   included=$(own_includes "$path") ||
     { echo "$name: does not preprocess (c++ -std=c++20 -I. -E $name)"; return; }
   while IFS= read -r include; do
-    [[ -z "$include" || ("$include" =~ $rule && "$include" != \<SDL*) ]] ||
-      echo "$name: #include $include"
+    [[ -z "$include" ]] && continue
+    if [[ "$rule" == !* ]]; then
+      if [[ "$include" =~ ${rule#!} ]]; then echo "$name: #include $include"; fi
+    else
+      [[ "$include" =~ $rule && "$include" != \<SDL* ]] || echo "$name: #include $include"
+    fi
   done <<<"$included"
 }
+# The front ends' libraries need not be installed for their includes to be read: where one is
+# missing, an empty stand-in of its header is found last.
+stubs=$(mktemp -d)
+trap 'rm -rf "$stubs"' EXIT
+mkdir -p "$stubs/X11"
+touch "$stubs"/{SDL.h,SDL_syswm.h,png.h,emscripten.h,gif_lib.h,X11/Xlib.h}
 export -f rule_for own_includes check_file
-export root units facing vocabulary quiet_std
+export root units facing vocabulary quiet_std stubs
 
 # The check must refuse a unit that includes the emulated PC, whatever follows on the line, and
 # must not take a commented-out include for one.
@@ -89,7 +106,7 @@ self_check
 [[ "${1:-}" == "--self-check" ]] && exit 0
 
 # shellcheck disable=SC2016  # $1 is the child shell's
-bad=$(find demo graphics image vesa2 console platform -name '*.h' -o -name '*.cpp' | sort |
+bad=$(find demo graphics image vesa2 console platform host -name '*.h' -o -name '*.cpp' | sort |
   xargs -P "$(nproc)" -I{} bash -c 'check_file "$1"' _ {})
 if [[ -n "$bad" ]]; then
   echo "Layering broken (see tools/check-layers.sh for the rules):" >&2

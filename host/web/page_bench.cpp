@@ -11,7 +11,7 @@
 #include "bench/bench_pc.h"
 #include "demo/rotation.h"
 #include "graphics/graphics.h"
-#include "host/screen_picture.h"
+#include "host/core/screen_picture.h"
 #include "platform/pc.h"
 #include "platform/text.h"
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "host/interrupt_signal.h"
-#include "host/output_files.h"
-#include "host/screen_picture.h"
+#include "host/core/screen_picture.h"
+#include "host/native/interrupt_signal.h"
+#include "host/native/output_files.h"
 #include "platform/text.h"
 #include "tests/host/hosted_run.h"
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "host/exit_codes.h"
-#include "host/output_files.h"
+#include "host/core/exit_codes.h"
+#include "host/native/output_files.h"
 #include "tests/support/rotdemo_process.h"
 #include "tests/support/xvfb_server.h"
 

@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "host/display.h"
-#include "host/exit_codes.h"
-#include "host/rotdemo_run.h"
-#include "host/settings.h"
+#include "host/core/exit_codes.h"
+#include "host/core/settings.h"
+#include "host/native/display.h"
+#include "host/native/rotdemo_run.h"
 #include "platform/dos.h"
 #include "platform/pc.h"
 #include "platform/pc/machine.h"

@@ -1,6 +1,6 @@
 // The line that tells a person who ran an installed rotdemo away from its picture where the
 // picture is: only after the missing-picture report, only when the installed picture is there.
-#include "host/installed_picture.h"
+#include "host/native/installed_picture.h"
 
 #include <gtest/gtest.h>
 

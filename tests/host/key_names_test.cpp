@@ -1,6 +1,6 @@
 // Keystrokes of a US keyboard as the PC's keyboard BIOS stores them: characters, names and
 // modifiers.
-#include "host/key_names.h"
+#include "host/core/key_names.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Key positions (USB HID keyboard usages, what SDL's scancodes and the browser's key codes name)
 // as the keystrokes a PC's keyboard BIOS stores for a US keyboard.
-#include "host/key_positions.h"
+#include "host/core/key_positions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The run's output files: paths refused before the start with the host's code and the path
 // named, the user's files left alone, and files written whole or not at all.
-#include "host/output_files.h"
+#include "host/native/output_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "host/exit_codes.h"
+#include "host/core/exit_codes.h"
 #include "tests/image/pcx_fixture.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "host/exit_codes.h"
-#include "host/settings.h"
+#include "host/core/exit_codes.h"
+#include "host/core/settings.h"
 #include "tests/support/rotdemo_process.h"
 
 namespace {

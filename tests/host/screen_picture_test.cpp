@@ -1,13 +1,13 @@
 // What the window shows: mode 13h through the DAC, the text screen from the ROM font with its
 // colours, cursor and blinking, and the 4:3 placement at an integer scale.
-#include "host/screen_picture.h"
+#include "host/core/screen_picture.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <vector>
 
-#include "host/window_display.h"
+#include "host/native/window_display.h"
 
 namespace {
 

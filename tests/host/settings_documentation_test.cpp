@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/settings.h"
+#include "host/core/settings.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The machine settings: each ROTDEMO_* variable's accepted values and refusals, the defaults,
 // the key script, and the machine configuration built from the settings.
-#include "host/settings.h"
+#include "host/core/settings.h"
 
 #include <gtest/gtest.h>
 

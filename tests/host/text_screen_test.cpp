@@ -1,6 +1,6 @@
 // The text screen written to a terminal after the run: the rows down to the last one in use,
 // code page 437 as UTF-8, and ANSI colours for the attributes when wanted.
-#include "host/text_screen.h"
+#include "host/core/text_screen.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The VESA machine settings: the version, the mode list with its suffixes, the start mode, and
 // a one-line reason for every value refused.
-#include "host/vbe_settings.h"
+#include "host/core/vbe_settings.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "host/settings.h"
+#include "host/core/settings.h"
 
 namespace {
 

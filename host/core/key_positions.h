@@ -1,0 +1,12 @@
+// Key presses named by their position on the keyboard, as USB HID keyboard usages (page 07h:
+// 04h is A, 1Eh is 1, 28h is Enter...), which both SDL's scancodes and the browser's key codes
+// stand for, turned into the keystrokes a PC's keyboard BIOS stores for a US keyboard.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "host/core/key_names.h"
+
+// Nothing for a key that types nothing on a PC (a modifier alone, for one).
+std::optional<KeyStroke> KeyStrokeFromUsbUsage(uint16_t usage, const KeyModifiers& modifiers);

@@ -1,0 +1,139 @@
+// rotdemo: the settings, the display, the emulated PC, the program, and what a person should
+// see after the run (the text screen on standard error, the dump).
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "demo/demo.h"
+#include "host/core/exit_codes.h"
+#include "host/core/settings.h"
+#include "host/core/text_screen.h"
+#include "host/native/display.h"
+#include "host/native/dump.h"
+#include "host/native/installed_picture.h"
+#include "host/native/interrupt_signal.h"
+#include "host/native/output_files.h"
+#include "host/native/rotdemo_run.h"
+#include "host/native/window_display.h"
+#include "platform/pc/machine.h"
+#include "platform/pc_map.h"
+#include "platform/text.h"
+
+extern char** environ;
+
+namespace {
+
+// The picture the program loads, as a DOS name in its current directory.
+constexpr const char* kPictureDosName = "QUENABEL.PCX";
+
+void SayLine(const std::string& line) { std::fprintf(stderr, "rotdemo: %s\n", line.c_str()); }
+
+// Whether standard error shows colours: a terminal, unless NO_COLOR asks for none.
+bool ColourTerminal() {
+  const char* noColour = std::getenv("NO_COLOR");
+  return isatty(STDERR_FILENO) && !(noColour && *noColour);
+}
+
+// The host path of the picture the program reads (its DOS name matches without regard to
+// case), or an empty path when there is none.
+std::filesystem::path PicturePath(const std::filesystem::path& here) {
+  std::error_code unreadable;
+  for (const auto& entry : std::filesystem::directory_iterator(here, unreadable)) {
+    if (EqualsIgnoringCase(entry.path().filename().string(), kPictureDosName)) return entry.path();
+  }
+  return {};
+}
+
+// The output paths, checked before the run is worth starting: nothing, or the exit code.
+std::optional<int> RefuseOutputPaths(const Settings& settings) {
+  std::optional<OutputRefusal> refusal;
+  if (settings.recordFolder) refusal = PrepareRecordFolder(*settings.recordFolder);
+  if (!refusal && settings.dumpFile)
+    refusal = PrepareDumpFile(*settings.dumpFile, PicturePath(settings.machine.currentDirectory));
+  if (!refusal) return std::nullopt;
+  SayLine(refusal->message);
+  return refusal->exitCode;
+}
+
+// A write to a closed pipe or past the file size limit fails with an error we report, instead
+// of ending the process.
+void IgnoreWriteSignals() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
+std::unique_ptr<Display> OpenDisplay(const Settings& settings) {
+  if (settings.display == DisplayKind::kHeadless) return std::make_unique<HeadlessDisplay>();
+  std::string error;
+  auto window = WindowDisplay::Open(error);
+  if (!window) {
+    SayLine("no display could be opened (" + error +
+            "); to run without a window, set ROTDEMO_DISPLAY=headless");
+  }
+  return window;
+}
+
+// What the person sees after the run: a text screen left by the program, then the dump.
+int FinishRun(Machine& machine, const Settings& settings, int exitCode) {
+  const ScreenState screen = ScreenStateOf(machine);
+  if (screen.mode == kTextMode) {
+    const std::string text = TerminalText(screen.text, ColourTerminal());
+    std::fwrite(text.data(), 1, text.size(), stderr);
+  }
+  if (!settings.dumpFile) return exitCode;
+  std::string error;
+  if (!WriteDump(*settings.dumpFile, DumpOf(screen, machine.keyboardBios().Waiting(), exitCode),
+                 error)) {
+    SayLine(error);
+    return kExitCannotWrite;
+  }
+  return exitCode;
+}
+
+int Run(Settings settings) {
+  std::error_code noDirectory;
+  const std::filesystem::path here = std::filesystem::current_path(noDirectory);
+  if (!noDirectory) settings.machine.currentDirectory = here;
+  if (const std::optional<int> refused = RefuseOutputPaths(settings)) return *refused;
+  InstallStopHandlers();
+  const std::unique_ptr<Display> display = OpenDisplay(settings);
+  if (!display) return kExitNoDisplay;
+
+  RotdemoRun run(settings, *display);
+  const RunOutcome outcome = run.Run(RotdemoProgram);
+  const int exitCode = FinishRun(run.machine(), settings, outcome.exitCode);
+  if (!outcome.stopMessage.empty()) SayLine(outcome.stopMessage);
+  if (const auto hint = InstalledPictureHint(exitCode, RunningProgramFile())) SayLine(*hint);
+  return exitCode;
+}
+
+int SettingsAndRun() {
+  const SettingsOutcome outcome = ParseSettings(RotdemoVariables(environ));
+  for (const std::string& warning : outcome.warnings) SayLine("warning: " + warning);
+  if (!outcome.settings) {
+    SayLine("bad setting " + outcome.error);
+    return kExitBadSetting;
+  }
+  return Run(*outcome.settings);
+}
+
+}  // namespace
+
+int main() {
+  IgnoreWriteSignals();
+  try {
+    return SettingsAndRun();
+  } catch (const std::bad_alloc&) {
+    // Before the machine exists, or while its dump is made: there is no dump to write then.
+    std::fprintf(stderr, "rotdemo: %s\n", kOutOfMemoryMessage);
+    return kExitOutOfMemory;
+  }
+}

@@ -1,0 +1,77 @@
+// libpng reports errors by longjmp, so the part between setjmp and the last libpng call holds
+// no C++ object with a destructor; the error text is caught by our error handler instead.
+#include "host/native/png_writer.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <string>
+
+#include "host/native/output_files.h"
+
+namespace {
+
+struct PngFailure {
+  char message[256];
+};
+
+void OnPngError(png_structp png, png_const_charp message) {
+  auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
+  std::snprintf(failure->message, sizeof failure->message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+// The libpng part: true when every byte went to the stream.
+bool EncodePng(std::FILE* stream, int width, int height, const uint8_t* pixels,
+               const png_color* colours, PngFailure& failure) {
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, OnPngError, OnPngWarning);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, stream);
+  // Captures come 70 a second: fast compression, and no filter, which suits indexed pictures.
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(png, info, colours, 256);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    png_write_row(png, pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width));
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+bool WriteIndexedPng(const std::filesystem::path& file, int width, int height,
+                     const uint8_t* pixels, const DacPalette& palette, std::string& error) {
+  png_color colours[256];
+  for (int i = 0; i < 256; ++i) {
+    colours[i] = {Dac6To8(palette[i].red), Dac6To8(palette[i].green), Dac6To8(palette[i].blue)};
+  }
+  std::string reason;
+  const bool written = WriteFileWhole(
+      file,
+      [&](std::FILE* stream, std::string& encodeError) {
+        PngFailure failure{};
+        const bool encoded = EncodePng(stream, width, height, pixels, colours, failure);
+        // libpng's own message says little ("Write Error"); the system's says why.
+        if (!encoded && errno == 0 && failure.message[0]) encodeError = failure.message;
+        return encoded;
+      },
+      reason);
+  if (!written) error = "cannot write the capture " + file.string() + ": " + reason;
+  return written;
+}

@@ -1,0 +1,96 @@
+#include "host/native/rotdemo_host.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstring>
+#include <system_error>
+
+#include "host/core/exit_codes.h"
+#include "host/core/screen_picture.h"
+#include "host/native/interrupt_signal.h"
+#include "host/native/png_writer.h"
+#include "platform/pc.h"
+#include "platform/text.h"
+
+std::filesystem::path CaptureFile(const std::filesystem::path& folder, uint64_t retrace) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%06" PRIu64 ".png", retrace);
+  return folder / name;
+}
+
+RotdemoHost::RotdemoHost(const Settings& settings, Display& display, Machine& machine,
+                         std::FILE* output, std::FILE* errors)
+    : keys_(settings.keys),
+      recordFolder_(settings.recordFolder),
+      display_(display),
+      output_(output),
+      errors_(errors),
+      machine_(machine) {}
+
+void RotdemoHost::TypeStartKeys() { TypeScriptedKeys(0); }
+
+void RotdemoHost::RetraceBegins(uint64_t retrace) {
+  StopOnSignal();
+  const ScreenState screen = ScreenStateOf(machine_);
+  Capture(screen);
+  TypeScriptedKeys(retrace);
+  display_.RetraceBegins(screen, machine_.keyboardBios());
+  StopWhenNothingCanCome(retrace);
+}
+
+void RotdemoHost::WhileSleeping() {
+  StopOnSignal();
+  display_.WhileSleeping();
+}
+
+void RotdemoHost::StopOnSignal() {
+  if (const int signal = RequestedStopSignal(); signal != 0) {
+    throw HostStop{ExitCodeOfSignal(signal), StopSignalDescription(signal)};
+  }
+}
+
+bool RotdemoHost::WriteStandardOutput(std::string_view dosBytes) {
+  const std::string text = HostTextFromDos(dosBytes);
+  const bool written = std::fwrite(text.data(), 1, text.size(), output_) == text.size();
+  if (std::fflush(output_) == 0 && written) return true;
+  if (!outputFailureSaid_) {
+    std::fprintf(errors_, "rotdemo: cannot write the program's standard output: %s\n",
+                 std::strerror(errno));
+    outputFailureSaid_ = true;
+  }
+  return false;
+}
+
+void RotdemoHost::Capture(const ScreenState& screen) {
+  if (!recordFolder_ || screen.mode != kGraphicsMode) return;
+  std::string error;
+  if (!WriteIndexedPng(CaptureFile(*recordFolder_, screen.retrace), kGraphicsWidth, kGraphicsHeight,
+                       screen.graphics.data(), screen.palette, error)) {
+    throw HostStop{kExitCannotWrite, error};
+  }
+}
+
+void RotdemoHost::TypeScriptedKeys(uint64_t retrace) {
+  for (const uint64_t lost : keys_.TypeDue(machine_.keyboardBios(), retrace)) {
+    if (lostKeys_++ == 0) firstLostKeyRetrace_ = lost;
+  }
+}
+
+void RotdemoHost::ReportLostKeys() {
+  if (lostKeys_ == 0) return;
+  std::fprintf(errors_,
+               "rotdemo: warning: %" PRIu64
+               " scripted key%s found the keyboard buffer full and "
+               "%s lost, the first at retrace %" PRIu64 "\n",
+               lostKeys_, lostKeys_ == 1 ? "" : "s", lostKeys_ == 1 ? "was" : "were",
+               firstLostKeyRetrace_);
+}
+
+void RotdemoHost::StopWhenNothingCanCome(uint64_t retrace) {
+  if (display_.TakesKeys() || !keys_.Finished()) return;
+  if (retrace < keys_.LastRetrace() + kIdleRetraceLimit) return;
+  throw HostStop{kExitIdleStop,
+                 "stopped at retrace " + std::to_string(retrace) +
+                     ": no scripted key is left to type and a headless run has no other "
+                     "(give more keys with ROTDEMO_KEYS)"};
+}

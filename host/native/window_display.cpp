@@ -1,0 +1,219 @@
+#include "host/native/window_display.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "host/core/exit_codes.h"
+#include "host/core/screen_picture.h"
+#include "host/native/window_keys.h"
+#include "host/native/x11_connection.h"
+#include "platform/pc/keyboard_bios.h"
+#include "platform/pc/machine.h"
+#include "platform/pc_map.h"
+
+namespace {
+
+constexpr int kShapeWidth = 320;  // 320 x 200 pixels shown 1.2 times as tall as wide
+constexpr int kShapeHeight = 240;
+constexpr int kStartScale = 3;
+constexpr uint64_t kTitleRetraces = 35;  // the frame rate is counted over half a second
+
+bool IsAltEnter(const SDL_KeyboardEvent& key) {
+  const SDL_Keycode code = key.keysym.sym;
+  return (code == SDLK_RETURN || code == SDLK_KP_ENTER) && (key.keysym.mod & KMOD_ALT);
+}
+
+bool IsCtrlC(const SDL_KeyboardEvent& key) {
+  return key.keysym.scancode == SDL_SCANCODE_C && (key.keysym.mod & KMOD_CTRL) &&
+         !(key.keysym.mod & KMOD_ALT);
+}
+
+// The screen memory of the mode shown (nothing for a mode the window shows black).
+std::pair<const uint8_t*, uint32_t> ShownMemory(const ScreenState& screen) {
+  switch (screen.mode) {
+    case kGraphicsMode:
+      return {screen.graphics.data(), kGraphicsScreenBytes};
+    case kTextMode:
+      return {screen.text.cells.data(), kTextScreenBytes};
+    default:
+      return {nullptr, 0};
+  }
+}
+
+// With no screen to show on, SDL falls back to a driver that draws nowhere: a window there
+// would run unseen, and a demo nobody can see is no display at all, unless asked for by name.
+bool OnlyAnInvisibleDriver() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver == nullptr || (asked != nullptr && *asked != '\0')) return false;
+  return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
+}  // namespace
+
+std::unique_ptr<WindowDisplay> WindowDisplay::Open(std::string& error) {
+  // Ctrl+C is the host's own (interrupt_signal.h); the window must never wait for the monitor.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  if (OnlyAnInvisibleDriver()) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    error = "SDL found no screen, only its offscreen driver";
+    return nullptr;
+  }
+  std::unique_ptr<WindowDisplay> display(new WindowDisplay());
+  display->window_ =
+      SDL_CreateWindow("rotdemo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       kShapeWidth * kStartScale, kShapeHeight * kStartScale, SDL_WINDOW_RESIZABLE);
+  if (display->window_) display->renderer_ = SDL_CreateRenderer(display->window_, -1, 0);
+  if (!display->renderer_) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  WatchX11Connection(display->window_);
+  return display;
+}
+
+WindowDisplay::~WindowDisplay() {
+  if (X11DisplayLoss()) return;  // nothing of SDL's may wait on a server that is gone
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  // The window is SDL's only user: SDL_Quit also lets go of what video start-up took (D-Bus).
+  SDL_Quit();
+}
+
+WindowDisplay::Rect WindowDisplay::PictureRect(int outputWidth, int outputHeight) {
+  int scale = std::min(outputWidth / kShapeWidth, outputHeight / kShapeHeight);
+  if (scale < 1) scale = 1;
+  const int width = kShapeWidth * scale;
+  const int height = kShapeHeight * scale;
+  return Rect{(outputWidth - width) / 2, (outputHeight - height) / 2, width, height};
+}
+
+bool WindowDisplay::FullScreen() const {
+  return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+         SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+// Draws only what changed: the retraces that real timing reports in a burst after a long
+// computation show the same screen, and a still text screen changes only with its blinking.
+void WindowDisplay::RetraceBegins(const ScreenState& screen, KeyboardBios& keyboard) {
+  const bool screenChanged = CountFrame(screen);
+  const ViewState state = ViewStateOf(screen);
+  if (screenChanged || redrawNeeded_ || !(state == drawnState_)) {
+    Draw(screen);
+    drawnState_ = state;
+    redrawNeeded_ = false;
+  }
+  HandleEvents(keyboard);
+}
+
+WindowDisplay::ViewState WindowDisplay::ViewStateOf(const ScreenState& screen) {
+  ViewState state;
+  state.mode = screen.mode;
+  state.palette = screen.palette;
+  if (state.mode == kTextMode) state.textView = TextViewOf(screen);
+  return state;
+}
+
+void WindowDisplay::Draw(const ScreenState& screen) {
+  const Picture picture = ScreenPicture(screen);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  if (!picture.pixels.empty()) {
+    Upload(picture);
+    int outputWidth = 0;
+    int outputHeight = 0;
+    SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+    const Rect rect = PictureRect(outputWidth, outputHeight);
+    const SDL_Rect target{rect.x, rect.y, rect.width, rect.height};
+    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  }
+  SDL_RenderPresent(renderer_);
+}
+
+void WindowDisplay::Upload(const Picture& picture) {
+  if (!texture_ || textureWidth_ != picture.width || textureHeight_ != picture.height) {
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 picture.width, picture.height);
+    textureWidth_ = picture.width;
+    textureHeight_ = picture.height;
+  }
+  SDL_UpdateTexture(texture_, nullptr, picture.pixels.data(),
+                    picture.width * static_cast<int>(sizeof(uint32_t)));
+}
+
+// The title shows how many times a second the program changes the screen, in emulated time.
+bool WindowDisplay::CountFrame(const ScreenState& screen) {
+  const auto [memory, size] = ShownMemory(screen);
+  const uint16_t mode = screen.mode;
+  const uint64_t retrace = screen.retrace;
+  const bool changed =
+      mode != lastMode_ || (memory && (lastScreen_.size() != size ||
+                                       std::memcmp(lastScreen_.data(), memory, size) != 0));
+  if (changed && memory) {
+    lastScreen_.assign(memory, memory + size);
+    ++changedFrames_;
+  }
+  lastMode_ = mode;
+  if (retrace >= titleRetrace_ + kTitleRetraces) ShowFrameRate(retrace);
+  return changed;
+}
+
+void WindowDisplay::ShowFrameRate(uint64_t retrace) {
+  const double seconds = static_cast<double>(retrace - titleRetrace_) / kRefreshHz;
+  char title[64];
+  std::snprintf(title, sizeof title, "rotdemo - %.1f fps", changedFrames_ / seconds);
+  SDL_SetWindowTitle(window_, title);
+  changedFrames_ = 0;
+  titleRetrace_ = retrace;
+}
+
+void WindowDisplay::WhileSleeping() {
+  SDL_PumpEvents();
+  StopOnDisplayLoss();
+  // Only the stops are taken now; the rest waits for the next retrace.
+  SDL_Event events[64];
+  const int count = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_QUIT, SDL_KEYDOWN);
+  for (int i = 0; i < count; ++i) {
+    if (events[i].type == SDL_QUIT) throw HostStop{kExitInterrupted, "the window was closed"};
+    if (events[i].type == SDL_KEYDOWN && IsCtrlC(events[i].key)) {
+      throw HostStop{kExitInterrupted, "interrupted (Ctrl+C)"};
+    }
+  }
+}
+
+void WindowDisplay::StopOnDisplayLoss() {
+  if (const auto loss = X11DisplayLoss()) {
+    throw HostStop{kExitDisplayLost, "the display was lost: " + *loss};
+  }
+}
+
+void WindowDisplay::HandleEvents(KeyboardBios& keyboard) {
+  StopOnDisplayLoss();
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    if (event.type == SDL_QUIT) throw HostStop{kExitInterrupted, "the window was closed"};
+    if (event.type == SDL_WINDOWEVENT) redrawNeeded_ = true;
+    if (event.type != SDL_KEYDOWN) continue;
+    if (IsCtrlC(event.key)) throw HostStop{kExitInterrupted, "interrupted (Ctrl+C)"};
+    if (IsAltEnter(event.key)) {
+      if (event.key.repeat) continue;
+      SDL_SetWindowFullscreen(window_, FullScreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+      continue;
+    }
+    if (const auto key = KeyStrokeFromSdl(event.key.keysym)) {
+      keyboard.Type(key->character, key->scan);
+    }
+  }
+  StopOnDisplayLoss();
+}

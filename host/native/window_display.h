@@ -1,0 +1,79 @@
+// The SDL2 window: the screen at an integer scale in the 4:3 shape of a CRT, the keyboard into
+// the BIOS buffer, Alt+Enter for full screen, the frame rate in the title. It never waits for
+// the monitor: it draws and reads events at the start of every retrace and returns.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/core/screen_picture.h"
+#include "host/native/display.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+class WindowDisplay : public Display {
+ public:
+  // The window, or nothing with the reason in error when no display can be opened.
+  static std::unique_ptr<WindowDisplay> Open(std::string& error);
+  ~WindowDisplay() override;
+  WindowDisplay(const WindowDisplay&) = delete;
+  WindowDisplay& operator=(const WindowDisplay&) = delete;
+
+  // Draws the screen, counts the frame rate, and handles the window's events: keys go to the
+  // BIOS buffer; closing the window or Ctrl+C throws HostStop (exit code 130).
+  // Losing the display (the X server gone, the window destroyed from outside) throws HostStop
+  // (exit code 75).
+  void RetraceBegins(const ScreenState& screen, KeyboardBios& keyboard) override;
+  // Looks for the window's close, Ctrl+C and the display's loss only.
+  void WhileSleeping() override;
+  bool TakesKeys() const override { return true; }
+
+  bool FullScreen() const;
+
+  // Draws a screen, changed or not.
+  void Draw(const ScreenState& screen);
+
+  struct Rect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+  };
+  // Where the picture goes in an output of that size: the largest integer multiple of 320 x 240
+  // that fits (at least 1), centred.
+  static Rect PictureRect(int outputWidth, int outputHeight);
+
+ private:
+  WindowDisplay() = default;
+  void Upload(const Picture& picture);
+  void HandleEvents(KeyboardBios& keyboard);
+  static void StopOnDisplayLoss();
+  // Whether the screen memory or the mode changed since the last retrace; counts the frame rate.
+  bool CountFrame(const ScreenState& screen);
+  void ShowFrameRate(uint64_t retrace);
+
+  // Besides the screen memory, what the picture depends on.
+  struct ViewState {
+    uint16_t mode = 0xFFFF;
+    DacPalette palette{};
+    TextView textView;
+    friend bool operator==(const ViewState&, const ViewState&) = default;
+  };
+  static ViewState ViewStateOf(const ScreenState& screen);
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int textureWidth_ = 0;
+  int textureHeight_ = 0;
+  std::vector<uint8_t> lastScreen_;  // the screen memory at the previous retrace
+  uint16_t lastMode_ = 0xFFFF;
+  uint64_t changedFrames_ = 0;  // retraces since the last title update whose screen changed
+  uint64_t titleRetrace_ = 0;   // the retrace of the last title update
+  ViewState drawnState_;
+  bool redrawNeeded_ = true;  // the window was shown, exposed, resized...
+};
