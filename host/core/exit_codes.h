@@ -1,5 +1,8 @@
-// The host's own exit codes; the program's codes pass through unchanged.
+// The host's own exit codes; the program's codes pass through unchanged. And what every code
+// means, the program's and the host's, as the manual page gives them.
 #pragma once
+
+#include <string_view>
 
 constexpr int kExitBadSetting = 64;
 constexpr int kExitNoDisplay = 69;
@@ -12,3 +15,7 @@ constexpr int kExitInterrupted = 130;  // Ctrl+C, or the window closed
 
 // A run ended by a stop signal exits as a shell reports a process the signal ended.
 constexpr int ExitCodeOfSignal(int signal) { return 128 + signal; }
+
+// What an exit code says, in a few words to follow "exit code N: "; empty for a code that
+// neither the program nor the host gives.
+std::string_view ExitCodeMeaning(int exitCode);
