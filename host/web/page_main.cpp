@@ -36,6 +36,8 @@ EM_JS(double, PageNowMs, (), { return Module.page.now(); });
 EM_ASYNC_JS(void, PageSleepMs, (double ms), { await Module.page.sleep(ms); });
 EM_ASYNC_JS(void, PageYield, (), { await Module.page.yieldToPage(); });
 EM_ASYNC_JS(void, PageHold, (double retrace), { await Module.page.hold(retrace); });
+// A new picture to draw: the page draws at its next frame, and only then.
+EM_JS(void, PageScreenChanged, (), { Module.page.screenChanged(); });
 
 namespace {
 
@@ -80,12 +82,16 @@ std::pair<int, int> RenderRgba(const ScreenState& screen, std::vector<uint8_t>& 
 // The state the page reads between its frames.
 struct PageState {
   ScreenState shown;
-  uint32_t serial = 0;  // counts the records
+  uint32_t serial = 0;  // counts the records that look otherwise than the one before, over runs
+  bool shownOnce = false;
   uint32_t drawnSerial = UINT32_MAX;
   std::vector<uint8_t> rgba;  // the latest record as the canvas takes it
   int width = 0;
   int height = 0;
-  std::string text;  // the text screen as text; empty in graphics mode
+  std::string text;    // the text screen as text; empty in graphics mode
+  std::string output;  // the program's standard output so far, as UTF-8
+  bool blank = true;   // the latest picture shows nothing yet (one colour, or an empty text)
+  std::string cpu;     // the run's processor model, as ROTDEMO_CPU names it
   std::deque<KeyStroke> typed;
   std::vector<uint64_t> holds;
   bool stopRequested = false;
@@ -102,10 +108,22 @@ PageState& State() {
   return state;
 }
 
+// Whether a screen shows the same as another: the blinking counts in text mode only.
+bool LooksTheSame(const ScreenState& a, const ScreenState& b) {
+  return a.mode == b.mode && a.graphics == b.graphics && a.palette == b.palette &&
+         a.text.cells == b.text.cells && a.cursor == b.cursor &&
+         (a.mode != kTextMode || a.blink == b.blink);
+}
+
 void Show(Machine& machine) {
   PageState& state = State();
-  state.shown = ScreenStateOf(machine);
+  ScreenState screen = ScreenStateOf(machine);
+  const bool changed = !state.shownOnce || !LooksTheSame(screen, state.shown);
+  state.shownOnce = true;
+  state.shown = std::move(screen);
+  if (!changed) return;
   ++state.serial;
+  PageScreenChanged();
 }
 
 class PageHost : public MachineHost {
@@ -122,7 +140,9 @@ class PageHost : public MachineHost {
     TypeScripted(retrace);
     for (; !state.typed.empty(); state.typed.pop_front()) {
       machine_->keyboardBios().Type(state.typed.front().character, state.typed.front().scan);
+      lastTypedRetrace_ = retrace;
     }
+    StopWhenIdleInVirtualTiming(retrace);
     Show(*machine_);
     if (std::find(state.holds.begin(), state.holds.end(), retrace) != state.holds.end()) {
       PageHold(static_cast<double>(retrace));
@@ -134,12 +154,21 @@ class PageHost : public MachineHost {
   }
 
   bool WriteStandardOutput(std::string_view dosBytes) override {
-    const std::string text = HostTextFromDos(dosBytes);
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    State().output += HostTextFromDos(dosBytes);
     return true;
   }
 
  private:
+  // Virtual timing runs as fast as the browser allows: like a headless run, it ends when
+  // nothing can come any more, counting the keys typed on the page as well as the script's.
+  void StopWhenIdleInVirtualTiming(uint64_t retrace) const {
+    if (timing_ != Timing::kVirtual || !keys_.Finished()) return;
+    if (retrace < std::max(keys_.LastRetrace(), lastTypedRetrace_) + kIdleRetraceLimit) return;
+    throw HostStop{kExitIdleStop, "stopped at retrace " + std::to_string(retrace) +
+                                      ": in virtual timing, 1,000 retraces after the last key "
+                                      "(give more keys with keys=...)"};
+  }
+
   void TypeScripted(uint64_t retrace) {
     for (const uint64_t lost : keys_.TypeDue(machine_->keyboardBios(), retrace)) {
       std::printf(
@@ -153,6 +182,7 @@ class PageHost : public MachineHost {
   Timing timing_;
   Machine* machine_ = nullptr;
   double lastYieldMs_ = 0;
+  uint64_t lastTypedRetrace_ = 0;
 };
 
 // A setting as the page names it: timing for ROTDEMO_TIMING.
@@ -245,14 +275,17 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int rotdemo_run(const char* settingLines) {
   PageState& state = State();
   std::vector<uint64_t> holds = std::move(state.holds);
+  const uint32_t serial = state.serial;
   state = PageState{};
   state.holds = std::move(holds);
+  state.serial = serial;
   const std::optional<Settings> settings =
       PageSettings(settingLines, state.message, state.warnings);
   if (!settings) {
     state.exitCode = kExitBadSetting;
     return state.exitCode;
   }
+  state.cpu = CpuModelInfoOf(settings->machine.cpu).name;
   state.running = true;
   state.exitCode = RunOnPage(*settings);
   state.running = false;
@@ -268,14 +301,23 @@ EMSCRIPTEN_KEEPALIVE void rotdemo_hold_at(double retrace) {
 // Ends the run at its next retrace.
 EMSCRIPTEN_KEEPALIVE void rotdemo_stop() { State().stopRequested = true; }
 
-// A key pressed on the page, by USB HID usage; modifiers: 1 Shift, 2 Ctrl, 4 Alt, 8 Caps Lock.
-// Gives 1 when it types a keystroke (typed at the next retrace).
-EMSCRIPTEN_KEEPALIVE int rotdemo_key(int usage, int modifiers) {
+// Where the page writes the code of a key for rotdemo_key (a call with a string argument would
+// take stack while the program's wait holds it).
+EMSCRIPTEN_KEEPALIVE char* rotdemo_key_code() {
+  static char code[32];
+  return code;
+}
+
+// A key pressed on the page, by the browser's key code ("KeyA", "Numpad5"); modifiers: 1 Shift,
+// 2 Ctrl, 4 Alt, 8 Caps Lock. Gives 1 when the running program gets a keystroke of it (typed
+// at the next retrace).
+EMSCRIPTEN_KEEPALIVE int rotdemo_key(const char* code, int modifiers) {
   const KeyModifiers held{(modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0,
                           (modifiers & 8) != 0};
-  const auto key = KeyStrokeFromUsbUsage(static_cast<uint16_t>(usage), held);
-  if (!key) return 0;
-  if (State().running) State().typed.push_back(*key);
+  const auto usage = UsbUsageOfKeyCode(code);
+  const auto key = usage ? KeyStrokeFromUsbUsage(*usage, held) : std::nullopt;
+  if (!key || !State().running) return 0;
+  State().typed.push_back(*key);
   return 1;
 }
 
@@ -285,6 +327,11 @@ EMSCRIPTEN_KEEPALIVE uint32_t rotdemo_render() {
   if (state.drawnSerial == state.serial) return state.serial;
   std::tie(state.width, state.height) = RenderRgba(state.shown, state.rgba);
   state.text = state.shown.mode == kTextMode ? TerminalText(state.shown.text, false) : "";
+  const std::vector<uint8_t>& pixels = state.shown.graphics;
+  state.blank = state.shown.mode == kTextMode
+                    ? state.text.empty()
+                    : std::all_of(pixels.begin(), pixels.end(),
+                                  [&](uint8_t pixel) { return pixel == pixels.front(); });
   state.drawnSerial = state.serial;
   return state.serial;
 }
@@ -293,15 +340,28 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* rotdemo_pixels() { return State().rgba.data(
 EMSCRIPTEN_KEEPALIVE int rotdemo_width() { return State().width; }
 EMSCRIPTEN_KEEPALIVE int rotdemo_height() { return State().height; }
 EMSCRIPTEN_KEEPALIVE const char* rotdemo_text() { return State().text.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* rotdemo_output() { return State().output.c_str(); }
+EMSCRIPTEN_KEEPALIVE int rotdemo_blank() { return State().blank ? 1 : 0; }
 
-// The run's state for the page and its tests, as JSON: the rendered record's retrace and mode,
-// whether the program runs, its exit code, the message, the keystrokes it left.
+// The processor models, the default first, as ROTDEMO_CPU names them: one a line.
+EMSCRIPTEN_KEEPALIVE const char* rotdemo_cpu_models() {
+  static std::string names;
+  names.clear();
+  for (const CpuModelInfo& model : CpuModels()) names += std::string(model.name) + "\n";
+  return names.c_str();
+}
+
+// The run's state for the page and its tests, as JSON: the latest record's retrace and mode,
+// whether the program runs, its exit code and what it means, the message, the keystrokes it
+// left.
 EMSCRIPTEN_KEEPALIVE const char* rotdemo_state() {
   PageState& state = State();
   std::string json = "{\"retrace\":" + std::to_string(state.shown.retrace) +
                      ",\"mode\":" + std::to_string(state.shown.mode) +
                      ",\"running\":" + (state.running ? "true" : "false") +
+                     ",\"cpu\":" + JsonString(state.cpu) +
                      ",\"exitCode\":" + std::to_string(state.exitCode) +
+                     ",\"meaning\":" + JsonString(std::string(ExitCodeMeaning(state.exitCode))) +
                      ",\"message\":" + JsonString(state.message) +
                      ",\"warnings\":" + JsonString(state.warnings) + ",\"keyboard\":[";
   for (std::size_t i = 0; i < state.keyboardAfterRun.size(); ++i) {

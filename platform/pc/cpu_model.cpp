@@ -30,6 +30,8 @@ const CpuModelInfo& CpuModelInfoOf(CpuModel model) {
   throw std::invalid_argument("unknown processor model");
 }
 
+std::span<const CpuModelInfo> CpuModels() { return kModels; }
+
 uint64_t ModelCycles(CpuModel model, uint64_t packedCycles) {
   switch (model) {
     case CpuModel::k386Dx33:

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 enum class CpuModel { k386Dx33, k486Dx2_66, kHost };
@@ -15,6 +16,9 @@ struct CpuModelInfo {
 };
 
 const CpuModelInfo& CpuModelInfoOf(CpuModel model);
+
+// Every model, the default first, for a front end that offers a choice.
+std::span<const CpuModelInfo> CpuModels();
 
 // The model's cycles in a packed count of the cycle meter (cycle_meter.h); 0 for the host.
 uint64_t ModelCycles(CpuModel model, uint64_t packedCycles);

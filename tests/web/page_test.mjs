@@ -189,7 +189,9 @@ tests['the canvas at chosen retraces equals the native captures, in all three ph
 tests['typed keys end the phases, and the last stays in the keyboard buffer'] = async () => {
   const native = runNative(assets, { ROTDEMO_KEYS: '30,60,90:x', ROTDEMO_DUMP: path.join(workDir, 'keys.json') });
   const dump = JSON.parse(fs.readFileSync(path.join(workDir, 'keys.json'), 'utf8'));
-  const page = await openPage('?timing=virtual');
+  // Real timing: a virtual-timing run would end 1,000 retraces after the last key, which it
+  // can reach between two key presses.
+  const page = await openPage('');
   await until(page, 'the first phase', (v) => v.state.mode === 0x13 && v.state.retrace > 5);
   await page.locator('#screen').click(); // a click types Space
   await page.waitForTimeout(100);
@@ -229,7 +231,7 @@ function drop(page, file) {
 
 tests['a dropped hostile PCX shows its report, and the page goes on'] = async () => {
   const native = runNative(folderWith('hostile', hostileFile), {});
-  const page = await openPage('?timing=virtual');
+  const page = await openPage('');
   await until(page, 'the first phase', (v) => v.state.mode === 0x13);
   await drop(page, hostileFile);
   const report = await until(page, 'the report', (v) => ended(v) && v.text !== '');
