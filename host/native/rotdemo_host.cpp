@@ -5,6 +5,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "demo/demo.h"
 #include "host/core/exit_codes.h"
 #include "host/core/screen_picture.h"
 #include "host/native/interrupt_signal.h"
@@ -21,13 +22,17 @@ std::filesystem::path CaptureFile(const std::filesystem::path& folder, uint64_t 
 RotdemoHost::RotdemoHost(const Settings& settings, Display& display, Machine& machine,
                          std::FILE* output, std::FILE* errors)
     : keys_(settings.keys),
+      readout_(ModelReadoutName(settings.machine.cpu), kPhaseCaptions),
       recordFolder_(settings.recordFolder),
       display_(display),
       output_(output),
       errors_(errors),
       machine_(machine) {}
 
-void RotdemoHost::TypeStartKeys() { TypeScriptedKeys(0); }
+void RotdemoHost::TypeStartKeys() {
+  display_.ShowReadout(readout_.Text());
+  TypeScriptedKeys(0);
+}
 
 void RotdemoHost::RetraceBegins(uint64_t retrace) {
   StopOnSignal();
@@ -35,6 +40,7 @@ void RotdemoHost::RetraceBegins(uint64_t retrace) {
   Capture(screen);
   TypeScriptedKeys(retrace);
   display_.RetraceBegins(screen, machine_.keyboardBios());
+  if (readout_.Observe(screen)) display_.ShowReadout(readout_.Text());
   StopWhenNothingCanCome(retrace);
 }
 

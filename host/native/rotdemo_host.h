@@ -1,5 +1,5 @@
 // The host side of a run: the program's standard output, the key script, the captures, the
-// stop of a headless run that can only wait, Ctrl+C, and the display.
+// stop of a headless run that can only wait, Ctrl+C, the display and its readout.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/core/key_script.h"
+#include "host/core/phase_readout.h"
 #include "host/core/settings.h"
 #include "host/native/display.h"
 #include "platform/pc/machine.h"
@@ -28,7 +29,7 @@ class RotdemoHost : public MachineHost {
   // Types the keys scripted for retrace 0.
   void TypeStartKeys();
 
-  // Capture, scripted keys, display, then the stops (Ctrl+C, nothing left to wait for).
+  // Capture, scripted keys, display and readout, then the stops (Ctrl+C, nothing left to wait for).
   void RetraceBegins(uint64_t retrace) override;
   // A stop signal or the display's own stops end a sleep.
   void WhileSleeping() override;
@@ -43,6 +44,7 @@ class RotdemoHost : public MachineHost {
   void StopWhenNothingCanCome(uint64_t retrace);
 
   KeyScript keys_;
+  PhaseReadout readout_;
   uint64_t lostKeys_ = 0;
   uint64_t firstLostKeyRetrace_ = 0;
   bool outputFailureSaid_ = false;

@@ -1,9 +1,10 @@
 #include "host/native/window_display.h"
 
 #include <SDL.h>
+#include <langinfo.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <clocale>
 #include <cstring>
 
 #include "host/core/exit_codes.h"
@@ -19,7 +20,6 @@ namespace {
 constexpr int kShapeWidth = 320;  // 320 x 200 pixels shown 1.2 times as tall as wide
 constexpr int kShapeHeight = 240;
 constexpr int kStartScale = 3;
-constexpr uint64_t kTitleRetraces = 35;  // the frame rate is counted over half a second
 
 bool IsAltEnter(const SDL_KeyboardEvent& key) {
   const SDL_Keycode code = key.keysym.sym;
@@ -52,9 +52,21 @@ bool OnlyAnInvisibleDriver() {
   return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
 }
 
+bool CharactersAreUtf8() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
+
+// SDL's X11 window keeps its old title when the new one does not fit the character set of the
+// locale, and a program starts in the C locale, which holds no "é" nor "—": the titles are
+// UTF-8, so the characters' locale is the user's if it is UTF-8, else C.UTF-8.
+void UseUtf8Characters() {
+  if (CharactersAreUtf8()) return;
+  if (std::setlocale(LC_CTYPE, "") && CharactersAreUtf8()) return;
+  std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
 }  // namespace
 
 std::unique_ptr<WindowDisplay> WindowDisplay::Open(std::string& error) {
+  UseUtf8Characters();
   // Ctrl+C is the host's own (interrupt_signal.h); the window must never wait for the monitor.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
@@ -106,7 +118,7 @@ bool WindowDisplay::FullScreen() const {
 // Draws only what changed: the retraces that real timing reports in a burst after a long
 // computation show the same screen, and a still text screen changes only with its blinking.
 void WindowDisplay::RetraceBegins(const ScreenState& screen, KeyboardBios& keyboard) {
-  const bool screenChanged = CountFrame(screen);
+  const bool screenChanged = ScreenChanged(screen);
   const ViewState state = ViewStateOf(screen);
   if (screenChanged || redrawNeeded_ || !(state == drawnState_)) {
     Draw(screen);
@@ -152,30 +164,18 @@ void WindowDisplay::Upload(const Picture& picture) {
                     picture.width * static_cast<int>(sizeof(uint32_t)));
 }
 
-// The title shows how many times a second the program changes the screen, in emulated time.
-bool WindowDisplay::CountFrame(const ScreenState& screen) {
+bool WindowDisplay::ScreenChanged(const ScreenState& screen) {
   const auto [memory, size] = ShownMemory(screen);
-  const uint16_t mode = screen.mode;
-  const uint64_t retrace = screen.retrace;
   const bool changed =
-      mode != lastMode_ || (memory && (lastScreen_.size() != size ||
-                                       std::memcmp(lastScreen_.data(), memory, size) != 0));
-  if (changed && memory) {
-    lastScreen_.assign(memory, memory + size);
-    ++changedFrames_;
-  }
-  lastMode_ = mode;
-  if (retrace >= titleRetrace_ + kTitleRetraces) ShowFrameRate(retrace);
+      screen.mode != lastMode_ || (memory && (lastScreen_.size() != size ||
+                                              std::memcmp(lastScreen_.data(), memory, size) != 0));
+  if (changed && memory) lastScreen_.assign(memory, memory + size);
+  lastMode_ = screen.mode;
   return changed;
 }
 
-void WindowDisplay::ShowFrameRate(uint64_t retrace) {
-  const double seconds = static_cast<double>(retrace - titleRetrace_) / kRefreshHz;
-  char title[64];
-  std::snprintf(title, sizeof title, "rotdemo - %.1f fps", changedFrames_ / seconds);
-  SDL_SetWindowTitle(window_, title);
-  changedFrames_ = 0;
-  titleRetrace_ = retrace;
+void WindowDisplay::ShowReadout(const std::string& text) {
+  SDL_SetWindowTitle(window_, text.c_str());
 }
 
 void WindowDisplay::WhileSleeping() {

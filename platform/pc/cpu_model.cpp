@@ -9,9 +9,9 @@
 namespace {
 
 const CpuModelInfo kModels[] = {
-    {CpuModel::k386Dx33, "386dx-33", k386Dx33Bus.clockHz},
-    {CpuModel::k486Dx2_66, "486dx2-66", k486Dx2_66Bus.clockHz},
-    {CpuModel::kHost, "host", 0},
+    {CpuModel::k386Dx33, "386dx-33", k386Dx33Bus.clockHz, "i386DX-33 + i387DX"},
+    {CpuModel::k486Dx2_66, "486dx2-66", k486Dx2_66Bus.clockHz, "i486DX2-66"},
+    {CpuModel::kHost, "host", 0, "the host processor"},
 };
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {

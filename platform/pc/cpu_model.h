@@ -11,8 +11,9 @@ enum class CpuModel { k386Dx33, k486Dx2_66, kHost };
 
 struct CpuModelInfo {
   CpuModel model;
-  std::string_view name;  // as ROTDEMO_CPU spells it
-  uint64_t clockHz;       // 0 for the host
+  std::string_view name;        // as ROTDEMO_CPU spells it
+  uint64_t clockHz;             // 0 for the host
+  std::string_view chips = "";  // what it stands for, as a person reads it (the readout)
 };
 
 const CpuModelInfo& CpuModelInfoOf(CpuModel model);

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -19,7 +20,9 @@
 #include <thread>
 #include <vector>
 
+#include "demo/demo.h"
 #include "tests/host/hosted_run.h"
+#include "tests/support/x11_titles.h"
 #include "tests/support/xvfb_server.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -346,6 +349,62 @@ TEST_F(WindowDisplayTest, ClosingTheWindowDuringALongStretchEndsTheRunAtOnce) {
   EXPECT_EQ(outcome.exitCode, kExitInterrupted) << outcome.stopMessage;
   EXPECT_EQ(outcome.stopMessage, "the window was closed");
   EXPECT_LT(endedAt - closed, std::chrono::seconds(2));
+}
+
+// The window, with every title it is given read back from the X server.
+class TitleWatcher : public Display {
+ public:
+  TitleWatcher(WindowDisplay& window, std::string display)
+      : window_(window), display_(std::move(display)) {}
+  void RetraceBegins(const ScreenState& screen, KeyboardBios& keyboard) override {
+    window_.RetraceBegins(screen, keyboard);
+  }
+  void ShowReadout(const std::string& text) override {
+    window_.ShowReadout(text);
+    // The server takes SDL's request a little later: a bounded number of looks.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::vector<std::string> now = WindowTitles(display_);
+      if (std::find(now.begin(), now.end(), text) != now.end()) {
+        titles.push_back(text);
+        return;
+      }
+      SDL_PumpEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  bool TakesKeys() const override { return true; }
+
+  std::vector<std::string> titles;
+
+ private:
+  WindowDisplay& window_;
+  std::string display_;
+};
+
+TEST_F(WindowDisplayTest, TheTitleNamesTheModelThePhaseAndItsSteadyRate) {
+  Settings settings = HeadlessSettings();
+  settings.display = DisplayKind::kWindow;
+  settings.machine.currentDirectory = ROTDEMO_SOURCE_DIR "/assets";
+  std::string error;
+  settings.keys = *ParseKeyScript("400,600,700", error);
+  TitleWatcher watcher(*window, server.display());
+  RotdemoRun run(settings, watcher);
+  ASSERT_EQ(run.Run(RotdemoProgram).exitCode, 0);
+
+  const std::string model = "rotdemo — i386DX-33 + i387DX — ";
+  // The phases' rates as the window shows them; the exact figures are the readout test's.
+  const std::string expected[] = {model + "sans table précalculée — first frame, timing the next",
+                                  model + "sans table précalculée — 1.3 frames/s, ",
+                                  model + "AVEC table — ", model + "table + optimisation — "};
+  for (const std::string& start : expected) {
+    const bool read =
+        std::any_of(watcher.titles.begin(), watcher.titles.end(), [&](const std::string& title) {
+          return title.starts_with(start) &&
+                 (title.ends_with("next") || title.ends_with("a frame"));
+        });
+    EXPECT_TRUE(read) << "the window never read: " << start << "…";
+  }
+  window.reset();
 }
 
 }  // namespace
