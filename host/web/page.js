@@ -7,12 +7,14 @@
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d', { alpha: false });
   const box = document.getElementById('screen-box');
+  const frame = document.getElementById('screen-frame');
   const stage = document.getElementById('stage');
   const status = document.getElementById('status');
   const loading = document.getElementById('loading');
   const textView = document.getElementById('text');
   const outputBox = document.getElementById('output-box');
   const outputView = document.getElementById('output');
+  const readoutView = document.getElementById('readout');
   const modelChoice = document.getElementById('model');
   const again = document.getElementById('again');
   const folder = '/dos';
@@ -101,7 +103,9 @@
   const view = {
     firstFrameMs: null,
     drawnSerial: -1,
-    draws: 0,
+    draws: 0, // canvas uploads
+    typed: 0, // keys the program got
+    runs: 0,
     state: () => (rotdemo ? JSON.parse(rotdemo.UTF8ToString(rotdemo._rotdemo_state())) : null),
     held: () => (held ? held.retrace : null),
     resume: () => {
@@ -114,27 +118,33 @@
   };
   window.rotdemo = view;
 
+  // Text that has not changed is left alone: a new text node costs a layout and a paint.
+  function setText(element, text) {
+    if (element.textContent !== text) element.textContent = text;
+  }
+
   function say(line, refused) {
     status.textContent = line;
     status.classList.toggle('refused', Boolean(refused));
   }
 
   // Whole device pixels for every emulated column: the largest integer multiple of the 4:3
-  // shape, in device pixels, that fits beside the text (the whole screen when full), placed on
-  // the device pixel grid.
+  // shape, in device pixels, that fits beside the text (the whole screen when full), centred
+  // on the device pixel grid.
   function fit() {
     const ratio = window.devicePixelRatio || 1;
     const full = document.fullscreenElement !== null;
-    const width = full ? window.innerWidth : stage.clientWidth;
-    const top = full ? 0 : stage.getBoundingClientRect().top + window.scrollY;
-    const height = window.innerHeight - top - (full ? 0 : 8);
-    const scale = Math.max(1, Math.floor(Math.min(width * ratio / shapeWidth, height * ratio / shapeHeight)));
-    canvas.style.width = `${shapeWidth * scale / ratio}px`;
-    canvas.style.height = `${shapeHeight * scale / ratio}px`;
-    canvas.style.transform = '';
-    const at = canvas.getBoundingClientRect();
-    const shift = (edge) => (Math.round(edge * ratio) - edge * ratio) / ratio;
-    canvas.style.transform = `translate(${shift(at.left)}px, ${shift(at.top)}px)`;
+    const area = box.getBoundingClientRect();
+    const height = full ? area.height : window.innerHeight - (area.top + window.scrollY) - 8;
+    const scale = Math.max(1, Math.floor(Math.min(area.width * ratio / shapeWidth, height * ratio / shapeHeight)));
+    const width = shapeWidth * scale / ratio;
+    const tall = shapeHeight * scale / ratio;
+    canvas.style.width = `${width}px`;
+    canvas.style.height = `${tall}px`;
+    // A margin onto the grid; the layout cuts lengths down to its 1/64 units, so a little more.
+    const onGrid = (from, edge) => `${(Math.round(edge * ratio) + 1 / 128) / ratio - from}px`;
+    frame.style.marginLeft = onGrid(area.left, area.left + (area.width - width) / 2);
+    frame.style.marginTop = onGrid(area.top, area.top + (full ? (area.height - tall) / 2 : 0));
   }
 
   function draw() {
@@ -157,16 +167,17 @@
       const pixels = new Uint8ClampedArray(rotdemo.HEAPU8.buffer, start, width * height * 4);
       context.putImageData(new ImageData(pixels, width, height), 0, 0);
     }
-    textView.textContent = rotdemo.UTF8ToString(rotdemo._rotdemo_text()).replace(/\n$/, '');
+    setText(textView, rotdemo.UTF8ToString(rotdemo._rotdemo_text()).replace(/\n$/, ''));
     showOutput();
-    if (!rotdemo._rotdemo_blank()) loading.hidden = true;
+    setText(readoutView, view.state().readout);
+    if (!loading.hidden && !rotdemo._rotdemo_blank()) loading.hidden = true;
     if (view.firstFrameMs === null) view.firstFrameMs = performance.now();
   }
 
   // What the program wrote to standard output, as the native program gives it.
   function showOutput() {
     const output = rotdemo.UTF8ToString(rotdemo._rotdemo_output());
-    outputView.textContent = output.replace(/\n$/, '');
+    setText(outputView, output.replace(/\n$/, ''));
     outputBox.hidden = output === '';
   }
 
@@ -181,7 +192,9 @@
     const at = rotdemo._rotdemo_key_code();
     for (let i = 0; i < code.length; ++i) rotdemo.HEAPU8[at + i] = code.charCodeAt(i);
     rotdemo.HEAPU8[at + code.length] = 0;
-    return rotdemo._rotdemo_key(at, modifiers) === 1;
+    if (rotdemo._rotdemo_key(at, modifiers) !== 1) return false;
+    ++view.typed;
+    return true;
   }
 
   // Keys go to the emulated PC while the screen has the focus and the program runs; only a
@@ -256,8 +269,11 @@
     if (picture) fs.writeFile(`${folder}/QUENABEL.PCX`, picture);
   }
 
-  function modelName() {
-    return settings.cpu || modelChoice.options[0].value;
+  // The model of the run to come as the readout names it, after "on".
+  function modelOn() {
+    const option = [...modelChoice.options].find((o) => o.value === settings.cpu) || modelChoice.options[0];
+    const chips = option.textContent;
+    return /^the /.test(chips) ? chips : `${/^[aeiou]/i.test(chips) ? 'an' : 'a'} ${chips}`;
   }
 
   async function runProgram() {
@@ -267,7 +283,8 @@
       return;
     }
     fillFolder();
-    loading.textContent = `Loading the picture on the emulated ${modelName()}…`;
+    ++view.runs;
+    loading.textContent = `Loading the picture on ${modelOn()}…`;
     loading.hidden = false;
     const running = rotdemo.ccall('rotdemo_run', 'number', ['string'],
       [settings.lines.join('\n')], { async: true });
@@ -357,9 +374,12 @@
   });
 
   function offerModels() {
-    const names = rotdemo.UTF8ToString(rotdemo._rotdemo_cpu_models()).split('\n').filter(Boolean);
-    for (const name of names) modelChoice.add(new Option(name, name));
-    modelChoice.value = settings.cpu === null ? names[0] : settings.cpu;
+    const lines = rotdemo.UTF8ToString(rotdemo._rotdemo_cpu_models()).split('\n').filter(Boolean);
+    for (const line of lines) {
+      const [name, chips] = line.split('\t');
+      modelChoice.add(new Option(chips, name));
+    }
+    modelChoice.value = settings.cpu === null ? modelChoice.options[0].value : settings.cpu;
     modelChoice.disabled = false;
   }
 

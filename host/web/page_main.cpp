@@ -22,6 +22,7 @@
 #include "host/core/exit_codes.h"
 #include "host/core/key_positions.h"
 #include "host/core/key_script.h"
+#include "host/core/phase_readout.h"
 #include "host/core/screen_picture.h"
 #include "host/core/screen_state.h"
 #include "host/core/settings.h"
@@ -45,14 +46,33 @@ constexpr const char* kFolder = "/dos";
 constexpr int kExitRestart = 75;        // the page ended the run to start it again
 constexpr double kVirtualSliceMs = 10;  // virtual timing hands control back this often
 
+constexpr uint64_t kMaxLeadNs = 100'000'000;  // how far the clock may run ahead of the page's
+
+// The page's clock, for real timing. A sleep whose end nothing shows is put off: the clock runs
+// ahead of the page's by up to kMaxLeadNs, and the lead is slept off before a changed screen is
+// shown. Frames come at their time all the same, and in the long phases the page wakes about ten
+// times a second rather than at every retrace.
 class PageClock : public HostClock {
  public:
-  uint64_t MonotonicNs() override { return static_cast<uint64_t>(PageNowMs() * 1e6); }
+  uint64_t MonotonicNs() override { return std::max(PageNs(), aheadToNs_); }
   void SleepUntil(uint64_t monotonicNs) override {
-    const uint64_t now = MonotonicNs();
-    if (monotonicNs > now) PageSleepMs(static_cast<double>(monotonicNs - now) / 1e6);
+    aheadToNs_ = std::max(aheadToNs_, monotonicNs);
+    if (aheadToNs_ > PageNs() + kMaxLeadNs) SleepOffLead();
   }
+  void SleepOffLead() {
+    const uint64_t now = PageNs();
+    if (aheadToNs_ > now) PageSleepMs(static_cast<double>(aheadToNs_ - now) / 1e6);
+  }
+
+ private:
+  static uint64_t PageNs() { return static_cast<uint64_t>(PageNowMs() * 1e6); }
+  uint64_t aheadToNs_ = 0;
 };
+
+PageClock& ThePageClock() {
+  static PageClock clock;
+  return clock;
+}
 
 // A colour as the canvas stores it: red, green, blue and alpha bytes in that order.
 void PutRgba(uint32_t argb, uint8_t* out) {
@@ -92,6 +112,7 @@ struct PageState {
   std::string output;  // the program's standard output so far, as UTF-8
   bool blank = true;   // the latest picture shows nothing yet (one colour, or an empty text)
   std::string cpu;     // the run's processor model, as ROTDEMO_CPU names it
+  std::optional<PhaseReadout> readout;  // the window title's words, beside the screen
   std::deque<KeyStroke> typed;
   std::vector<uint64_t> holds;
   bool stopRequested = false;
@@ -118,8 +139,10 @@ bool LooksTheSame(const ScreenState& a, const ScreenState& b) {
 void Show(Machine& machine) {
   PageState& state = State();
   ScreenState screen = ScreenStateOf(machine);
-  const bool changed = !state.shownOnce || !LooksTheSame(screen, state.shown);
+  bool changed = !state.shownOnce || !LooksTheSame(screen, state.shown);
   state.shownOnce = true;
+  if (state.readout && state.readout->Observe(screen)) changed = true;
+  if (changed && machine.config().timing == Timing::kReal) ThePageClock().SleepOffLead();
   state.shown = std::move(screen);
   if (!changed) return;
   ++state.serial;
@@ -226,10 +249,9 @@ std::optional<Settings> PageSettings(const std::string& lines, std::string& erro
 
 int RunOnPage(const Settings& settings) {
   PageState& state = State();
-  static PageClock clock;
   MachineConfig config = settings.machine;
   config.currentDirectory = kFolder;
-  config.hostClock = &clock;
+  config.hostClock = &ThePageClock();
   PageHost host(settings);
   Machine machine(config, &host);
   host.Attach(machine);
@@ -286,6 +308,7 @@ EMSCRIPTEN_KEEPALIVE int rotdemo_run(const char* settingLines) {
     return state.exitCode;
   }
   state.cpu = CpuModelInfoOf(settings->machine.cpu).name;
+  state.readout.emplace(ModelReadoutName(settings->machine.cpu), kPhaseCaptions);
   state.running = true;
   state.exitCode = RunOnPage(*settings);
   state.running = false;
@@ -343,12 +366,15 @@ EMSCRIPTEN_KEEPALIVE const char* rotdemo_text() { return State().text.c_str(); }
 EMSCRIPTEN_KEEPALIVE const char* rotdemo_output() { return State().output.c_str(); }
 EMSCRIPTEN_KEEPALIVE int rotdemo_blank() { return State().blank ? 1 : 0; }
 
-// The processor models, the default first, as ROTDEMO_CPU names them: one a line.
+// The processor models, the default first: one a line, its ROTDEMO_CPU name, a tab, and its
+// name in the readout.
 EMSCRIPTEN_KEEPALIVE const char* rotdemo_cpu_models() {
-  static std::string names;
-  names.clear();
-  for (const CpuModelInfo& model : CpuModels()) names += std::string(model.name) + "\n";
-  return names.c_str();
+  static std::string lines;
+  lines.clear();
+  for (const CpuModelInfo& model : CpuModels()) {
+    lines += std::string(model.name) + "\t" + ModelReadoutName(model.model) + "\n";
+  }
+  return lines.c_str();
 }
 
 // The run's state for the page and its tests, as JSON: the latest record's retrace and mode,
@@ -360,6 +386,7 @@ EMSCRIPTEN_KEEPALIVE const char* rotdemo_state() {
                      ",\"mode\":" + std::to_string(state.shown.mode) +
                      ",\"running\":" + (state.running ? "true" : "false") +
                      ",\"cpu\":" + JsonString(state.cpu) +
+                     ",\"readout\":" + JsonString(state.readout ? state.readout->Text() : "") +
                      ",\"exitCode\":" + std::to_string(state.exitCode) +
                      ",\"meaning\":" + JsonString(std::string(ExitCodeMeaning(state.exitCode))) +
                      ",\"message\":" + JsonString(state.message) +
