@@ -73,6 +73,13 @@ std::optional<double> ParseSlowdown(std::string_view text) {
   return value;
 }
 
+// A recording's file name rather than a capture folder's.
+bool EndsWithGif(std::string_view path) {
+  constexpr std::string_view kGif = ".gif";
+  return path.size() > kGif.size() &&
+         EqualsIgnoringCase(path.substr(path.size() - kGif.size()), kGif);
+}
+
 std::optional<ScriptedKey> ParseScriptItem(std::string_view item, std::string& error) {
   const std::size_t colon = item.find(':');
   const std::string_view number = item.substr(0, colon);
@@ -176,7 +183,13 @@ class SettingsReader {
   }
 
   bool ReadFolders(Settings& settings) {
-    if (const auto value = Value("ROTDEMO_RECORD")) settings.recordFolder = std::string(*value);
+    if (const auto value = Value("ROTDEMO_RECORD")) {
+      if (EndsWithGif(*value)) {
+        settings.recordAnimation = std::string(*value);
+      } else {
+        settings.recordFolder = std::string(*value);
+      }
+    }
     if (const auto value = Value("ROTDEMO_DUMP")) settings.dumpFile = std::string(*value);
     return true;
   }

@@ -55,9 +55,11 @@ std::filesystem::path PicturePath(const std::filesystem::path& here) {
 // The output paths, checked before the run is worth starting: nothing, or the exit code.
 std::optional<int> RefuseOutputPaths(const Settings& settings) {
   std::optional<OutputRefusal> refusal;
+  const std::filesystem::path picture = PicturePath(settings.machine.currentDirectory);
   if (settings.recordFolder) refusal = PrepareRecordFolder(*settings.recordFolder);
-  if (!refusal && settings.dumpFile)
-    refusal = PrepareDumpFile(*settings.dumpFile, PicturePath(settings.machine.currentDirectory));
+  if (!refusal && settings.recordAnimation)
+    refusal = PrepareRecordingFile(*settings.recordAnimation, picture);
+  if (!refusal && settings.dumpFile) refusal = PrepareDumpFile(*settings.dumpFile, picture);
   if (!refusal) return std::nullopt;
   SayLine(refusal->message);
   return refusal->exitCode;

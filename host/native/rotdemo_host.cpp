@@ -24,6 +24,7 @@ RotdemoHost::RotdemoHost(const Settings& settings, Display& display, Machine& ma
     : keys_(settings.keys),
       readout_(ModelReadoutName(settings.machine.cpu), kPhaseCaptions),
       recordFolder_(settings.recordFolder),
+      recordingFile_(settings.recordAnimation),
       display_(display),
       output_(output),
       errors_(errors),
@@ -68,12 +69,19 @@ bool RotdemoHost::WriteStandardOutput(std::string_view dosBytes) {
 }
 
 void RotdemoHost::Capture(const ScreenState& screen) {
+  if (recordingFile_) recording_.Add(screen);
   if (!recordFolder_ || screen.mode != kGraphicsMode) return;
   std::string error;
   if (!WriteIndexedPng(CaptureFile(*recordFolder_, screen.retrace), kGraphicsWidth, kGraphicsHeight,
                        screen.graphics.data(), screen.palette, error)) {
     throw HostStop{kExitCannotWrite, error};
   }
+}
+
+std::optional<std::string> RotdemoHost::FinishRecording() {
+  std::string error;
+  if (!recordingFile_ || recording_.Write(*recordingFile_, error)) return std::nullopt;
+  return error;
 }
 
 void RotdemoHost::TypeScriptedKeys(uint64_t retrace) {

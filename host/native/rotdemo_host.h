@@ -14,6 +14,7 @@
 #include "host/core/phase_readout.h"
 #include "host/core/settings.h"
 #include "host/native/display.h"
+#include "host/native/gif_recording.h"
 #include "platform/pc/machine.h"
 
 // The capture file of a retrace: folder/NNNNNN.png.
@@ -36,6 +37,9 @@ class RotdemoHost : public MachineHost {
   bool WriteStandardOutput(std::string_view dosBytes) override;
   // Says, in one line, how many scripted keys found the keyboard buffer full, if any did.
   void ReportLostKeys();
+  // Writes the recording of the run (ROTDEMO_RECORD=FILE.gif), if one is kept: nothing, or why
+  // it could not be written.
+  std::optional<std::string> FinishRecording();
 
  private:
   void StopOnSignal();
@@ -49,6 +53,8 @@ class RotdemoHost : public MachineHost {
   uint64_t firstLostKeyRetrace_ = 0;
   bool outputFailureSaid_ = false;
   std::optional<std::filesystem::path> recordFolder_;
+  std::optional<std::filesystem::path> recordingFile_;
+  GifRecording recording_;
   Display& display_;
   std::FILE* output_;
   std::FILE* errors_;

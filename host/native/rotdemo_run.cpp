@@ -11,6 +11,16 @@ RotdemoRun::RotdemoRun(const Settings& settings, Display& display, std::FILE* ou
   host_.TypeStartKeys();
 }
 
+// The recording is written however the run ended; one that cannot be written fails a run that
+// had not failed otherwise.
+void RotdemoRun::KeepRecording(RunOutcome& outcome) {
+  const std::optional<std::string> failure = host_.FinishRecording();
+  if (!failure) return;
+  if (outcome.exitCode == 0) outcome.exitCode = kExitCannotWrite;
+  outcome.stopMessage =
+      outcome.stopMessage.empty() ? *failure : outcome.stopMessage + "; " + *failure;
+}
+
 RunOutcome RotdemoRun::Run(const std::function<void()>& program) {
   RunOutcome outcome;
   try {
@@ -27,5 +37,6 @@ RunOutcome RotdemoRun::Run(const std::function<void()>& program) {
     outcome.stopMessage = std::string("the emulated PC stopped: ") + fault.what();
   }
   host_.ReportLostKeys();
+  KeepRecording(outcome);
   return outcome;
 }

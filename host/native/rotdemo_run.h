@@ -37,6 +37,8 @@ class RotdemoRun {
   RunOutcome Run(const std::function<void()>& program);
 
  private:
+  void KeepRecording(RunOutcome& outcome);
+
   RotdemoHost host_;  // sees the machine only once it runs
   Machine machine_;
 };
