@@ -117,9 +117,11 @@ int Run(Settings settings) {
 
 int SettingsAndRun() {
   const SettingsOutcome outcome = ParseSettings(RotdemoVariables(environ));
-  for (const std::string& warning : outcome.warnings) SayLine("warning: " + warning);
+  for (const SettingWarning& warning : outcome.warnings) {
+    SayLine("warning: " + WarningLine(warning, FrontEnd::kNative));
+  }
   if (!outcome.settings) {
-    SayLine("bad setting " + outcome.error);
+    SayLine(RefusalLine(*outcome.refusal, FrontEnd::kNative));
     return kExitBadSetting;
   }
   return Run(*outcome.settings);

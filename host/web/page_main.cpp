@@ -155,22 +155,7 @@ class PageHost : public MachineHost {
   double lastYieldMs_ = 0;
 };
 
-// A setting as the page names it: timing for ROTDEMO_TIMING.
-std::string PageName(std::string line) {
-  const std::string prefix = "ROTDEMO_";
-  std::size_t at = 0;
-  while ((at = line.find(prefix, at)) != std::string::npos) {
-    line.erase(at, prefix.size());
-    for (; at < line.size() &&
-           (std::isupper(static_cast<unsigned char>(line[at])) || line[at] == '_');
-         ++at) {
-      line[at] = static_cast<char>(std::tolower(static_cast<unsigned char>(line[at])));
-    }
-  }
-  return line;
-}
-
-// The settings of "NAME=value" lines; the native host's own outputs have no place on a page.
+// The settings of "NAME=value" lines, read as the page reads them.
 std::optional<Settings> PageSettings(const std::string& lines, std::string& error,
                                      std::string& warnings) {
   Environment environment;
@@ -180,17 +165,11 @@ std::optional<Settings> PageSettings(const std::string& lines, std::string& erro
     if (equals == std::string::npos) continue;
     environment[line.substr(0, equals)] = line.substr(equals + 1);
   }
-  for (const char* name : {"ROTDEMO_DISPLAY", "ROTDEMO_RECORD", "ROTDEMO_DUMP"}) {
-    if (environment.count(name)) {
-      error = PageName(std::string(name)) + " is a setting of the native program only";
-      return std::nullopt;
-    }
+  SettingsOutcome outcome = ParseSettings(environment, FrontEnd::kPage);
+  for (const SettingWarning& warning : outcome.warnings) {
+    warnings += (warnings.empty() ? "" : "; ") + WarningLine(warning, FrontEnd::kPage);
   }
-  SettingsOutcome outcome = ParseSettings(environment);
-  for (const std::string& warning : outcome.warnings) {
-    warnings += (warnings.empty() ? "" : "; ") + PageName(warning);
-  }
-  if (!outcome.settings) error = "bad setting " + PageName(outcome.error);
+  if (!outcome.settings) error = RefusalLine(*outcome.refusal, FrontEnd::kPage);
   return outcome.settings;
 }
 
