@@ -14,6 +14,7 @@
 
 #include "demo/demo.h"
 #include "host/core/exit_codes.h"
+#include "host/core/run_outcome.h"
 #include "host/core/settings.h"
 #include "host/core/text_screen.h"
 #include "host/native/display.h"

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cinttypes>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 
@@ -27,13 +28,11 @@ RotdemoHost::RotdemoHost(const Settings& settings, Display& display, Machine& ma
       errors_(errors),
       machine_(machine) {}
 
-void RotdemoHost::TypeStartKeys() { TypeScriptedKeys(0); }
-
 void RotdemoHost::RetraceBegins(uint64_t retrace) {
   StopOnSignal();
   const ScreenState screen = ScreenStateOf(machine_);
   Capture(screen);
-  TypeScriptedKeys(retrace);
+  keys_.TypeDue(machine_.keyboardBios(), retrace);
   display_.RetraceBegins(screen, machine_.keyboardBios());
   StopWhenNothingCanCome(retrace);
 }
@@ -68,22 +67,6 @@ void RotdemoHost::Capture(const ScreenState& screen) {
                        screen.graphics.data(), screen.palette, error)) {
     throw HostStop{kExitCannotWrite, error};
   }
-}
-
-void RotdemoHost::TypeScriptedKeys(uint64_t retrace) {
-  for (const uint64_t lost : keys_.TypeDue(machine_.keyboardBios(), retrace)) {
-    if (lostKeys_++ == 0) firstLostKeyRetrace_ = lost;
-  }
-}
-
-void RotdemoHost::ReportLostKeys() {
-  if (lostKeys_ == 0) return;
-  std::fprintf(errors_,
-               "rotdemo: warning: %" PRIu64
-               " scripted key%s found the keyboard buffer full and "
-               "%s lost, the first at retrace %" PRIu64 "\n",
-               lostKeys_, lostKeys_ == 1 ? "" : "s", lostKeys_ == 1 ? "was" : "were",
-               firstLostKeyRetrace_);
 }
 
 void RotdemoHost::StopWhenNothingCanCome(uint64_t retrace) {

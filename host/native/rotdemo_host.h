@@ -21,30 +21,24 @@ std::filesystem::path CaptureFile(const std::filesystem::path& folder, uint64_t 
 class RotdemoHost : public MachineHost {
  public:
   // The host of machine, which may be built after it: the host reaches the machine only from
-  // TypeStartKeys on. output receives the program's standard output, errors the host's warnings.
+  // the run on. output receives the program's standard output, errors the host's warnings.
   RotdemoHost(const Settings& settings, Display& display, Machine& machine, std::FILE* output,
               std::FILE* errors);
 
-  // Types the keys scripted for retrace 0.
-  void TypeStartKeys();
+  KeyScript& keys() { return keys_; }
 
   // Capture, scripted keys, display, then the stops (Ctrl+C, nothing left to wait for).
   void RetraceBegins(uint64_t retrace) override;
   // A stop signal or the display's own stops end a sleep.
   void WhileSleeping() override;
   bool WriteStandardOutput(std::string_view dosBytes) override;
-  // Says, in one line, how many scripted keys found the keyboard buffer full, if any did.
-  void ReportLostKeys();
 
  private:
   void StopOnSignal();
   void Capture(const ScreenState& screen);
-  void TypeScriptedKeys(uint64_t retrace);
   void StopWhenNothingCanCome(uint64_t retrace);
 
   KeyScript keys_;
-  uint64_t lostKeys_ = 0;
-  uint64_t firstLostKeyRetrace_ = 0;
   bool outputFailureSaid_ = false;
   std::optional<std::filesystem::path> recordFolder_;
   Display& display_;

@@ -7,19 +7,11 @@
 #include <functional>
 #include <string>
 
+#include "host/core/run_outcome.h"
 #include "host/core/settings.h"
 #include "host/native/display.h"
 #include "host/native/rotdemo_host.h"
 #include "platform/pc/machine.h"
-
-constexpr const char* kOutOfMemoryMessage =
-    "out of memory: the host could not get the memory it needs";
-
-struct RunOutcome {
-  int exitCode = 0;
-  bool hostStopped = false;  // the host ended the run (HostStop)
-  std::string stopMessage;   // why the host or a fault of the emulated PC ended it
-};
 
 class RotdemoRun {
  public:
@@ -31,12 +23,11 @@ class RotdemoRun {
 
   Machine& machine() { return machine_; }
 
-  // Runs program to its end: its exit code, the host's stop, or a fault of the emulated PC (a
-  // memory access outside the address space) as kExitInternalFault. Scripted keys that were
-  // lost are said at the end, in one line.
+  // Runs program to its end (host/core/run_outcome.h); the outcome's warnings are said at once.
   RunOutcome Run(const std::function<void()>& program);
 
  private:
+  std::FILE* errors_;
   RotdemoHost host_;  // sees the machine only once it runs
   Machine machine_;
 };
