@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host/core/key_names.h"
-#include "platform/pc/machine.h"
+#include "platform/pc/machine_config.h"
 
 // How much slower than the host the program's own computing runs in real timing on the host
 // processor model: enough that the three phases turn at visibly different speeds.

@@ -21,8 +21,8 @@
 #include "host/native/dump.h"
 #include "host/native/installed_picture.h"
 #include "host/native/interrupt_signal.h"
+#include "host/native/native_run.h"
 #include "host/native/output_files.h"
-#include "host/native/rotdemo_run.h"
 #include "host/native/window_display.h"
 #include "platform/pc/machine.h"
 #include "platform/pc_map.h"
@@ -108,7 +108,7 @@ int Run(Settings settings) {
   const std::unique_ptr<Display> display = OpenDisplay(settings);
   if (!display) return kExitNoDisplay;
 
-  RotdemoRun run(settings, *display);
+  NativeRun run(settings, *display);
   const RunOutcome outcome = run.Run(RotdemoProgram);
   const int exitCode = FinishRun(run.machine(), settings, outcome.exitCode);
   if (!outcome.stopMessage.empty()) SayLine(outcome.stopMessage);

@@ -117,17 +117,16 @@ class PageHost : public MachineHost {
   explicit PageHost(const Settings& settings)
       : keys_(settings.keys), timing_(settings.machine.timing) {}
 
-  void Attach(Machine& machine) { machine_ = &machine; }
   KeyScript& keys() { return keys_; }
 
-  void RetraceBegins(uint64_t retrace) override {
+  void RetraceBegins(Machine& machine, uint64_t retrace) override {
     PageState& state = State();
     if (state.stopRequested) throw PageRestart{};
-    keys_.TypeDue(machine_->keyboardBios(), retrace);
+    keys_.TypeDue(machine.keyboardBios(), retrace);
     for (; !state.typed.empty(); state.typed.pop_front()) {
-      machine_->keyboardBios().Type(state.typed.front().character, state.typed.front().scan);
+      machine.keyboardBios().Type(state.typed.front().character, state.typed.front().scan);
     }
-    Show(*machine_);
+    Show(machine);
     if (std::find(state.holds.begin(), state.holds.end(), retrace) != state.holds.end()) {
       PageHold(static_cast<double>(retrace));
     }
@@ -146,7 +145,6 @@ class PageHost : public MachineHost {
  private:
   KeyScript keys_;
   Timing timing_;
-  Machine* machine_ = nullptr;
   double lastYieldMs_ = 0;
 };
 
@@ -177,7 +175,6 @@ std::optional<int> RunOnPage(const Settings& settings) {
   config.hostClock = &clock;
   PageHost host(settings);
   Machine machine(config, &host);
-  host.Attach(machine);
   std::optional<RunOutcome> outcome;
   try {
     outcome = RunToOutcome(machine, host.keys(), RotdemoProgram);

@@ -293,7 +293,7 @@ TEST(StandardOutputTest, WriteFailureIsReportedToTheMachine) {
   ASSERT_NE(readOnly, nullptr);
   HeadlessDisplay display;
   {
-    RotdemoRun run(HeadlessSettings(), display, readOnly, stderr);
+    NativeRun run(HeadlessSettings(), display, readOnly, stderr);
     const RunOutcome outcome = run.Run([] {
       WriteText("x");
       WriteLineEnd();

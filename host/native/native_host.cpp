@@ -1,4 +1,4 @@
-#include "host/native/rotdemo_host.h"
+#include "host/native/native_host.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -19,36 +19,35 @@ std::filesystem::path CaptureFile(const std::filesystem::path& folder, uint64_t 
   return folder / name;
 }
 
-RotdemoHost::RotdemoHost(const Settings& settings, Display& display, Machine& machine,
-                         std::FILE* output, std::FILE* errors)
+NativeHost::NativeHost(const Settings& settings, Display& display, std::FILE* output,
+                       std::FILE* errors)
     : keys_(settings.keys),
       recordFolder_(settings.recordFolder),
       display_(display),
       output_(output),
-      errors_(errors),
-      machine_(machine) {}
+      errors_(errors) {}
 
-void RotdemoHost::RetraceBegins(uint64_t retrace) {
+void NativeHost::RetraceBegins(Machine& machine, uint64_t retrace) {
   StopOnSignal();
-  const ScreenState screen = ScreenStateOf(machine_);
+  const ScreenState screen = ScreenStateOf(machine);
   Capture(screen);
-  keys_.TypeDue(machine_.keyboardBios(), retrace);
-  display_.RetraceBegins(screen, machine_.keyboardBios());
+  keys_.TypeDue(machine.keyboardBios(), retrace);
+  display_.RetraceBegins(screen, machine.keyboardBios());
   StopWhenNothingCanCome(retrace);
 }
 
-void RotdemoHost::WhileSleeping() {
+void NativeHost::WhileSleeping() {
   StopOnSignal();
   display_.WhileSleeping();
 }
 
-void RotdemoHost::StopOnSignal() {
+void NativeHost::StopOnSignal() {
   if (const int signal = RequestedStopSignal(); signal != 0) {
     throw HostStop{ExitCodeOfSignal(signal), StopSignalDescription(signal)};
   }
 }
 
-bool RotdemoHost::WriteStandardOutput(std::string_view dosBytes) {
+bool NativeHost::WriteStandardOutput(std::string_view dosBytes) {
   const std::string text = HostTextFromDos(dosBytes);
   const bool written = std::fwrite(text.data(), 1, text.size(), output_) == text.size();
   if (std::fflush(output_) == 0 && written) return true;
@@ -60,7 +59,7 @@ bool RotdemoHost::WriteStandardOutput(std::string_view dosBytes) {
   return false;
 }
 
-void RotdemoHost::Capture(const ScreenState& screen) {
+void NativeHost::Capture(const ScreenState& screen) {
   if (!recordFolder_ || screen.mode != kGraphicsMode) return;
   std::string error;
   if (!WriteIndexedPng(CaptureFile(*recordFolder_, screen.retrace), kGraphicsWidth, kGraphicsHeight,
@@ -69,7 +68,7 @@ void RotdemoHost::Capture(const ScreenState& screen) {
   }
 }
 
-void RotdemoHost::StopWhenNothingCanCome(uint64_t retrace) {
+void NativeHost::StopWhenNothingCanCome(uint64_t retrace) {
   if (display_.TakesKeys() || !keys_.Finished()) return;
   if (retrace < keys_.LastRetrace() + kIdleRetraceLimit) return;
   throw HostStop{kExitIdleStop,

@@ -18,17 +18,15 @@
 // The capture file of a retrace: folder/NNNNNN.png.
 std::filesystem::path CaptureFile(const std::filesystem::path& folder, uint64_t retrace);
 
-class RotdemoHost : public MachineHost {
+class NativeHost : public MachineHost {
  public:
-  // The host of machine, which may be built after it: the host reaches the machine only from
-  // the run on. output receives the program's standard output, errors the host's warnings.
-  RotdemoHost(const Settings& settings, Display& display, Machine& machine, std::FILE* output,
-              std::FILE* errors);
+  // output receives the program's standard output, errors the host's warnings.
+  NativeHost(const Settings& settings, Display& display, std::FILE* output, std::FILE* errors);
 
   KeyScript& keys() { return keys_; }
 
   // Capture, scripted keys, display, then the stops (Ctrl+C, nothing left to wait for).
-  void RetraceBegins(uint64_t retrace) override;
+  void RetraceBegins(Machine& machine, uint64_t retrace) override;
   // A stop signal or the display's own stops end a sleep.
   void WhileSleeping() override;
   bool WriteStandardOutput(std::string_view dosBytes) override;
@@ -44,5 +42,4 @@ class RotdemoHost : public MachineHost {
   Display& display_;
   std::FILE* output_;
   std::FILE* errors_;
-  Machine& machine_;
 };
