@@ -164,7 +164,7 @@ TEST(PhaseReadout, TheWholeDemoReadsEachPhaseAndItsSteadyRateOnTheDefaultModel) 
   const uint64_t keys[] = {500, 700, 800};
   settings.keys = *ParseKeyScript("500,700,800", error);
   ReadoutRecorder recorder;
-  RotdemoRun run(settings, recorder);
+  NativeRun run(settings, recorder);
   ASSERT_EQ(run.Run(RotdemoProgram).exitCode, 0);
 
   // Each phase's rate over all its frames, as the readout reads at its last frame.

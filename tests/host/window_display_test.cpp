@@ -257,7 +257,7 @@ class WindowDisplayTest : public ::testing::Test {
 TEST_F(WindowDisplayTest, ShowsMode13hAt4By3ScaleTakesKeysAndEndsWhenClosed) {
   Settings settings = HeadlessSettings();
   settings.display = DisplayKind::kWindow;
-  RotdemoRun run(settings, *window);
+  NativeRun run(settings, *window);
   Machine& machine = run.machine();
   const RunOutcome outcome = run.Run([] {
     DrawTestPattern();
@@ -317,7 +317,7 @@ TEST_F(WindowDisplayTest, ClosingTheWindowDuringALongStretchEndsTheRunAtOnce) {
   settings.machine.timing = Timing::kReal;
   settings.machine.slowdown = 1'000'000;
   settings.machine.cpu = CpuModel::kHost;  // the stretch is the host model's
-  RotdemoRun run(settings, *window);
+  NativeRun run(settings, *window);
   std::chrono::steady_clock::time_point closed;
   std::atomic<bool> ended = false;
   std::thread closer([this, &closed, &ended] {
@@ -388,7 +388,7 @@ TEST_F(WindowDisplayTest, TheTitleNamesTheModelThePhaseAndItsSteadyRate) {
   std::string error;
   settings.keys = *ParseKeyScript("400,600,700", error);
   TitleWatcher watcher(*window, server.display());
-  RotdemoRun run(settings, watcher);
+  NativeRun run(settings, watcher);
   ASSERT_EQ(run.Run(RotdemoProgram).exitCode, 0);
 
   const std::string model = "rotdemo — i386DX-33 + i387DX — ";
