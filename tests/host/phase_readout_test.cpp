@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,7 +63,7 @@ TEST(PhaseReadout, NamesTheModelAloneOutsideMode13h) {
 
 TEST(PhaseReadout, KnowsEachCaptionOverAnyPictureAndNoneOnAScreenWithout) {
   for (const std::string_view caption : kPhaseCaptions) {
-    for (uint8_t seed : {0, 1, 15, 200}) {
+    for (const uint8_t seed : std::initializer_list<uint8_t>{0, 1, 15, 200}) {
       PhaseReadout readout = DemoReadout();
       readout.Observe(Screen(10, std::string(caption), seed));
       EXPECT_EQ(readout.Reading().caption, caption) << "seed " << int(seed);
