@@ -11,7 +11,7 @@ jobs=$(nproc)
 
 # The cross toolchain, qemu-user and the arm64 builds of the libraries.
 packages=(g++-aarch64-linux-gnu qemu-user libc6-dev:arm64 libsdl2-dev:arm64 libpng-dev:arm64
-  libgtest-dev:arm64 libgmock-dev:arm64)
+  libgif-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64)
 missing=()
 for package in "${packages[@]}"; do
   [[ "$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)" == "install ok installed" ]] ||
@@ -26,12 +26,14 @@ if [[ ${#missing[@]} -gt 0 ]]; then
   echo "Installing: ${missing[*]}" >&2
   export DEBIAN_FRONTEND=noninteractive
   dpkg --add-architecture arm64
-  apt-get update -qq
-  apt-get install -y -qq "${missing[@]}" >/dev/null
+  # Another install may hold the package lock: wait for it rather than fail.
+  apt-get -o DPkg::Lock::Timeout=600 update -qq
+  apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${missing[@]}" >/dev/null
 fi
 
 cmake -S . -B "$arm_build" -DCMAKE_TOOLCHAIN_FILE="$PWD/tools/aarch64-linux-gnu.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DROTDEMO_BENCHMARKS=OFF -DROTDEMO_WERROR=ON >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DROTDEMO_TESTS=ON -DROTDEMO_BENCHMARKS=OFF -DROTDEMO_WERROR=ON \
+  >/dev/null
 cmake --build "$arm_build" -j"$jobs" --target rotdemo rotdemo_tests
 
 # qemu-user runs one program, not the ones it starts: the tests that start the rotdemo

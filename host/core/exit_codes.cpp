@@ -1,48 +1,52 @@
 #include "host/core/exit_codes.h"
 
+#include <algorithm>
 #include <array>
+#include <csignal>
+
+#include "platform/dos.h"
+#include "platform/pc/dos_file_system.h"
 
 namespace {
 
-struct Meaning {
-  int exitCode;
-  std::string_view words;
+constexpr std::array kExitCodeRows{
+    ExitCodeRow{kExitNormal, "the program ended normally"},
+    ExitCodeRow{kExitProgramReport, "the program ended with one of its reports"},
+    ExitCodeRow{kDosFileNotFound, "the picture was not found"},
+    ExitCodeRow{kDosPathNotFound, "the picture's folder was not found"},
+    ExitCodeRow{kDosTooManyOpenFiles, "too many open files to open the picture"},
+    ExitCodeRow{kDosAccessDenied, "the picture could not be read (access denied)"},
+    ExitCodeRow{kExitLowMemory, "too little free memory at start"},
+    ExitCodeRow{kExitBadSetting, "a setting or an argument was refused; the program did not start"},
+    ExitCodeRow{kExitNoDisplay, "no display could be opened"},
+    ExitCodeRow{kExitInternalFault, "the emulated PC met a fault it cannot go on from"},
+    ExitCodeRow{kExitOutOfMemory, "the host ran out of memory"},
+    ExitCodeRow{kExitCannotWrite,
+                "a capture, the recording, the dump or the help could not be written"},
+    ExitCodeRow{kExitDisplayLost, "the display was lost"},
+    ExitCodeRow{kRunErrorReadPastEnd, "a runtime error: a read past the end of a file"},
+    ExitCodeRow{kRunErrorDiskWrite, "a runtime error: standard output could not be written"},
+    ExitCodeRow{kExitIdleStop, "stopped: nothing could come any more"},
+    ExitCodeRow{ExitCodeOfSignal(SIGHUP), "stopped by SIGHUP"},
+    ExitCodeRow{kExitInterrupted, "interrupted (Ctrl+C, or the window closed)"},
+    ExitCodeRow{ExitCodeOfSignal(SIGQUIT), "stopped by SIGQUIT"},
+    ExitCodeRow{ExitCodeOfSignal(SIGTERM), "stopped by SIGTERM"},
+    ExitCodeRow{kDosReadFault, "a runtime error: a device read fault"},
+    ExitCodeRow{kRunErrorHeapOverflow, "a runtime error: an allocation failed"},
+    ExitCodeRow{kRunErrorInvalidPointer, "a runtime error: a release of a block never allocated"},
 };
-
-// The DOS codes are those the picture's opening can meet; the runtime's, its stops.
-constexpr std::array<Meaning, 25> kMeanings{{
-    {0, "a normal run, the three phases ended by a key each"},
-    {1, "a fatal report of the program"},
-    {2, "DOS error, file not found"},
-    {3, "DOS error, path not found"},
-    {4, "DOS error, too many open files"},
-    {5, "DOS error, access denied"},
-    {8, "not enough memory at start"},
-    {12, "DOS error, invalid file access code"},
-    {100, "runtime error, disk read error (a file cut short)"},
-    {101, "runtime error, disk write error"},
-    {103, "runtime error, file not open"},
-    {161, "runtime error, device read fault"},
-    {203, "runtime error, heap overflow (an allocation failed)"},
-    {204, "runtime error, invalid pointer operation"},
-    {kExitBadSetting, "a setting was refused, the program did not start"},
-    {kExitNoDisplay, "no display could be opened"},
-    {kExitInternalFault, "the emulated PC met a fault it cannot go on from"},
-    {kExitOutOfMemory, "the host ran out of memory"},
-    {kExitCannotWrite, "a capture or the dump could not be written whole"},
-    {kExitDisplayLost, "the display was lost"},
-    {kExitIdleStop, "stopped, nothing could happen any more"},
-    {ExitCodeOfSignal(1), "ended by SIGHUP"},
-    {kExitInterrupted, "ended by Ctrl+C or by closing the window"},
-    {ExitCodeOfSignal(3), "ended by SIGQUIT"},
-    {ExitCodeOfSignal(15), "ended by SIGTERM"},
-}};
 
 }  // namespace
 
-std::string_view ExitCodeMeaning(int exitCode) {
-  for (const Meaning& meaning : kMeanings) {
-    if (meaning.exitCode == exitCode) return meaning.words;
+std::span<const ExitCodeRow> ExitCodeRows() { return kExitCodeRows; }
+
+std::string ExitCodeMeaning(int code) {
+  const auto row = std::find_if(kExitCodeRows.begin(), kExitCodeRows.end(),
+                                [code](const ExitCodeRow& r) { return r.code == code; });
+  if (row != kExitCodeRows.end()) return std::string(row->meaning);
+  if (code > kExitProgramReport && code < kRunErrorReadPastEnd) {
+    return "DOS error " + std::to_string(code) + " when the picture was opened";
   }
-  return {};
+  if (code >= kRunErrorReadPastEnd && code <= 255) return "a runtime error of the program";
+  return "exit code " + std::to_string(code);
 }

@@ -2,26 +2,33 @@
 // see after the run (the text screen on standard error, the dump).
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "demo/demo.h"
 #include "host/core/exit_codes.h"
+#include "host/core/run_outcome.h"
 #include "host/core/settings.h"
 #include "host/core/text_screen.h"
+#include "host/native/command_line.h"
 #include "host/native/display.h"
 #include "host/native/dump.h"
 #include "host/native/installed_picture.h"
 #include "host/native/interrupt_signal.h"
+#include "host/native/native_run.h"
 #include "host/native/output_files.h"
-#include "host/native/rotdemo_run.h"
 #include "host/native/window_display.h"
 #include "platform/pc/machine.h"
 #include "platform/pc_map.h"
@@ -55,9 +62,11 @@ std::filesystem::path PicturePath(const std::filesystem::path& here) {
 // The output paths, checked before the run is worth starting: nothing, or the exit code.
 std::optional<int> RefuseOutputPaths(const Settings& settings) {
   std::optional<OutputRefusal> refusal;
+  const std::filesystem::path picture = PicturePath(settings.machine.currentDirectory);
   if (settings.recordFolder) refusal = PrepareRecordFolder(*settings.recordFolder);
-  if (!refusal && settings.dumpFile)
-    refusal = PrepareDumpFile(*settings.dumpFile, PicturePath(settings.machine.currentDirectory));
+  if (!refusal && settings.recordAnimation)
+    refusal = PrepareRecordingFile(*settings.recordAnimation, picture);
+  if (!refusal && settings.dumpFile) refusal = PrepareDumpFile(*settings.dumpFile, picture);
   if (!refusal) return std::nullopt;
   SayLine(refusal->message);
   return refusal->exitCode;
@@ -107,7 +116,7 @@ int Run(Settings settings) {
   const std::unique_ptr<Display> display = OpenDisplay(settings);
   if (!display) return kExitNoDisplay;
 
-  RotdemoRun run(settings, *display);
+  NativeRun run(settings, *display);
   const RunOutcome outcome = run.Run(RotdemoProgram);
   const int exitCode = FinishRun(run.machine(), settings, outcome.exitCode);
   if (!outcome.stopMessage.empty()) SayLine(outcome.stopMessage);
@@ -115,11 +124,39 @@ int Run(Settings settings) {
   return exitCode;
 }
 
+// Prints the help or the version; 74 when standard output cannot take it.
+int Answer(const std::string& text) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  if (std::fflush(stdout) == 0 && written) return 0;
+  SayLine(std::string("cannot write to standard output: ") + std::strerror(errno));
+  return kExitCannotWrite;
+}
+
+// The host's own options, before any setting is read: nothing when the demo is to run.
+std::optional<int> AnswerCommandLine(int argc, char** argv) {
+  const std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + argc);
+  const CommandLine line = ReadCommandLine(arguments);
+  switch (line.action) {
+    case CommandLineAction::kRun:
+      return std::nullopt;
+    case CommandLineAction::kHelp:
+      return Answer(HelpText(InstalledPictureFolder(RunningProgramFile())));
+    case CommandLineAction::kVersion:
+      return Answer(VersionText());
+    case CommandLineAction::kRefuse:
+      SayLine(line.refusal);
+      return kExitBadSetting;
+  }
+  return std::nullopt;
+}
+
 int SettingsAndRun() {
   const SettingsOutcome outcome = ParseSettings(RotdemoVariables(environ));
-  for (const std::string& warning : outcome.warnings) SayLine("warning: " + warning);
+  for (const SettingWarning& warning : outcome.warnings) {
+    SayLine("warning: " + WarningLine(warning, FrontEnd::kNative));
+  }
   if (!outcome.settings) {
-    SayLine("bad setting " + outcome.error);
+    SayLine(RefusalLine(*outcome.refusal, FrontEnd::kNative));
     return kExitBadSetting;
   }
   return Run(*outcome.settings);
@@ -127,9 +164,10 @@ int SettingsAndRun() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   IgnoreWriteSignals();
   try {
+    if (const std::optional<int> answered = AnswerCommandLine(argc, argv)) return *answered;
     return SettingsAndRun();
   } catch (const std::bad_alloc&) {
     // Before the machine exists, or while its dump is made: there is no dump to write then.

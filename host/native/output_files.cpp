@@ -60,20 +60,11 @@ int FolderRefusesFiles(const fs::path& folder) {
   return 0;
 }
 
-}  // namespace
-
-bool IsCaptureName(const std::string& name) {
-  if (name.size() != 10 || !name.ends_with(".png")) return false;
-  for (int i = 0; i < 6; ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
-  }
-  return true;
-}
-
-std::optional<OutputRefusal> PrepareDumpFile(const fs::path& file, const fs::path& picture) {
+// A file written at the end of the run, named for messages ("the dump FILE").
+std::optional<OutputRefusal> PrepareOutputFile(const fs::path& file, const fs::path& picture,
+                                               const std::string& named) {
   std::error_code failure;
   const fs::file_status status = fs::status(file, failure);
-  const std::string named = "the dump " + file.string();
   if (fs::exists(status)) {
     if (!fs::is_regular_file(status)) {
       return Refused(kExitBadSetting, named + " is " + KindOf(status) + ", not a file");
@@ -90,6 +81,24 @@ std::optional<OutputRefusal> PrepareDumpFile(const fs::path& file, const fs::pat
     return Refused(kExitCannotWrite, "cannot replace " + named + ": " + failure.message());
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+bool IsCaptureName(const std::string& name) {
+  if (name.size() != 10 || !name.ends_with(".png")) return false;
+  for (int i = 0; i < 6; ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
+  }
+  return true;
+}
+
+std::optional<OutputRefusal> PrepareDumpFile(const fs::path& file, const fs::path& picture) {
+  return PrepareOutputFile(file, picture, "the dump " + file.string());
+}
+
+std::optional<OutputRefusal> PrepareRecordingFile(const fs::path& file, const fs::path& picture) {
+  return PrepareOutputFile(file, picture, "the recording " + file.string());
 }
 
 std::optional<OutputRefusal> PrepareRecordFolder(const fs::path& folder) {

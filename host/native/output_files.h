@@ -23,6 +23,10 @@ struct OutputRefusal {
 std::optional<OutputRefusal> PrepareDumpFile(const std::filesystem::path& file,
                                              const std::filesystem::path& picture);
 
+// The recording (ROTDEMO_RECORD=FILE.gif): refused and prepared as the dump is.
+std::optional<OutputRefusal> PrepareRecordingFile(const std::filesystem::path& file,
+                                                  const std::filesystem::path& picture);
+
 // The capture folder: created when missing; refused when it is not a writable folder or already
 // holds captures (NNNNNN.png, which a new run's would mix with).
 std::optional<OutputRefusal> PrepareRecordFolder(const std::filesystem::path& folder);

@@ -111,8 +111,32 @@ WindowDisplay::Rect WindowDisplay::PictureRect(int outputWidth, int outputHeight
 }
 
 bool WindowDisplay::FullScreen() const {
-  return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
-         SDL_WINDOW_FULLSCREEN_DESKTOP;
+  return ownFullScreen_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+                               SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+// Without a window manager, SDL's full screen would take the screen's size for the window's
+// while the X server keeps the window as it is, and the picture would be cut: the window is
+// then moved and sized to the screen by hand, which a server without a manager does at once.
+void WindowDisplay::ToggleFullScreen() {
+  redrawNeeded_ = true;
+  if (!ownFullScreen_ && FullScreenRequestsHonoured(window_)) {
+    SDL_SetWindowFullscreen(window_, FullScreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    return;
+  }
+  if (ownFullScreen_) {
+    SDL_SetWindowSize(window_, windowedPlace_.width, windowedPlace_.height);
+    SDL_SetWindowPosition(window_, windowedPlace_.x, windowedPlace_.y);
+    ownFullScreen_ = false;
+    return;
+  }
+  SDL_Rect screen{};
+  if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &screen) != 0) return;
+  SDL_GetWindowPosition(window_, &windowedPlace_.x, &windowedPlace_.y);
+  SDL_GetWindowSize(window_, &windowedPlace_.width, &windowedPlace_.height);
+  SDL_SetWindowPosition(window_, screen.x, screen.y);
+  SDL_SetWindowSize(window_, screen.w, screen.h);
+  ownFullScreen_ = true;
 }
 
 // Draws only what changed: the retraces that real timing reports in a burst after a long
@@ -207,8 +231,7 @@ void WindowDisplay::HandleEvents(KeyboardBios& keyboard) {
     if (event.type != SDL_KEYDOWN) continue;
     if (IsCtrlC(event.key)) throw HostStop{kExitInterrupted, "interrupted (Ctrl+C)"};
     if (IsAltEnter(event.key)) {
-      if (event.key.repeat) continue;
-      SDL_SetWindowFullscreen(window_, FullScreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+      if (!event.key.repeat) ToggleFullScreen();
       continue;
     }
     if (const auto key = KeyStrokeFromSdl(event.key.keysym)) {

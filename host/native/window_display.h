@@ -53,6 +53,7 @@ class WindowDisplay : public Display {
   WindowDisplay() = default;
   void Upload(const Picture& picture);
   void HandleEvents(KeyboardBios& keyboard);
+  void ToggleFullScreen();
   static void StopOnDisplayLoss();
   // Whether the screen memory or the mode changed since the last retrace.
   bool ScreenChanged(const ScreenState& screen);
@@ -75,4 +76,8 @@ class WindowDisplay : public Display {
   uint16_t lastMode_ = 0xFFFF;
   ViewState drawnState_;
   bool redrawNeeded_ = true;  // the window was shown, exposed, resized...
+  // Full screen made by the window itself, where no window manager would make it: the window
+  // moved and sized to the screen, and where it was before.
+  bool ownFullScreen_ = false;
+  Rect windowedPlace_;
 };

@@ -21,7 +21,7 @@
   const shapeWidth = 320; // 320 x 200 pixels shown 1.2 times as tall as wide (4:3)
   const shapeHeight = 240;
   const exitBadSetting = 64;
-  const exitRestart = 75;
+  const restarted = -1; // the run's code when the page stopped it to start it again
 
   // The page's clock leaves out the time the page spent hidden or held at a retrace: the
   // emulated PC pauses with it.
@@ -306,7 +306,7 @@
     if (exitCode === exitBadSetting) {
       refusal = state.message;
       say(refusal, true);
-    } else if (exitCode !== exitRestart) {
+    } else if (exitCode !== restarted) {
       const meaning = state.meaning ? ` (${state.meaning})` : '';
       const why = state.message ? `: ${state.message}` : '';
       say(`The program ended with exit code ${exitCode}${meaning}${why}.${warning}`);

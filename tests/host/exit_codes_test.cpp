@@ -1,5 +1,5 @@
-// The exit codes' meanings, which the page shows at the end of a run, are those the manual page
-// lists: every code it lists has one, and no code without a place there has one.
+// The exit codes' table, whose meanings the page shows at the end of a run, and the manual page
+// list the same codes: every row is documented, and every documented code means something.
 #include "host/core/exit_codes.h"
 
 #include <gtest/gtest.h>
@@ -27,14 +27,13 @@ std::set<int> DocumentedExitCodes() {
   return codes;
 }
 
-TEST(ExitCodesTest, EveryDocumentedCodeHasAMeaningAndNoOtherHasOne) {
+TEST(ExitCodesTest, TheTableAndTheManualPageListTheSameCodes) {
   const std::set<int> documented = DocumentedExitCodes();
   ASSERT_GT(documented.size(), 20u);
-  std::set<int> meant;
-  for (int code = 0; code <= 255; ++code) {
-    if (!ExitCodeMeaning(code).empty()) meant.insert(code);
+  for (const ExitCodeRow& row : ExitCodeRows()) EXPECT_TRUE(documented.count(row.code)) << row.code;
+  for (const int code : documented) {
+    EXPECT_NE(ExitCodeMeaning(code), "exit code " + std::to_string(code)) << code;
   }
-  EXPECT_EQ(meant, documented);
 }
 
 }  // namespace

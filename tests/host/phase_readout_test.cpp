@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,7 +63,7 @@ TEST(PhaseReadout, NamesTheModelAloneOutsideMode13h) {
 
 TEST(PhaseReadout, KnowsEachCaptionOverAnyPictureAndNoneOnAScreenWithout) {
   for (const std::string_view caption : kPhaseCaptions) {
-    for (uint8_t seed : {0, 1, 15, 200}) {
+    for (const uint8_t seed : std::initializer_list<uint8_t>{0, 1, 15, 200}) {
       PhaseReadout readout = DemoReadout();
       readout.Observe(Screen(10, std::string(caption), seed));
       EXPECT_EQ(readout.Reading().caption, caption) << "seed " << int(seed);
@@ -164,7 +165,7 @@ TEST(PhaseReadout, TheWholeDemoReadsEachPhaseAndItsSteadyRateOnTheDefaultModel) 
   const uint64_t keys[] = {500, 700, 800};
   settings.keys = *ParseKeyScript("500,700,800", error);
   ReadoutRecorder recorder;
-  RotdemoRun run(settings, recorder);
+  NativeRun run(settings, recorder);
   ASSERT_EQ(run.Run(RotdemoProgram).exitCode, 0);
 
   // Each phase's rate over all its frames, as the readout reads at its last frame.

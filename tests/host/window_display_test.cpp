@@ -257,7 +257,7 @@ class WindowDisplayTest : public ::testing::Test {
 TEST_F(WindowDisplayTest, ShowsMode13hAt4By3ScaleTakesKeysAndEndsWhenClosed) {
   Settings settings = HeadlessSettings();
   settings.display = DisplayKind::kWindow;
-  RotdemoRun run(settings, *window);
+  NativeRun run(settings, *window);
   Machine& machine = run.machine();
   const RunOutcome outcome = run.Run([] {
     DrawTestPattern();
@@ -278,8 +278,8 @@ TEST_F(WindowDisplayTest, ShowsMode13hAt4By3ScaleTakesKeysAndEndsWhenClosed) {
   const std::vector<std::pair<uint8_t, uint8_t>> typed = {{'a', 0x1E}, {0, 0x3B}};
   EXPECT_EQ(machine.keyboardBios().Waiting(), typed);
 
-  // Alt+Enter toggles full screen, and typed nothing. (Without a window manager the X server
-  // keeps the window's size, so only the window's state can be checked here.)
+  // Alt+Enter toggles full screen, and typed nothing (the picture in full screen is the next
+  // test's).
   EXPECT_TRUE(window->FullScreen());
   PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_RALT);
   window->RetraceBegins(ScreenStateOf(machine), machine.keyboardBios());
@@ -317,7 +317,7 @@ TEST_F(WindowDisplayTest, ClosingTheWindowDuringALongStretchEndsTheRunAtOnce) {
   settings.machine.timing = Timing::kReal;
   settings.machine.slowdown = 1'000'000;
   settings.machine.cpu = CpuModel::kHost;  // the stretch is the host model's
-  RotdemoRun run(settings, *window);
+  NativeRun run(settings, *window);
   std::chrono::steady_clock::time_point closed;
   std::atomic<bool> ended = false;
   std::thread closer([this, &closed, &ended] {
@@ -349,6 +349,45 @@ TEST_F(WindowDisplayTest, ClosingTheWindowDuringALongStretchEndsTheRunAtOnce) {
   EXPECT_EQ(outcome.exitCode, kExitInterrupted) << outcome.stopMessage;
   EXPECT_EQ(outcome.stopMessage, "the window was closed");
   EXPECT_LT(endedAt - closed, std::chrono::seconds(2));
+}
+
+// Without a window manager the X server would keep the window's size when SDL asks for full
+// screen, and SDL would draw for the screen's size: the picture must still be whole, at an
+// integer scale that fits the window, which the window makes as large as the screen itself.
+TEST_F(WindowDisplayTest, FullScreenWithoutAWindowManagerShowsTheWholePictureAtAScaleThatFits) {
+  Settings settings = HeadlessSettings();
+  settings.display = DisplayKind::kWindow;
+  NativeRun run(settings, *window);
+  Machine& machine = run.machine();
+  ASSERT_EQ(run.Run([] {
+                 DrawTestPattern();
+                 WaitForRetraceStart();
+                 Halt(0);
+               })
+                .exitCode,
+            0);
+  ASSERT_TRUE(ShotOfPicture(*window, machine, server.display(), 960, 720).has_value());
+  for (int toggle = 0; toggle < 2; ++toggle) {
+    PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
+    window->RetraceBegins(ScreenStateOf(machine), machine.keyboardBios());
+    EXPECT_EQ(window->FullScreen(), toggle == 0);
+    // Full screen: the whole 1280 x 1024 screen, so 4 times; back: the window's 3 times. The
+    // server settles a little after the request, and the window hears of it at a retrace.
+    const int scale = toggle == 0 ? 4 : 3;
+    std::optional<Screenshot> shot;
+    for (int attempt = 0; attempt < 40; ++attempt) {
+      window->RetraceBegins(ScreenStateOf(machine), machine.keyboardBios());
+      window->Draw(ScreenStateOf(machine));
+      shot = TakeScreenshot(server.display());
+      if (shot && PictureBox(*shot).width() == 320 * scale) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(shot.has_value());
+    const Box picture = PictureBox(*shot);
+    EXPECT_EQ(picture.width(), 320 * scale);
+    EXPECT_EQ(picture.height(), 240 * scale);
+    ExpectPattern(*shot, scale);
+  }
 }
 
 // The window, with every title it is given read back from the X server.
@@ -388,7 +427,7 @@ TEST_F(WindowDisplayTest, TheTitleNamesTheModelThePhaseAndItsSteadyRate) {
   std::string error;
   settings.keys = *ParseKeyScript("400,600,700", error);
   TitleWatcher watcher(*window, server.display());
-  RotdemoRun run(settings, watcher);
+  NativeRun run(settings, watcher);
   ASSERT_EQ(run.Run(RotdemoProgram).exitCode, 0);
 
   const std::string model = "rotdemo — i386DX-33 + i387DX — ";

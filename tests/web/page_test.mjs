@@ -268,8 +268,8 @@ tests["the program's standard output is on the page as the native program writes
   const cut = path.join(workDir, 'cut-short.pcx');
   fs.writeFileSync(cut, fs.readFileSync(path.join(assets, 'Quenabel.pcx')).subarray(0, 200));
   const cases = [
-    { query: '?free_memory=73999', native: [assets, { ROTDEMO_FREE_MEMORY: '73999' }], meaning: 'not enough memory at start' },
-    { query: '', drop: cut, native: [folderWith('cut', cut), {}], meaning: 'runtime error, disk read error (a file cut short)' },
+    { query: '?free_memory=73999', native: [assets, { ROTDEMO_FREE_MEMORY: '73999' }], meaning: 'too little free memory at start' },
+    { query: '', drop: cut, native: [folderWith('cut', cut), {}], meaning: 'a runtime error: a read past the end of a file' },
   ];
   let page = null;
   for (const c of cases) {
