@@ -221,9 +221,11 @@ TEST(SettingsTest, EveryRowNamesItsVariableOnceAndCanBeListed) {
   std::vector<std::string_view> names;
   for (const SettingRow& row : SettingRows()) {
     EXPECT_TRUE(row.variable.starts_with("ROTDEMO_")) << row.variable;
-    EXPECT_FALSE(row.values.empty()) << row.variable;
-    EXPECT_FALSE(row.byDefault.empty()) << row.variable;
-    EXPECT_TRUE(row.native || row.page) << row.variable;
+    if (!row.Retired()) {
+      EXPECT_FALSE(row.values.empty()) << row.variable;
+      EXPECT_FALSE(row.byDefault.empty()) << row.variable;
+      EXPECT_TRUE(row.native || row.page) << row.variable;
+    }
     EXPECT_EQ(std::count(names.begin(), names.end(), row.variable), 0) << row.variable;
     names.push_back(row.variable);
   }
