@@ -147,6 +147,7 @@ TEST(SettingsTest, VesaSettingsFoldIntoTheMachine) {
   EXPECT_FALSE(refused.settings);
   ASSERT_TRUE(refused.refusal);
   EXPECT_EQ(refused.refusal->variable, "ROTDEMO_START_MODE");
+  EXPECT_EQ(refused.refusal->reason, "mode 101h is not in the VESA mode list (ROTDEMO_VBE_MODES)");
 }
 
 TEST(SettingsTest, UnknownRotdemoVariableWarnsOnOneLineButRuns) {
