@@ -15,6 +15,7 @@
   const outputBox = document.getElementById('output-box');
   const outputView = document.getElementById('output');
   const readoutView = document.getElementById('readout');
+  const costsView = document.getElementById('costs');
   const modelChoice = document.getElementById('model');
   const again = document.getElementById('again');
   const folder = '/dos';
@@ -169,9 +170,31 @@
     }
     setText(textView, rotdemo.UTF8ToString(rotdemo._rotdemo_text()).replace(/\n$/, ''));
     showOutput();
-    setText(readoutView, view.state().readout);
+    const readout = view.state().readout;
+    setText(readoutView, readout);
+    keepCost(readout);
     if (!loading.hidden && !rotdemo._rotdemo_blank()) loading.hidden = true;
     if (view.firstFrameMs === null) view.firstFrameMs = performance.now();
+  }
+
+  // Each phase's latest rate stays listed when the next begins, so that the three methods' costs
+  // can be read side by side: the readout's parts are the name, the model, the caption and the
+  // rate.
+  let costs = new Map();
+  function keepCost(readout) {
+    const [, , caption, rate] = readout.split(' — ');
+    if (!rate || rate.startsWith('first frame')) return;
+    costs.set(caption, rate);
+    const lines = [...costs].map(([phase, cost]) => `${phase}: ${cost}`);
+    if (lines.join('\n') === [...costsView.children].map((item) => item.textContent).join('\n')) return;
+    costsView.replaceChildren(...[...costs].map(([phase, cost]) => {
+      const item = document.createElement('li');
+      const name = item.appendChild(document.createElement('span'));
+      name.lang = 'fr';
+      name.textContent = phase;
+      item.append(`: ${cost}`);
+      return item;
+    }));
   }
 
   // What the program wrote to standard output, as the native program gives it.
@@ -284,6 +307,8 @@
     }
     fillFolder();
     ++view.runs;
+    costs = new Map();
+    costsView.replaceChildren();
     loading.textContent = `Loading the picture on ${modelOn()}…`;
     loading.hidden = false;
     const running = rotdemo.ccall('rotdemo_run', 'number', ['string'],

@@ -371,7 +371,7 @@ tests['the page sleeps: a tenth of a core at most in the first phase, under 1% o
   const running = await measure(5000);
   for (let i = 0; i < 3; ++i) await page.keyboard.press('Space');
   await until(page, 'the end of the run', ended);
-  await page.waitForTimeout(1000);
+  await page.waitForTimeout(2000); // what the end itself set going (a collection of garbage)
   const idle = await measure(4000);
   console.log(`  the browser's processes: ${(running * 100).toFixed(1)}% of a core in phase 1, ${(idle * 100).toFixed(1)}% once ended`);
   if (running > 0.10 || idle >= 0.01) throw new Error(`${(running * 100).toFixed(1)}% and ${(idle * 100).toFixed(1)}%`);
