@@ -39,6 +39,7 @@ cmake --build "$arm_build" -j"$jobs" --target rotdemo rotdemo_tests
 # qemu-user runs one program, not the ones it starts: the tests that start the rotdemo
 # program (and the window's, which need a display) are left to the x86 builds.
 spawning='RotdemoMainTest*:VesaSettingsRun*:RotdemoWithAPicture*:ReportTerminalTest*:HostStopsTest*'
+spawning+=':CommandLine.TheProgram*'
 "${emulator[@]}" "$arm_build/tests/rotdemo_tests" --gtest_brief=1 \
   --gtest_filter="-$spawning:WindowDisplayTest*"
 

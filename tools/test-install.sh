@@ -60,6 +60,8 @@ check_runs() {
   local program=$prefix/games/rotdemo data=$prefix/share/games/rotdemo
   run_in "$data" "$program" ROTDEMO_KEYS=30,60,90
   [[ $status -eq 0 ]] || fail "$program in $data: exit code $status, not 0: $(cat "$scratch/stderr")"
+  [[ $("$program" --version) == "rotdemo $version" ]] || fail "$program --version: not $version"
+  "$program" --help | grep -q "is in $data" || fail "$program --help does not say where $data is"
 
   mkdir -p "$scratch/empty" "$scratch/broken"
   run_in "$scratch/empty" "$program"
@@ -107,12 +109,18 @@ check_desktop_entry_and_manual() {
   MANWIDTH=80 man --warnings -l "$page" >"$scratch/manual.txt" 2>"$scratch/manual.warnings"
   [[ ! -s $scratch/manual.warnings ]] || fail "man --warnings: $(cat "$scratch/manual.warnings")"
   grep -q "ROTDEMO_DISPLAY" "$scratch/manual.txt" || fail "the manual page lacks its settings"
+  grep -q -- "--version" "$scratch/manual.txt" || fail "the manual page lacks its options"
+  # Self-contained: the README is named only as the installed file, never for a section of it.
+  if grep -i "readme" "$scratch/manual.txt" | grep -qv "README.md.gz"; then
+    fail "the manual page points into the README"
+  fi
 }
 
 if [[ ! -f $build/CMakeCache.txt ]]; then
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DROTDEMO_MANUAL=ON >/dev/null
 fi
 cmake --build "$build" -j"$(nproc)" --target rotdemo rotdemo_docs >/dev/null
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 
 echo "== cmake --install into a scratch prefix"
 prefix=$scratch/prefix
@@ -131,7 +139,6 @@ rm -f "$build"/rotdemo_*.deb
 debs=("$build"/rotdemo_*.deb)
 [[ ${#debs[@]} -eq 1 && -f ${debs[0]} ]] || fail "cpack made no single rotdemo_*.deb"
 deb=$(realpath "${debs[0]}")
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 field() { dpkg-deb --field "$deb" "$1"; }
 [[ $(field Package) == rotdemo ]] || fail "Package: $(field Package)"
 [[ $(field Version) == "$version" ]] || fail "Version: $(field Version), not $version"

@@ -133,6 +133,12 @@ void GifRecording::PutImage(const Frame& frame, const Rectangle& area, uint64_t 
     local = GifMakeMapObject(256, colours.data());
     if (!local) return Fail("no memory for the palette");
   }
+  // giflib 5.2 keeps a copy of the image's local palette, and drops it without freeing it when
+  // the next image has none: that copy goes here first.
+  if (!local && gif_->Image.ColorMap) {
+    GifFreeMapObject(gif_->Image.ColorMap);
+    gif_->Image.ColorMap = nullptr;
+  }
   const int put =
       EGifPutImageDesc(gif_, area.left, area.top, area.width, area.height, false, local);
   if (local) GifFreeMapObject(local);
