@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -14,12 +13,38 @@
 namespace {
 
 constexpr std::string_view kPrefix = "ROTDEMO_";
-constexpr double kMaxSlowdown = 1'000'000.0;  // keeps the stretched times far inside 64 bits
 
-constexpr std::array<std::string_view, 11> kKnownVariables{
-    "ROTDEMO_DISPLAY",     "ROTDEMO_TIMING",    "ROTDEMO_CPU",       "ROTDEMO_KEYS",
-    "ROTDEMO_RECORD",      "ROTDEMO_SLOWDOWN",  "ROTDEMO_DUMP",      "ROTDEMO_VBE",
-    "ROTDEMO_FREE_MEMORY", "ROTDEMO_VBE_MODES", "ROTDEMO_START_MODE"};
+constexpr std::array<std::string_view, 10> kKnownVariables{
+    "ROTDEMO_DISPLAY", "ROTDEMO_TIMING",      "ROTDEMO_CPU",       "ROTDEMO_KEYS",
+    "ROTDEMO_RECORD",  "ROTDEMO_DUMP",        "ROTDEMO_VBE",       "ROTDEMO_FREE_MEMORY",
+    "ROTDEMO_VBE_MODES", "ROTDEMO_START_MODE"};
+
+// Settings of earlier versions: set, each gets a warning with what to use instead.
+struct RetiredVariable {
+  std::string_view name;
+  std::string (*instead)();
+};
+const RetiredVariable kRetiredVariables[] = {
+    {"ROTDEMO_SLOWDOWN",
+     [] {
+       return "the host model runs at the host's own speed; for a period PC's speed set "
+              "ROTDEMO_CPU to " +
+              PeriodModelNames();
+     }},
+};
+
+// The warning for a variable that is not a setting, or nothing for one that is.
+std::optional<std::string> WarningFor(const std::string& name) {
+  for (const RetiredVariable& retired : kRetiredVariables) {
+    if (name == retired.name) {
+      return name + " is gone (" + retired.instead() + "); ignored";
+    }
+  }
+  if (std::find(kKnownVariables.begin(), kKnownVariables.end(), name) != kKnownVariables.end()) {
+    return std::nullopt;
+  }
+  return name + " is not a setting of rotdemo (a typo?); ignored";
+}
 
 // The value as it can be shown on one line: printable ASCII as it stands, other bytes as \xNN.
 std::string Quoted(std::string_view value) {
@@ -51,28 +76,6 @@ std::optional<uint64_t> ParseDecimal(std::string_view text, uint64_t max) {
   return value;
 }
 
-// A decimal number: digits with an optional fraction and exponent (strtod alone would also
-// take spaces, a plus sign and hexadecimal; not every C++ library has from_chars for double).
-std::optional<double> ParseDecimalNumber(std::string_view text) {
-  if (text.empty() || text.front() == '+' ||
-      text.find_first_not_of("0123456789.eE+-") != std::string_view::npos) {
-    return std::nullopt;
-  }
-  const std::string copy(text);
-  char* stop = nullptr;
-  const double value = std::strtod(copy.c_str(), &stop);
-  if (stop != copy.c_str() + copy.size()) return std::nullopt;
-  return value;
-}
-
-std::optional<double> ParseSlowdown(std::string_view text) {
-  const auto parsed = ParseDecimalNumber(text);
-  if (!parsed || !std::isfinite(*parsed)) return std::nullopt;
-  const double value = *parsed;
-  if (value < 1.0 || value > kMaxSlowdown) return std::nullopt;
-  return value;
-}
-
 std::optional<ScriptedKey> ParseScriptItem(std::string_view item, std::string& error) {
   const std::size_t colon = item.find(':');
   const std::string_view number = item.substr(0, colon);
@@ -100,14 +103,11 @@ class SettingsReader {
   SettingsOutcome Read() {
     SettingsOutcome outcome;
     for (const auto& [name, value] : environment_) {
-      if (std::find(kKnownVariables.begin(), kKnownVariables.end(), name) ==
-          kKnownVariables.end()) {
-        outcome.warnings.push_back(name + " is not a setting of rotdemo (a typo?); ignored");
-      }
+      if (auto warning = WarningFor(name)) outcome.warnings.push_back(std::move(*warning));
     }
     Settings settings;
     if (ReadDisplay(settings) && ReadTiming(settings) && ReadCpu(settings) && ReadKeys(settings) &&
-        ReadFolders(settings) && ReadFreeMemory(settings) && ReadSlowdown(settings) &&
+        ReadFolders(settings) && ReadFreeMemory(settings) &&
         ReadVbe(settings)) {
       outcome.settings = settings;
     } else {
@@ -190,18 +190,6 @@ class SettingsReader {
                     "expected a number of bytes from 0 to " + std::to_string(kMaxFreeMemory));
     }
     settings.machine.freeMemoryBytes = static_cast<uint32_t>(*bytes);
-    return true;
-  }
-
-  bool ReadSlowdown(Settings& settings) {
-    const auto value = Value("ROTDEMO_SLOWDOWN");
-    if (!value) return true;
-    const auto slowdown = ParseSlowdown(*value);
-    if (!slowdown) {
-      return Refuse("ROTDEMO_SLOWDOWN", *value,
-                    "expected a number from 1 (host speed) to 1000000, such as 100 or 2.5");
-    }
-    settings.machine.slowdown = *slowdown;
     return true;
   }
 

@@ -12,10 +12,6 @@
 #include "host/core/key_names.h"
 #include "platform/pc/machine.h"
 
-// How much slower than the host the program's own computing runs in real timing on the host
-// processor model: enough that the three phases turn at visibly different speeds.
-constexpr double kDefaultSlowdown = 500.0;
-
 // A headless run ends this many retraces after its last scripted key (or after retrace 0).
 constexpr uint64_t kIdleRetraceLimit = 1000;
 
@@ -33,10 +29,8 @@ struct Settings {
   std::vector<ScriptedKey> keys;  // by retrace; keys of one retrace in the order given
   std::optional<std::filesystem::path> recordFolder;
   std::optional<std::filesystem::path> dumpFile;
-  // The emulated PC: an i386DX-33 in real timing (and the host slowed down) unless set
-  // otherwise.
-  MachineConfig machine{
-      .timing = Timing::kReal, .slowdown = kDefaultSlowdown, .cpu = CpuModel::k386Dx33};
+  // The emulated PC: an i386DX-33 in real timing unless set otherwise.
+  MachineConfig machine{.timing = Timing::kReal, .cpu = CpuModel::k386Dx33};
 };
 
 // The ROTDEMO_* variables, by name.
@@ -48,7 +42,7 @@ Environment RotdemoVariables(const char* const* environment);
 struct SettingsOutcome {
   std::optional<Settings> settings;   // nothing when a value is refused
   std::string error;                  // then: one line naming the variable and the reason
-  std::vector<std::string> warnings;  // unknown ROTDEMO_* variables, one line each
+  std::vector<std::string> warnings;  // unknown or retired ROTDEMO_* variables, a line each
 };
 
 // Checks every variable; an empty value counts as not set.

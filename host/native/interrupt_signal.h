@@ -1,6 +1,6 @@
 // The stop requests a person or the system sends: Ctrl+C (SIGINT), SIGTERM, SIGHUP and SIGQUIT.
 // The first one asks the run to end at the start of the next retrace, or within 20 ms of a sleep
-// (an idle or a slowdown's stretch), with exit code 128 + the signal's number (130 for Ctrl+C);
+// (an idle or a pacing), with exit code 128 + the signal's number (130 for Ctrl+C);
 // a second one of the same signal ends the process at once, as the plain signal would.
 #pragma once
 

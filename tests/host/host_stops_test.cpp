@@ -128,13 +128,13 @@ TEST(HostStopsTest, EachStopSignalMidRunEndsItWithItsCodeTheDumpAndWholeCaptures
   }
 }
 
-TEST(HostStopsTest, CtrlCDuringAStretchOfTheLargestSlowdownEndsTheRunAtOnce) {
+TEST(HostStopsTest, CtrlCDuringARealTimeRunEndsItAtOnce) {
   Scratch scratch;
   steady_clock::time_point sent;
   ProcessOptions options;
   options.whileRunning = [&](pid_t child) {
     AwaitWhileRunning(child, [&] { return CatchesSignal(child, SIGINT); });
-    // The program's first computing, stretched a million times, lasts minutes from here on.
+    // The run, paced in real timing until its key at retrace 1000, lasts 14 s from here on.
     std::this_thread::sleep_for(milliseconds(300));
     sent = steady_clock::now();
     kill(child, SIGINT);
@@ -142,8 +142,6 @@ TEST(HostStopsTest, CtrlCDuringAStretchOfTheLargestSlowdownEndsTheRunAtOnce) {
   const ProcessRun run = RunRotdemo(kAssets,
                                     {{"ROTDEMO_DISPLAY", "headless"},
                                      {"ROTDEMO_TIMING", "real"},
-                                     {"ROTDEMO_CPU", "host"},  // the stretch is the host's
-                                     {"ROTDEMO_SLOWDOWN", "1000000"},
                                      {"ROTDEMO_KEYS", "1000"},
                                      {"ROTDEMO_DUMP", (scratch / "dump.json").string()}},
                                     options);

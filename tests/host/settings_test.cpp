@@ -50,8 +50,10 @@ INSTANTIATE_TEST_SUITE_P(
                     SettingCase{"ROTDEMO_TIMING", "fast", "expected real or virtual"},
                     SettingCase{"ROTDEMO_CPU", "386dx-33", nullptr},
                     SettingCase{"ROTDEMO_CPU", "486DX2-66", nullptr},
+                    SettingCase{"ROTDEMO_CPU", "Pentium-90", nullptr},
                     SettingCase{"ROTDEMO_CPU", "host", nullptr},
-                    SettingCase{"ROTDEMO_CPU", "386", "expected 386dx-33, 486dx2-66 or host"},
+                    SettingCase{"ROTDEMO_CPU", "386",
+                                "expected 386dx-33, 486dx2-66, pentium-90 or host"},
                     SettingCase{"ROTDEMO_CPU", "pentium", "expected 386dx-33"},
                     SettingCase{"ROTDEMO_KEYS", "0,1:a,2:Enter,3:f12,4:,,5::", "not a key"},
                     SettingCase{"ROTDEMO_KEYS", "0,1:a,2:Enter,3:f12,4: ,5::", nullptr},
@@ -69,16 +71,6 @@ INSTANTIATE_TEST_SUITE_P(
                     SettingCase{"ROTDEMO_FREE_MEMORY", "64k", "from 0 to 589824"},
                     SettingCase{"ROTDEMO_FREE_MEMORY", "-5", "from 0 to 589824"},
                     SettingCase{"ROTDEMO_FREE_MEMORY", "0x100", "from 0 to 589824"},
-                    SettingCase{"ROTDEMO_SLOWDOWN", "1", nullptr},
-                    SettingCase{"ROTDEMO_SLOWDOWN", "2.5", nullptr},
-                    SettingCase{"ROTDEMO_SLOWDOWN", "1000000", nullptr},
-                    SettingCase{"ROTDEMO_SLOWDOWN", "0.5", "from 1"},
-                    SettingCase{"ROTDEMO_SLOWDOWN", "0", "from 1"},
-                    SettingCase{"ROTDEMO_SLOWDOWN", "-3", "from 1"},
-                    SettingCase{"ROTDEMO_SLOWDOWN", "nan", "from 1"},
-                    SettingCase{"ROTDEMO_SLOWDOWN", "inf", "from 1"},
-                    SettingCase{"ROTDEMO_SLOWDOWN", "1e300", "from 1"},
-                    SettingCase{"ROTDEMO_SLOWDOWN", "3x", "from 1"},
                     SettingCase{"ROTDEMO_VBE", "none", nullptr},
                     SettingCase{"ROTDEMO_VBE", "1.2", nullptr},
                     SettingCase{"ROTDEMO_VBE", "1.5", "\"1.5\""},
@@ -97,7 +89,6 @@ TEST(SettingsTest, DefaultsAreAWindowInRealTimeWithTheDefaultMachine) {
   EXPECT_FALSE(settings.recordFolder.has_value());
   EXPECT_FALSE(settings.dumpFile.has_value());
   EXPECT_EQ(settings.machine.freeMemoryBytes, kDefaultFreeMemory);
-  EXPECT_EQ(settings.machine.slowdown, kDefaultSlowdown);
   EXPECT_EQ(settings.machine.cpu, CpuModel::k386Dx33);
   EXPECT_EQ(settings.machine.startMode, 0x03);
 }
@@ -118,13 +109,11 @@ TEST(SettingsTest, TimingDefaultsToVirtualWhenHeadlessUnlessSet) {
 TEST(SettingsTest, ValuesReachTheSettings) {
   const auto outcome = ParseSettings({{"ROTDEMO_RECORD", "out/frames"},
                                       {"ROTDEMO_DUMP", "run.json"},
-                                      {"ROTDEMO_FREE_MEMORY", "74000"},
-                                      {"ROTDEMO_SLOWDOWN", "2.5"}});
+                                      {"ROTDEMO_FREE_MEMORY", "74000"}});
   ASSERT_TRUE(outcome.settings);
   EXPECT_EQ(outcome.settings->recordFolder, std::filesystem::path("out/frames"));
   EXPECT_EQ(outcome.settings->dumpFile, std::filesystem::path("run.json"));
   EXPECT_EQ(outcome.settings->machine.freeMemoryBytes, 74000u);
-  EXPECT_EQ(outcome.settings->machine.slowdown, 2.5);
 }
 
 TEST(SettingsTest, VesaSettingsFoldIntoTheMachine) {
@@ -150,6 +139,18 @@ TEST(SettingsTest, UnknownRotdemoVariableWarnsOnOneLineButRuns) {
   EXPECT_NE(outcome.warnings[0].find("ROTDEMO_DISPALY"), std::string::npos);
   EXPECT_EQ(outcome.warnings[0].find('\n'), std::string::npos);
   EXPECT_EQ(outcome.settings->display, DisplayKind::kWindow);
+}
+
+TEST(SettingsTest, TheRetiredSlowdownWarnsOnOneLineThatItIsGoneAndWhatToSetInstead) {
+  for (const char* value : {"500", "1", "nonsense"}) {
+    const auto outcome = ParseSettings({{"ROTDEMO_SLOWDOWN", value}});
+    ASSERT_TRUE(outcome.settings) << outcome.error;
+    ASSERT_EQ(outcome.warnings.size(), 1u);
+    EXPECT_EQ(outcome.warnings[0],
+              "ROTDEMO_SLOWDOWN is gone (the host model runs at the host's own speed; for a "
+              "period PC's speed set ROTDEMO_CPU to 386dx-33, 486dx2-66 or pentium-90); ignored");
+    EXPECT_EQ(outcome.settings->machine.cpu, CpuModel::k386Dx33);
+  }
 }
 
 TEST(SettingsTest, OnlyRotdemoVariablesAreTakenFromTheEnvironment) {
