@@ -79,6 +79,9 @@ constexpr uint32_t CyclesFor(PeriodPc pc, uint64_t bytes, uint64_t bytesPerSecon
   return static_cast<uint32_t>((BusOf(pc).clockHz * bytes + bytesPerSecond / 2) / bytesPerSecond);
 }
 
+// A count of cycles on each period PC.
+using PeriodCycles = std::array<uint64_t, kPeriodPcCount>;
+
 // One operation's cost on each period PC, for a column of the table.
 using PeriodCosts = std::array<uint32_t, kPeriodPcCount>;
 

@@ -19,8 +19,6 @@
 
 #include "platform/cpu_costs.h"
 
-using PeriodCycles = std::array<uint64_t, kPeriodPcCount>;
-
 // Moves a file's counts into a total.
 using ChargeTaker = void (*)(PeriodCycles& total);
 // Adds a file's taker to those that ChargedCycles calls; true, for a static initialiser.

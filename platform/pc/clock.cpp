@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/cycle_meter.h"
+
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <functional>
 #include <utility>
 
-#include "platform/cycle_meter.h"
+#include "platform/cpu_costs.h"
 #include "platform/pc/cpu_model.h"
 
 enum class Timing { kVirtual, kReal };

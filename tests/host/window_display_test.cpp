@@ -255,7 +255,7 @@ class WindowDisplayTest : public ::testing::Test {
 TEST_F(WindowDisplayTest, ShowsMode13hAt4By3ScaleTakesKeysAndEndsWhenClosed) {
   Settings settings = HeadlessSettings();
   settings.display = DisplayKind::kWindow;
-  RotdemoRun run(settings, *window);
+  NativeRun run(settings, *window);
   Machine& machine = run.machine();
   const RunOutcome outcome = run.Run([] {
     DrawTestPattern();
@@ -313,7 +313,7 @@ TEST_F(WindowDisplayTest, ClosingTheWindowDuringAWaitForAKeyEndsTheRunAtOnce) {
   Settings settings = HeadlessSettings();
   settings.display = DisplayKind::kWindow;
   settings.machine.timing = Timing::kReal;
-  RotdemoRun run(settings, *window);
+  NativeRun run(settings, *window);
   std::chrono::steady_clock::time_point closed;
   std::atomic<bool> ended = false;
   std::thread closer([this, &closed, &ended] {
