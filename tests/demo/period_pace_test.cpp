@@ -173,8 +173,8 @@ struct PinnedTimeline {
 // 25.3 M cycles, 53.7 retraces (40,000 sines and cosines at 446 and 447 clocks, 40,000
 // multiplications at 40, 20,000 roundings at 86, the clear and the 12.6 ms copy to the VGA); it
 // is presented at the start of retrace 58 and seen at 59. On the i486DX2-66 the start-up's
-// tables (316,440 cycles), clear (3.2 ms), disk (12 ms) and frame (16 M cycles) give 19; on the
-// Pentium-90 (99,720; 2.1 ms; 10 ms; 3.4 M cycles, its sine and cosine at 82 clocks) 6.
+// tables (316,440 cycles), clear (3.2 ms), disk (12 ms) and frame (14.9 M cycles) give 19; on
+// the Pentium-90 (99,720; 2.1 ms; 10 ms; 4.3 M cycles, its sine and cosine at 82 clocks) 6.
 // The retraces per frame are a frame's work over a retrace, rounded up: on the i386DX-33
 // phase 2's 6.3 M cycles (a pixel's FILD, four table reads at 20 clocks, four multiplications
 // at 40, FSUB, FADD and two roundings at 86, the multiplication by 320 at 15) take 14, phase
