@@ -103,9 +103,9 @@ TEST_P(PeriodPaceTest, EachPhasePresentsAFrameEveryRetracesItsChargesTake) {
 INSTANTIATE_TEST_SUITE_P(Models, PeriodPaceTest,
                          testing::Values(CpuModel::k386Dx33, CpuModel::k486Dx2_66,
                                          CpuModel::kPentium90),
-                         [](const testing::TestParamInfo<CpuModel>& info) {
+                         [](const testing::TestParamInfo<CpuModel>& test) {
                            std::string name;
-                           for (char c : CpuModelInfoOf(info.param).name) {
+                           for (char c : CpuModelInfoOf(test.param).name) {
                              if (c != '-') name += c;
                            }
                            return name;
@@ -208,9 +208,9 @@ TEST_P(PeriodTimelineTest, TheFirstFrameAndEachPhasesPaceComeAtTheirMeasuredRetr
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, PeriodTimelineTest, testing::ValuesIn(kPinnedTimelines),
-                         [](const testing::TestParamInfo<PinnedTimeline>& info) {
+                         [](const testing::TestParamInfo<PinnedTimeline>& test) {
                            std::string name;
-                           for (char c : CpuModelInfoOf(info.param.model).name) {
+                           for (char c : CpuModelInfoOf(test.param.model).name) {
                              if (c != '-') name += c;
                            }
                            return name;
