@@ -10,7 +10,6 @@
 
 #include "platform/cycle_meter.h"
 
-
 namespace {
 
 constexpr uint64_t kNsPerSecond = 1'000'000'000u;

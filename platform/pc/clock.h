@@ -90,7 +90,7 @@ class Clock {
   HostClock& host_;
   uint64_t idleNs_ = 0;  // virtual timing (and any period model): time idled so far
   uint64_t hostStartNs_ = 0;
-  uint64_t chargedCycles_ = 0;   // charged while attached, before the current attachment
+  uint64_t chargedCycles_ = 0;    // charged while attached, before the current attachment
   PeriodCycles meterAtAttach_{};  // the meter's counts when this clock was attached
   int meterDepth_ = 0;
   std::function<void()> sleepWatcher_;

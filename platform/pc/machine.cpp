@@ -2,9 +2,9 @@
 //
 // Input status 1 (3DAh) is where the timing shows. A read gives the retrace bit at the current
 // time. When it gives the same value as the previous read of 3DAh, the program is polling, so
-// the machine idles until the bit next changes, and then gives the new value: in a retrace, until its end (bit clear); outside, until the next retrace
-// begins (bit set, even if a real-timing sleep overshot past that retrace's end, so that no
-// retrace is ever missed).
+// the machine idles until the bit next changes, and then gives the new value: in a retrace, until
+// its end (bit clear); outside, until the next retrace begins (bit set, even if a real-timing sleep
+// overshot past that retrace's end, so that no retrace is ever missed).
 #include "platform/pc/machine.h"
 
 #include <stdexcept>
@@ -24,8 +24,7 @@ uint64_t RetracesBegunBy(uint64_t timeNs) { return timeNs / kFramePeriodNs; }
 Machine::Machine(const MachineConfig& config, MachineHost* host)
     : config_(config),
       host_(host),
-      clock_(config.timing, config.cpu,
-             config.hostClock ? *config.hostClock : SystemClock()),
+      clock_(config.timing, config.cpu, config.hostClock ? *config.hostClock : SystemClock()),
       videoBios_(memory_, vga_, config_.vbe),
       keyboardBios_(memory_, [this] { IdleToNextRetrace(); }),
       heap_(config.freeMemoryBytes),

@@ -124,7 +124,8 @@ class RendererChargeTest : public testing::TestWithParam<std::tuple<FrameCase, C
 std::string CaseName(const testing::TestParamInfo<std::tuple<FrameCase, CpuModel>>& info) {
   const auto& [frame, model] = info.param;
   std::string name = std::string(frame.renderer) + "At" + std::to_string(frame.angle) + "On";
-  for (char c : CpuModelInfoOf(model).name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  for (char c : CpuModelInfoOf(model).name)
+    name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
   return name;
 }
 

@@ -62,6 +62,15 @@ uint64_t RetracesPerFrame(CpuModel model, const PhaseWork& phase) {
   return (workNs + kFramePeriodNs - 1) / kFramePeriodNs;
 }
 
+// A model's name as a test's: 386dx33.
+std::string TestNameOf(CpuModel model) {
+  std::string name;
+  for (char c : CpuModelInfoOf(model).name) {
+    if (c != '-') name += c;
+  }
+  return name;
+}
+
 class PeriodPaceTest : public testing::TestWithParam<CpuModel> {};
 
 TEST_P(PeriodPaceTest, EachPhasePresentsAFrameEveryRetracesItsChargesTake) {
@@ -104,11 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Models, PeriodPaceTest,
                          testing::Values(CpuModel::k386Dx33, CpuModel::k486Dx2_66,
                                          CpuModel::kPentium90),
                          [](const testing::TestParamInfo<CpuModel>& test) {
-                           std::string name;
-                           for (char c : CpuModelInfoOf(test.param).name) {
-                             if (c != '-') name += c;
-                           }
-                           return name;
+                           return TestNameOf(test.param);
                          });
 
 // A whole run with keys at retraces 1,400, 2,100 and 2,800, seen from the screen: the retraces
@@ -145,7 +150,8 @@ Timeline RunTimeline(CpuModel model) {
     // The phase's full frames: neither the first change (the previous phase's last frame, or
     // the first frame after the start-up) nor the one after it.
     std::vector<uint64_t> intervals;
-    for (std::size_t i = 2; i < inPhase.size(); ++i) intervals.push_back(inPhase[i] - inPhase[i - 1]);
+    for (std::size_t i = 2; i < inPhase.size(); ++i)
+      intervals.push_back(inPhase[i] - inPhase[i - 1]);
     if (!intervals.empty() &&
         std::all_of(intervals.begin(), intervals.end(),
                     [&](uint64_t interval) { return interval == intervals.front(); })) {
@@ -209,11 +215,7 @@ TEST_P(PeriodTimelineTest, TheFirstFrameAndEachPhasesPaceComeAtTheirMeasuredRetr
 
 INSTANTIATE_TEST_SUITE_P(Models, PeriodTimelineTest, testing::ValuesIn(kPinnedTimelines),
                          [](const testing::TestParamInfo<PinnedTimeline>& test) {
-                           std::string name;
-                           for (char c : CpuModelInfoOf(test.param.model).name) {
-                             if (c != '-') name += c;
-                           }
-                           return name;
+                           return TestNameOf(test.param.model);
                          });
 
 }  // namespace
