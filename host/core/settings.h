@@ -19,6 +19,10 @@ constexpr double kDefaultSlowdown = 500.0;
 // A headless run ends this many retraces after its last scripted key (or after retrace 0).
 constexpr uint64_t kIdleRetraceLimit = 1000;
 
+// The latest retrace a key can be scripted for: about 40 hours of real timing, minutes of
+// virtual, so that a headless run always ends.
+constexpr uint64_t kMaxScriptedRetrace = 10'000'000;
+
 enum class DisplayKind { kWindow, kHeadless };
 
 // A key of the script, typed at the start of a retrace (0: before the program starts).

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/core/shown_value.h"
+
 namespace {
 
 struct SettingCase {
@@ -60,7 +62,10 @@ INSTANTIATE_TEST_SUITE_P(
                     SettingCase{"ROTDEMO_KEYS", "-1", "retrace number"},
                     SettingCase{"ROTDEMO_KEYS", "3:F13", "not a key"},
                     SettingCase{"ROTDEMO_KEYS", "3:\x82", "\\x82"},
-                    SettingCase{"ROTDEMO_KEYS", "99999999999999999999", "retrace number"},
+                    SettingCase{"ROTDEMO_KEYS", "10000000", nullptr},
+                    SettingCase{"ROTDEMO_KEYS", "1,10000001", "is at most 10000000"},
+                    SettingCase{"ROTDEMO_KEYS", "18446744073709550615:a", "is at most 10000000"},
+                    SettingCase{"ROTDEMO_KEYS", "99999999999999999999", "is at most 10000000"},
                     SettingCase{"ROTDEMO_RECORD", "captures", nullptr},
                     SettingCase{"ROTDEMO_DUMP", "run.json", nullptr},
                     SettingCase{"ROTDEMO_FREE_MEMORY", "0", nullptr},
@@ -86,6 +91,22 @@ INSTANTIATE_TEST_SUITE_P(
                     SettingCase{"ROTDEMO_VBE_MODES", "640x480", "\"640x480\""},
                     SettingCase{"ROTDEMO_START_MODE", "13h", nullptr},
                     SettingCase{"ROTDEMO_START_MODE", "4242h", "\"4242h\""}));
+
+TEST(SettingsTest, ARefusalQuotesALongValueByItsBeginningAndItsLength) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"ROTDEMO_KEYS", "1:"}, {"ROTDEMO_DISPLAY", ""}, {"ROTDEMO_VBE_MODES", "101h:"}};
+  for (const auto& [name, beginning] : cases) {
+    SCOPED_TRACE(name);
+    std::string value = beginning;
+    value.append(130'000, 'x');
+    const SettingsOutcome outcome = ParseSettings({{name, value}});
+    ASSERT_FALSE(outcome.settings.has_value());
+    std::string shown = "=\"";
+    shown.append(value, 0, kShownValueBytes).append("\"... (130");
+    EXPECT_NE(outcome.error.find(shown), std::string::npos) << outcome.error.substr(0, 400);
+    EXPECT_LT(outcome.error.size(), 500u) << outcome.error.substr(0, 400);
+  }
+}
 
 TEST(SettingsTest, DefaultsAreAWindowInRealTimeWithTheDefaultMachine) {
   const SettingsOutcome outcome = ParseSettings({});
