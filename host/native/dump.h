@@ -10,6 +10,7 @@
 
 #include "host/core/screen_state.h"
 #include "host/core/text_screen.h"
+#include "host/native/output_files.h"
 
 struct MachineDump {
   int exitCode = 0;
@@ -31,6 +32,6 @@ std::string DumpJson(const MachineDump& dump);
 // A JSON string literal of UTF-8 text.
 std::string JsonString(std::string_view utf8);
 
-// Writes the dump whole or not at all. False, with the reason in error, when the file cannot be
-// written.
-bool WriteDump(const std::filesystem::path& file, const MachineDump& dump, std::string& error);
+// Writes the dump to its target: a file whole or not at all, or a standard stream. False, with
+// the reason in error, when it cannot be written.
+bool WriteDump(const OutputTarget& target, const MachineDump& dump, std::string& error);

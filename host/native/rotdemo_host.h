@@ -35,9 +35,10 @@ class RotdemoHost : public MachineHost {
   bool WriteStandardOutput(std::string_view dosBytes) override;
   // Says, in one line, how many scripted keys found the keyboard buffer full, if any did.
   void ReportLostKeys();
+  // Ends the run (HostStop) when a stop signal has come.
+  void StopOnSignal();
 
  private:
-  void StopOnSignal();
   void Capture(const ScreenState& screen);
   void TypeScriptedKeys(uint64_t retrace);
   void StopWhenNothingCanCome(uint64_t retrace);

@@ -15,6 +15,9 @@ RunOutcome RotdemoRun::Run(const std::function<void()>& program) {
   RunOutcome outcome;
   try {
     outcome.exitCode = RunProgram(machine_, program);
+    // A stop that came when no retrace or sleep could meet it (before the run, or at its very
+    // end) is the run's end all the same.
+    host_.StopOnSignal();
   } catch (const HostStop& stop) {
     outcome.exitCode = stop.exitCode;
     outcome.hostStopped = true;

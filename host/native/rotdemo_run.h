@@ -31,7 +31,8 @@ class RotdemoRun {
 
   Machine& machine() { return machine_; }
 
-  // Runs program to its end: its exit code, the host's stop, or a fault of the emulated PC (a
+  // Runs program to its end: its exit code, the host's stop (a stop signal that came at any
+  // moment before the end among them), or a fault of the emulated PC (a
   // memory access outside the address space) as kExitInternalFault. Scripted keys that were
   // lost are said at the end, in one line.
   RunOutcome Run(const std::function<void()>& program);
