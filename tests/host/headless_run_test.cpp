@@ -140,7 +140,7 @@ TEST_F(CaptureTest, EveryRetraceInMode13hIsAnIndexedPngOfTheScreenAndTheDac) {
     Halt(0);
   });
   EXPECT_EQ(outcome.exitCode, 0);
-  EXPECT_FALSE(outcome.hostStopped);
+  EXPECT_EQ(outcome.ending, RunEnding::kProgramExit);
   EXPECT_EQ(FileNames(*settings.recordFolder), (std::set<std::string>{"000002.png", "000003.png"}));
   const DacPalette& palette = hosted.machine().vga().palette();
   ASSERT_EQ(palette[1], (DacColour{63, 32, 1}));
@@ -186,7 +186,7 @@ TEST_F(CaptureTest, AFailedCaptureStopsTheRunWithExitCode74) {
     WaitForRetraceStart();
     Halt(0);
   });
-  EXPECT_TRUE(outcome.hostStopped);
+  EXPECT_EQ(outcome.ending, RunEnding::kHostStop);
   EXPECT_EQ(outcome.exitCode, kExitCannotWrite);
   EXPECT_NE(outcome.stopMessage.find("000002.png"), std::string::npos) << outcome.stopMessage;
 }
@@ -215,7 +215,7 @@ TEST_P(IdleStopTest, RunThatCanOnlyWaitStops1000RetracesAfterTheLastKey) {
       ++keysRead;
     }
   });
-  EXPECT_TRUE(outcome.hostStopped);
+  EXPECT_EQ(outcome.ending, RunEnding::kHostStop);
   EXPECT_EQ(outcome.exitCode, kExitIdleStop);
   EXPECT_EQ(hosted.machine().Retraces(), GetParam().stopRetrace);
   EXPECT_EQ(keysRead, GetParam().keysRead);
@@ -294,7 +294,7 @@ TEST(StandardOutputTest, WriteFailureIsReportedToTheMachine) {
   ASSERT_NE(readOnly, nullptr);
   HeadlessDisplay display;
   {
-    RotdemoRun run(HeadlessSettings(), display, readOnly, stderr);
+    NativeRun run(HeadlessSettings(), display, readOnly, stderr);
     const RunOutcome outcome = run.Run([] {
       WriteText("x");
       WriteLineEnd();
@@ -315,7 +315,7 @@ TEST(InterruptTest, CtrlCEndsTheRunAtTheNextRetraceWithExitCode130) {
   });
   ResetStopRequest();
   signal(SIGINT, SIG_DFL);
-  EXPECT_TRUE(outcome.hostStopped);
+  EXPECT_EQ(outcome.ending, RunEnding::kHostStop);
   EXPECT_EQ(outcome.exitCode, kExitInterrupted);
   EXPECT_EQ(hosted.machine().Retraces(), 1u);
 }
@@ -327,7 +327,7 @@ TEST(InterruptTest, AStopThatNoRetraceMetStillEndsTheRunWithItsCode) {
   const RunOutcome outcome = hosted.Run([] {});
   ResetStopRequest();
   signal(SIGTERM, SIG_DFL);
-  EXPECT_TRUE(outcome.hostStopped);
+  EXPECT_EQ(outcome.ending, RunEnding::kHostStop);
   EXPECT_EQ(outcome.exitCode, ExitCodeOfSignal(SIGTERM));
   EXPECT_EQ(outcome.stopMessage, "stopped by SIGTERM");
 }
