@@ -104,6 +104,23 @@ constexpr SignalCase kStopSignals[] = {{SIGINT, 130, "Ctrl+C"},
                                        {SIGHUP, 129, "SIGHUP"},
                                        {SIGQUIT, 131, "SIGQUIT"}};
 
+// A headless run in real timing, recording into scratch/frames and dumping into scratch/dump.json.
+ProcessSettings RecordingRun(const Scratch& scratch, const char* keys) {
+  return {{"ROTDEMO_DISPLAY", "headless"},
+          {"ROTDEMO_TIMING", "real"},
+          {"ROTDEMO_KEYS", keys},
+          {"ROTDEMO_RECORD", (scratch / "frames").string()},
+          {"ROTDEMO_DUMP", (scratch / "dump.json").string()}};
+}
+
+// The run ended by the signal's stop: its code, its line and the dump, not the signal itself.
+void ExpectStoppedBy(const ProcessRun& run, const SignalCase& c, const fs::path& dump) {
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.standardError;
+  EXPECT_NE(run.standardError.find(c.said), std::string::npos) << run.standardError;
+  EXPECT_EQ(DumpedExitCode(dump), c.exitCode);
+}
+
 TEST(HostStopsTest, EachStopSignalMidRunEndsItWithItsCodeTheDumpAndWholeCaptures) {
   for (const SignalCase& c : kStopSignals) {
     SCOPED_TRACE(c.said);
@@ -114,17 +131,8 @@ TEST(HostStopsTest, EachStopSignalMidRunEndsItWithItsCodeTheDumpAndWholeCaptures
       AwaitWhileRunning(child, [&] { return CaptureCount(frames) >= 3; });
       kill(child, c.signal);
     };
-    const ProcessRun run = RunRotdemo(kAssets,
-                                      {{"ROTDEMO_DISPLAY", "headless"},
-                                       {"ROTDEMO_TIMING", "real"},
-                                       {"ROTDEMO_KEYS", "1,2"},
-                                       {"ROTDEMO_RECORD", frames.string()},
-                                       {"ROTDEMO_DUMP", (scratch / "dump.json").string()}},
-                                      options);
-    EXPECT_EQ(run.signal, 0);
-    EXPECT_EQ(run.exitCode, c.exitCode) << run.standardError;
-    EXPECT_NE(run.standardError.find(c.said), std::string::npos) << run.standardError;
-    EXPECT_EQ(DumpedExitCode(scratch / "dump.json"), c.exitCode);
+    const ProcessRun run = RunRotdemo(kAssets, RecordingRun(scratch, "1,2"), options);
+    ExpectStoppedBy(run, c, scratch / "dump.json");
     EXPECT_GE(CaptureCount(frames), 3);
     ExpectWholeCaptures(frames);
   }
@@ -147,10 +155,7 @@ TEST(HostStopsTest, AStopSignalAtTheEarliestMomentEndsTheRunWithItsCodeAndTheDum
                                        {"ROTDEMO_KEYS", "30,60,90"},
                                        {"ROTDEMO_DUMP", (scratch / "dump.json").string()}},
                                       options);
-    EXPECT_EQ(run.signal, 0);
-    EXPECT_EQ(run.exitCode, c.exitCode) << run.standardError;
-    EXPECT_NE(run.standardError.find(c.said), std::string::npos) << run.standardError;
-    EXPECT_EQ(DumpedExitCode(scratch / "dump.json"), c.exitCode);
+    ExpectStoppedBy(run, c, scratch / "dump.json");
   }
 }
 
@@ -168,13 +173,7 @@ TEST(HostStopsTest, ASecondStopSignalEndsTheProcessAtOnceAndLeavesNoTemporaryFil
       std::this_thread::sleep_for(std::chrono::microseconds(i % 5 * 250));
       kill(child, SIGINT);
     };
-    const ProcessRun run = RunRotdemo(kAssets,
-                                      {{"ROTDEMO_DISPLAY", "headless"},
-                                       {"ROTDEMO_TIMING", "real"},
-                                       {"ROTDEMO_KEYS", "1000"},
-                                       {"ROTDEMO_RECORD", frames.string()},
-                                       {"ROTDEMO_DUMP", (scratch / "dump.json").string()}},
-                                      options);
+    const ProcessRun run = RunRotdemo(kAssets, RecordingRun(scratch, "1000"), options);
     EXPECT_TRUE(run.signal == SIGINT || run.exitCode == kExitInterrupted) << run.standardError;
     ExpectWholeCaptures(frames);
     for (const auto& entry : fs::directory_iterator(scratch.path())) {
