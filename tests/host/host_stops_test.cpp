@@ -333,14 +333,16 @@ TEST(HostStopsTest, AnEarlierDumpIsReplacedAndNeverOutlivesAKilledRun) {
   EXPECT_EQ(DumpedExitCode(dump), 2);
 
   ProcessOptions killed;
-  killed.whileRunning = [](pid_t child) {
-    AwaitWhileRunning(child, [&] { return CatchesSignal(child, SIGINT); });
+  const fs::path frames = scratch / "frames";
+  killed.whileRunning = [&](pid_t child) {
+    AwaitWhileRunning(child, [&] { return CaptureCount(frames) >= 1; });  // the run is under way
     kill(child, SIGKILL);
   };
   const ProcessRun run = RunRotdemo(kAssets,
                                     {{"ROTDEMO_DISPLAY", "headless"},
                                      {"ROTDEMO_TIMING", "real"},
                                      {"ROTDEMO_KEYS", "1000"},
+                                     {"ROTDEMO_RECORD", frames.string()},
                                      {"ROTDEMO_DUMP", dump.string()}},
                                     killed);
   EXPECT_EQ(run.signal, SIGKILL);
