@@ -150,9 +150,11 @@ TEST(HostStopsTest, AStopSignalAtTheEarliestMomentEndsTheRunWithItsCodeAndTheDum
       }
       kill(child, c.signal);
     };
+    // A run in real timing that would last 14 s: however late the signal comes, it is there.
     const ProcessRun run = RunRotdemo(kAssets,
                                       {{"ROTDEMO_DISPLAY", "headless"},
-                                       {"ROTDEMO_KEYS", "30,60,90"},
+                                       {"ROTDEMO_TIMING", "real"},
+                                       {"ROTDEMO_KEYS", "1000"},
                                        {"ROTDEMO_DUMP", (scratch / "dump.json").string()}},
                                       options);
     ExpectStoppedBy(run, c, scratch / "dump.json");
