@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                                kExitDisplayLost, "the display was lost"},
                     EndingCase{"RunsOutOfHostMemory", RunsOutOfHostMemory, RunEnding::kOutOfMemory,
                                kExitOutOfMemory, kOutOfMemoryMessage}),
-    [](const testing::TestParamInfo<EndingCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<EndingCase>& test) { return test.param.name; });
 
 TEST(RunOutcomeTest, TypesTheStartKeysAndSaysTheLostOnesInOneLine) {
   // 15 keys fill the BIOS buffer at retrace 0; 2 more are lost there, 1 more at retrace 1.
