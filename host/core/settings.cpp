@@ -7,29 +7,13 @@
 #include <cstring>
 #include <string_view>
 
+#include "host/core/shown_value.h"
 #include "host/core/vbe_settings.h"
 #include "platform/text.h"
 
 namespace {
 
 constexpr std::string_view kPrefix = "ROTDEMO_";
-
-// The value as it can be shown on one line: printable ASCII as it stands, other bytes as \xNN.
-std::string Quoted(std::string_view value) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string shown = "\"";
-  for (char c : value) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F && c != '"' && c != '\\') {
-      shown += c;
-    } else {
-      shown += "\\x";
-      shown += kHex[byte >> 4];
-      shown += kHex[byte & 0xF];
-    }
-  }
-  return shown + "\"";
-}
 
 // A decimal number of digits only, at most max.
 std::optional<uint64_t> ParseDecimal(std::string_view text, uint64_t max) {
@@ -40,19 +24,30 @@ std::optional<uint64_t> ParseDecimal(std::string_view text, uint64_t max) {
   return value;
 }
 
-std::optional<ScriptedKey> ParseScriptItem(std::string_view item, std::string& error) {
-  const std::size_t colon = item.find(':');
-  const std::string_view number = item.substr(0, colon);
-  const auto retrace = ParseDecimal(number, UINT64_MAX - kIdleRetraceLimit);
-  if (!retrace) {
-    error = Quoted(item) + " does not begin with a retrace number";
+// A retrace number of the script: digits only, at most kMaxScriptedRetrace.
+std::optional<uint64_t> ParseRetrace(std::string_view item, std::string_view number,
+                                     std::string& error) {
+  if (number.empty() || number.find_first_not_of("0123456789") != std::string_view::npos) {
+    error = QuotedValue(item) + " does not begin with a retrace number";
     return std::nullopt;
   }
+  const auto retrace = ParseDecimal(number, kMaxScriptedRetrace);
+  if (!retrace) {
+    error = QuotedValue(item) + ": a retrace number is at most " +
+            std::to_string(kMaxScriptedRetrace) + " (about 40 hours of real timing)";
+  }
+  return retrace;
+}
+
+std::optional<ScriptedKey> ParseScriptItem(std::string_view item, std::string& error) {
+  const std::size_t colon = item.find(':');
+  const auto retrace = ParseRetrace(item, item.substr(0, colon), error);
+  if (!retrace) return std::nullopt;
   if (colon == std::string_view::npos) return ScriptedKey{*retrace, kSpaceKey};
   const std::string_view name = item.substr(colon + 1);
   const auto key = KeyStrokeFromName(name);
   if (!key) {
-    error = Quoted(name) +
+    error = QuotedValue(name) +
             " is not a key (one printable character, or Space, Enter, Esc, Tab, Backspace, "
             "Comma, Up, Down, Left, Right, F1 to F12)";
     return std::nullopt;
@@ -265,7 +260,7 @@ std::string RefusalLine(const SettingRefusal& refusal, FrontEnd frontEnd) {
     return name + " is a setting of " +
            (frontEnd == FrontEnd::kNative ? "the page" : "the native program") + " only";
   }
-  return "bad setting " + name + "=" + Quoted(refusal.value) + ": " + refusal.reason;
+  return "bad setting " + name + "=" + QuotedValue(refusal.value) + ": " + refusal.reason;
 }
 
 std::string WarningLine(const SettingWarning& warning, FrontEnd frontEnd) {

@@ -17,6 +17,10 @@
 // A headless run ends this many retraces after its last scripted key (or after retrace 0).
 constexpr uint64_t kIdleRetraceLimit = 1000;
 
+// The latest retrace a key can be scripted for: about 40 hours of real timing, minutes of
+// virtual, so that a headless run always ends.
+constexpr uint64_t kMaxScriptedRetrace = 10'000'000;
+
 enum class DisplayKind { kWindow, kHeadless };
 
 // A key of the script, typed at the start of a retrace (0: before the program starts).
@@ -92,7 +96,7 @@ struct SettingRow {
   std::string_view retiredAdvice;
 };
 
-// The settings of rotdemo, in reading order.
+// The settings of rotdemo, in reading order (a listing leaves out the retired rows).
 std::span<const SettingRow> SettingRows();
 
 // A refused setting, for the front end to word.

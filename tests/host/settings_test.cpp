@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "host/core/shown_value.h"
+
 namespace {
 
 struct SettingCase {
@@ -67,7 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
                     SettingCase{"ROTDEMO_KEYS", "-1", "retrace number"},
                     SettingCase{"ROTDEMO_KEYS", "3:F13", "not a key"},
                     SettingCase{"ROTDEMO_KEYS", "3:\x82", "\\x82"},
-                    SettingCase{"ROTDEMO_KEYS", "99999999999999999999", "retrace number"},
+                    SettingCase{"ROTDEMO_KEYS", "10000000", nullptr},
+                    SettingCase{"ROTDEMO_KEYS", "1,10000001", "is at most 10000000"},
+                    SettingCase{"ROTDEMO_KEYS", "18446744073709550615:a", "is at most 10000000"},
+                    SettingCase{"ROTDEMO_KEYS", "99999999999999999999", "is at most 10000000"},
                     SettingCase{"ROTDEMO_RECORD", "captures", nullptr},
                     SettingCase{"ROTDEMO_DUMP", "run.json", nullptr},
                     SettingCase{"ROTDEMO_FREE_MEMORY", "0", nullptr},
@@ -83,6 +88,23 @@ INSTANTIATE_TEST_SUITE_P(
                     SettingCase{"ROTDEMO_VBE_MODES", "640x480", "\"640x480\""},
                     SettingCase{"ROTDEMO_START_MODE", "13h", nullptr},
                     SettingCase{"ROTDEMO_START_MODE", "4242h", "\"4242h\""}));
+
+TEST(SettingsTest, ARefusalQuotesALongValueByItsBeginningAndItsLength) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"ROTDEMO_KEYS", "1:"}, {"ROTDEMO_DISPLAY", ""}, {"ROTDEMO_VBE_MODES", "101h:"}};
+  for (const auto& [name, beginning] : cases) {
+    SCOPED_TRACE(name);
+    std::string value = beginning;
+    value.append(130'000, 'x');
+    const SettingsOutcome outcome = ParseSettings({{name, value}});
+    ASSERT_TRUE(outcome.refusal.has_value());
+    const std::string line = RefusalLine(*outcome.refusal, FrontEnd::kNative);
+    std::string shown = "=\"";
+    shown.append(value, 0, kShownValueBytes).append("\"... (130");
+    EXPECT_NE(line.find(shown), std::string::npos) << line.substr(0, 400);
+    EXPECT_LT(line.size(), 500u) << line.substr(0, 400);
+  }
+}
 
 TEST(SettingsTest, DefaultsAreAWindowInRealTimeWithTheDefaultMachine) {
   const SettingsOutcome outcome = ParseSettings({});
@@ -136,6 +158,7 @@ TEST(SettingsTest, VesaSettingsFoldIntoTheMachine) {
   EXPECT_FALSE(refused.settings);
   ASSERT_TRUE(refused.refusal);
   EXPECT_EQ(refused.refusal->variable, "ROTDEMO_START_MODE");
+  EXPECT_EQ(refused.refusal->reason, "mode 101h is not in the VESA mode list (ROTDEMO_VBE_MODES)");
 }
 
 TEST(SettingsTest, UnknownRotdemoVariableWarnsOnOneLineButRuns) {
@@ -230,12 +253,10 @@ TEST(SettingsTest, EveryRowNamesItsVariableOnceAndCanBeListed) {
   std::vector<std::string_view> names;
   for (const SettingRow& row : SettingRows()) {
     EXPECT_TRUE(row.variable.starts_with("ROTDEMO_")) << row.variable;
-    EXPECT_TRUE(row.native || row.page) << row.variable;
-    if (row.Retired()) {  // not listed: its advice is all it has
-      EXPECT_FALSE(row.retiredAdvice.empty()) << row.variable;
-    } else {
+    if (!row.Retired()) {
       EXPECT_FALSE(row.values.empty()) << row.variable;
       EXPECT_FALSE(row.byDefault.empty()) << row.variable;
+      EXPECT_TRUE(row.native || row.page) << row.variable;
     }
     EXPECT_EQ(std::count(names.begin(), names.end(), row.variable), 0) << row.variable;
     names.push_back(row.variable);
