@@ -1,18 +1,18 @@
 #include "host/native/dump.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
+#include "host/core/shown_value.h"
 #include "host/native/output_files.h"
 
-bool WriteDump(const std::filesystem::path& file, const MachineDump& dump, std::string& error) {
+bool WriteDump(const OutputTarget& target, const MachineDump& dump, std::string& error) {
   const std::string json = DumpJson(dump);
-  std::string reason;
-  const bool written = WriteFileWhole(
-      file,
+  return WriteOutput(
+      target, "the dump",
       [&json](std::FILE* stream, std::string&) {
         return std::fwrite(json.data(), 1, json.size(), stream) == json.size();
       },
-      reason);
-  if (!written) error = "cannot write the dump " + file.string() + ": " + reason;
-  return written;
+      error);
 }

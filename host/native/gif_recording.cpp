@@ -153,7 +153,7 @@ void GifRecording::PutImage(const Frame& frame, const Rectangle& area, uint64_t 
   }
 }
 
-bool GifRecording::Write(const std::filesystem::path& file, std::string& error) {
+bool GifRecording::Write(const OutputTarget& target, std::string& error) {
   if (latest_) {
     Encode(*latest_, lastGraphicsRetrace_ + 1, latest_->palette);
     latest_.reset();
@@ -164,15 +164,14 @@ bool GifRecording::Write(const std::filesystem::path& file, std::string& error) 
     if (EGifCloseFile(gif_, &closeError) == GIF_ERROR) Fail(GifErrorString(closeError));
     gif_ = nullptr;
   }
-  std::string reason = failure_;
-  const bool written =
-      reason.empty() &&
-      WriteFileWhole(
-          file,
-          [&](std::FILE* stream, std::string&) {
-            return std::fwrite(encoded_.data(), 1, encoded_.size(), stream) == encoded_.size();
-          },
-          reason);
-  if (!written) error = "cannot write the recording " + file.string() + ": " + reason;
-  return written;
+  if (!failure_.empty()) {
+    error = "cannot write the recording: " + failure_;
+    return false;
+  }
+  return WriteOutput(
+      target, "the recording",
+      [this](std::FILE* stream, std::string&) {
+        return std::fwrite(encoded_.data(), 1, encoded_.size(), stream) == encoded_.size();
+      },
+      error);
 }

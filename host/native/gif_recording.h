@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/core/screen_state.h"
+#include "host/native/output_files.h"
 
 struct GifFileType;
 
@@ -30,9 +31,10 @@ class GifRecording {
   void Add(const ScreenState& screen);
 
   // Ends the recording (the last frame shown until the retrace after the last one in mode 13h)
-  // and writes it to file, whole or not at all. False, with the reason in error, when it cannot
-  // be written. A run that never showed mode 13h writes no file.
-  bool Write(const std::filesystem::path& file, std::string& error);
+  // and writes it to its target (a file whole or not at all, or a standard stream). False, with
+  // the reason in error, when it cannot be written. A run that never showed mode 13h writes
+  // nothing.
+  bool Write(const OutputTarget& target, std::string& error);
 
  private:
   struct Frame {

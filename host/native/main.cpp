@@ -30,6 +30,7 @@
 #include "host/native/native_run.h"
 #include "host/native/output_files.h"
 #include "host/native/window_display.h"
+#include "platform/pc/dos_file_system.h"
 #include "platform/pc/machine.h"
 #include "platform/pc_map.h"
 #include "platform/text.h"
@@ -37,9 +38,6 @@
 extern char** environ;
 
 namespace {
-
-// The picture the program loads, as a DOS name in its current directory.
-constexpr const char* kPictureDosName = "QUENABEL.PCX";
 
 void SayLine(const std::string& line) { std::fprintf(stderr, "rotdemo: %s\n", line.c_str()); }
 
@@ -49,24 +47,30 @@ bool ColourTerminal() {
   return isatty(STDERR_FILENO) && !(noColour && *noColour);
 }
 
-// The host path of the picture the program reads (its DOS name matches without regard to
-// case), or an empty path when there is none.
+// The host file the program's open of its picture finds, or an empty path when there is none.
 std::filesystem::path PicturePath(const std::filesystem::path& here) {
-  std::error_code unreadable;
-  for (const auto& entry : std::filesystem::directory_iterator(here, unreadable)) {
-    if (EqualsIgnoringCase(entry.path().filename().string(), kPictureDosName)) return entry.path();
-  }
-  return {};
+  std::filesystem::path picture;
+  return ResolveDosName(here, kPictureFileName, picture) == 0 ? picture : std::filesystem::path();
 }
 
-// The output paths, checked before the run is worth starting: nothing, or the exit code.
-std::optional<int> RefuseOutputPaths(const Settings& settings) {
+// The output files, checked and made ready before the run is worth starting.
+struct RunOutputs {
+  FolderLock recordFolderLock;  // held for the whole run
+  OutputTarget dump;
+  OutputTarget recording;
+};
+
+// Nothing when the outputs can serve, or the exit code after the refusal's line.
+std::optional<int> PrepareOutputs(const Settings& settings, RunOutputs& outputs) {
   std::optional<OutputRefusal> refusal;
-  const std::filesystem::path picture = PicturePath(settings.machine.currentDirectory);
-  if (settings.recordFolder) refusal = PrepareRecordFolder(*settings.recordFolder);
+  const ReservedFiles reserved{PicturePath(settings.machine.currentDirectory),
+                               settings.recordFolder};
+  if (settings.recordFolder)
+    refusal = PrepareRecordFolder(*settings.recordFolder, outputs.recordFolderLock);
   if (!refusal && settings.recordAnimation)
-    refusal = PrepareRecordingFile(*settings.recordAnimation, picture);
-  if (!refusal && settings.dumpFile) refusal = PrepareDumpFile(*settings.dumpFile, picture);
+    refusal = PrepareRecordingFile(*settings.recordAnimation, reserved, outputs.recording);
+  if (!refusal && settings.dumpFile)
+    refusal = PrepareDumpFile(*settings.dumpFile, reserved, outputs.dump);
   if (!refusal) return std::nullopt;
   SayLine(refusal->message);
   return refusal->exitCode;
@@ -91,7 +95,7 @@ std::unique_ptr<Display> OpenDisplay(const Settings& settings) {
 }
 
 // What the person sees after the run: a text screen left by the program, then the dump.
-int FinishRun(Machine& machine, const Settings& settings, int exitCode) {
+int FinishRun(Machine& machine, const Settings& settings, const OutputTarget& dump, int exitCode) {
   const ScreenState screen = ScreenStateOf(machine);
   if (screen.mode == kTextMode) {
     const std::string text = TerminalText(screen.text, ColourTerminal());
@@ -99,8 +103,7 @@ int FinishRun(Machine& machine, const Settings& settings, int exitCode) {
   }
   if (!settings.dumpFile) return exitCode;
   std::string error;
-  if (!WriteDump(*settings.dumpFile, DumpOf(screen, machine.keyboardBios().Waiting(), exitCode),
-                 error)) {
+  if (!WriteDump(dump, DumpOf(screen, machine.keyboardBios().Waiting(), exitCode), error)) {
     SayLine(error);
     return kExitCannotWrite;
   }
@@ -111,14 +114,15 @@ int Run(Settings settings) {
   std::error_code noDirectory;
   const std::filesystem::path here = std::filesystem::current_path(noDirectory);
   if (!noDirectory) settings.machine.currentDirectory = here;
-  if (const std::optional<int> refused = RefuseOutputPaths(settings)) return *refused;
-  InstallStopHandlers();
+  RunOutputs outputs;
+  if (const std::optional<int> refused = PrepareOutputs(settings, outputs)) return *refused;
   const std::unique_ptr<Display> display = OpenDisplay(settings);
   if (!display) return kExitNoDisplay;
 
   NativeRun run(settings, *display);
+  if (settings.recordAnimation) run.RecordTo(outputs.recording);
   const RunOutcome outcome = run.Run(RotdemoProgram);
-  const int exitCode = FinishRun(run.machine(), settings, outcome.exitCode);
+  const int exitCode = FinishRun(run.machine(), settings, outputs.dump, outcome.exitCode);
   if (!outcome.stopMessage.empty()) SayLine(outcome.stopMessage);
   if (const auto hint = InstalledPictureHint(exitCode, RunningProgramFile())) SayLine(*hint);
   return exitCode;
@@ -165,6 +169,7 @@ int SettingsAndRun() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  InstallStopHandlers();  // first: a stop at any moment of the run ends it with its code
   IgnoreWriteSignals();
   try {
     if (const std::optional<int> answered = AnswerCommandLine(argc, argv)) return *answered;

@@ -25,7 +25,9 @@ NativeHost::NativeHost(const Settings& settings, Display& display, std::FILE* ou
     : keys_(settings.keys),
       readout_(ModelReadoutName(settings.machine.cpu), kPhaseCaptions),
       recordFolder_(settings.recordFolder),
-      recordingFile_(settings.recordAnimation),
+      recordingTarget_(settings.recordAnimation
+                           ? std::optional<OutputTarget>(OutputTarget{*settings.recordAnimation})
+                           : std::nullopt),
       display_(display),
       output_(output),
       errors_(errors) {
@@ -66,7 +68,7 @@ bool NativeHost::WriteStandardOutput(std::string_view dosBytes) {
 }
 
 void NativeHost::Capture(const ScreenState& screen) {
-  if (recordingFile_) recording_.Add(screen);
+  if (recordingTarget_) recording_.Add(screen);
   if (!recordFolder_ || screen.mode != kGraphicsMode) return;
   std::string error;
   if (!WriteIndexedPng(CaptureFile(*recordFolder_, screen.retrace), kGraphicsWidth, kGraphicsHeight,
@@ -77,7 +79,7 @@ void NativeHost::Capture(const ScreenState& screen) {
 
 std::optional<std::string> NativeHost::FinishRecording() {
   std::string error;
-  if (!recordingFile_ || recording_.Write(*recordingFile_, error)) return std::nullopt;
+  if (!recordingTarget_ || recording_.Write(*recordingTarget_, error)) return std::nullopt;
   return error;
 }
 

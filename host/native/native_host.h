@@ -35,6 +35,8 @@ class NativeHost : public MachineHost {
   // Writes the recording of the run (ROTDEMO_RECORD=FILE.gif), if one is kept: nothing, or why
   // it could not be written.
   std::optional<std::string> FinishRecording();
+  // Where the recording goes, once prepared (PrepareRecordingFile); by default the file named.
+  void RecordTo(const OutputTarget& target) { recordingTarget_ = target; }
 
  private:
   void StopOnSignal();
@@ -45,7 +47,7 @@ class NativeHost : public MachineHost {
   PhaseReadout readout_;
   bool outputFailureSaid_ = false;
   std::optional<std::filesystem::path> recordFolder_;
-  std::optional<std::filesystem::path> recordingFile_;
+  std::optional<OutputTarget> recordingTarget_;
   GifRecording recording_;
   Display& display_;
   std::FILE* output_;

@@ -1,6 +1,7 @@
 #include "host/native/native_run.h"
 
 #include "host/core/exit_codes.h"
+#include "host/native/interrupt_signal.h"
 
 NativeRun::NativeRun(const Settings& settings, Display& display, std::FILE* output,
                      std::FILE* errors)
@@ -20,6 +21,14 @@ void NativeRun::KeepRecording(RunOutcome& outcome) {
 
 RunOutcome NativeRun::Run(const std::function<void()>& program) {
   RunOutcome outcome = RunToOutcome(machine_, host_.keys(), program);
+  // A stop that came when no retrace or sleep could meet it (before the run, or at its very
+  // end) ends the run all the same.
+  if (const int signal = RequestedStopSignal();
+      signal != 0 && outcome.ending == RunEnding::kProgramExit) {
+    outcome.ending = RunEnding::kHostStop;
+    outcome.exitCode = ExitCodeOfSignal(signal);
+    outcome.stopMessage = StopSignalDescription(signal);
+  }
   KeepRecording(outcome);
   for (const std::string& warning : outcome.warnings) {
     std::fprintf(errors_, "rotdemo: warning: %s\n", warning.c_str());
