@@ -19,7 +19,10 @@ const budgetBytes = 400 * 1024;
 const firstFrameLimitMs = 1000;
 const refreshHz = 70.086;
 const busyLimit = 0.25; // of the page's main thread, while a frame is drawn at every retrace
-const cpuLimit = 0.5; // of one core, for all the browser's processes together
+// Of one core, for all the browser's processes together, while a new frame comes at every retrace:
+// a page that spun would take a whole core; headless Chromium's software compositing of 70 new
+// frames a second takes 30-51% of one here (51% measured on two cores shared with the test).
+const cpuLimit = 0.75;
 
 // ---- the native program's runs
 
