@@ -88,4 +88,51 @@ inline Extended CosineOf(Extended angle) {
   return extended_backend::Cosine(angle);
 }
 
+// The two table renderers' loads, and so the arithmetic their products, sums and roundings
+// take: the extended one, or the software back end's short path where it is exact for the
+// angle's two entries (soft_extended.h, with the proof). The short operations charge what the
+// extended ones they stand for do, so the choice changes no result and no cycle.
+struct ExtendedLoads {
+  static Extended Integer(int32_t value) { return ExtendedFromInteger(value); }
+  static Extended Single(float value) { return ExtendedFromSingle(value); }
+};
+
+#if ROTDEMO_HAS_X87 && !defined(ROTDEMO_SOFT_EXTENDED)
+// The x87 computes these in a cycle or two: it has no need of a short path.
+using ShortLoads = ExtendedLoads;
+constexpr bool ShortPathHolds(float, float) { return false; }
+#else
+struct ShortLoads {
+  static soft::ShortInteger Integer(int32_t value) {
+    Charge(CpuOp::kFpuLoadInteger);
+    return soft::ShortFromInteger(value);
+  }
+  static soft::ShortFixed Single(float value) {
+    Charge(CpuOp::kFpuLoadSingle);
+    return soft::ShortFromSingle(value);
+  }
+};
+
+constexpr bool ShortPathHolds(float cosine, float sine) {
+  return soft::IsShortEntry(cosine) && soft::IsShortEntry(sine);
+}
+
+inline soft::ShortFixed Multiply(soft::ShortInteger a, soft::ShortFixed b) {
+  Charge(CpuOp::kFpuMultiply);
+  return soft::Multiply(a, b);
+}
+inline soft::ShortFixed Add(soft::ShortFixed a, soft::ShortFixed b) {
+  Charge(CpuOp::kFpuAdd);
+  return soft::Add(a, b);
+}
+inline soft::ShortFixed Subtract(soft::ShortFixed a, soft::ShortFixed b) {
+  Charge(CpuOp::kFpuSubtract);
+  return soft::Subtract(a, b);
+}
+inline int32_t RoundToInt32(soft::ShortFixed value) {
+  Charge(CpuOp::kFpuStoreInteger);
+  return soft::RoundToInt32(value);
+}
+#endif
+
 }  // namespace

@@ -113,17 +113,22 @@ void RotateNoTable() {
   }
 }
 
-void RotateWithTable() {
+namespace {
+
+// The table renderers' loops, on the loads (and so the arithmetic) that Loads gives.
+static_assert(kSourceSide <= 1 << soft::kShortIntegerBits, "the short path's integers");
+
+template <typename Loads>
+void RotateWithTableUsing(int angle) {
   uint8_t* screen = ScreenView();
   const uint8_t* source = SourceView();
-  const int angle = TableIndex();
   int rowStart = 0;
   for (int y = 0; y < kSourceSide; ++y) {
-    const Extended ey = ExtendedFromInteger(y);
+    const auto ey = Loads::Integer(y);
     for (int x = 0; x < kSourceSide; ++x) {
-      const Extended ex = ExtendedFromInteger(x);
-      const Extended c = ExtendedFromSingle(CosTable[angle]);
-      const Extended s = ExtendedFromSingle(SinTable[angle]);
+      const auto ex = Loads::Integer(x);
+      const auto c = Loads::Single(CosTable[angle]);
+      const auto s = Loads::Single(SinTable[angle]);
       const int32_t column = RoundToInt32(Subtract(Multiply(ex, c), Multiply(ey, s)));
       const int32_t row = RoundToInt32(Add(Multiply(ex, s), Multiply(ey, c)));
       Plot(screen, ScreenPosition(row, column), SourceByte(source, rowStart + x));
@@ -135,22 +140,22 @@ void RotateWithTable() {
   }
 }
 
-void RotateOptimised() {
+template <typename Loads>
+void RotateOptimisedUsing(int angle) {
   uint8_t* screen = ScreenView();
   const uint8_t* source = SourceView();
-  const int angle = TableIndex();
-  const Extended c = ExtendedFromSingle(CosTable[angle]);
-  const Extended s = ExtendedFromSingle(SinTable[angle]);
+  const auto c = Loads::Single(CosTable[angle]);
+  const auto s = Loads::Single(SinTable[angle]);
   int sourcePosition = 0;
   for (int y = 0; y < kSourceSide; ++y) {
-    const Extended ey = ExtendedFromInteger(y);
+    const auto ey = Loads::Integer(y);
     const int32_t a = RoundToInt32(Multiply(ey, c));
     const int32_t b = RoundToInt32(Multiply(ey, s));
     // R = 320a - b + 32160
     const uint32_t rowTerm =
         AddThree(Times320ByShifts(a), 0u - static_cast<uint32_t>(b), kPinnedPosition);
     for (int x = 0; x < kSourceSide; ++x) {
-      const Extended ex = ExtendedFromInteger(x);
+      const auto ex = Loads::Integer(x);
       const int32_t e = RoundToInt32(Multiply(ex, s));
       const int32_t f = RoundToInt32(Multiply(ex, c));
       const int32_t position =
@@ -161,5 +166,28 @@ void RotateOptimised() {
       NextIteration();
     }
     NextIteration();
+  }
+}
+
+// The short path where it is exact for the angle's entries, the extended arithmetic elsewhere.
+bool ShortPathHoldsAt(int angle) { return ShortPathHolds(CosTable[angle], SinTable[angle]); }
+
+}  // namespace
+
+void RotateWithTable() {
+  const int angle = TableIndex();
+  if (ShortPathHoldsAt(angle)) {
+    RotateWithTableUsing<ShortLoads>(angle);
+  } else {
+    RotateWithTableUsing<ExtendedLoads>(angle);
+  }
+}
+
+void RotateOptimised() {
+  const int angle = TableIndex();
+  if (ShortPathHoldsAt(angle)) {
+    RotateOptimisedUsing<ShortLoads>(angle);
+  } else {
+    RotateOptimisedUsing<ExtendedLoads>(angle);
   }
 }

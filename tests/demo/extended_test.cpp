@@ -10,6 +10,9 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <vector>
+
+#include "demo/rotation.h"
 
 namespace {
 
@@ -29,6 +32,70 @@ TEST(SoftExtendedTest, TheSpecialAnglesAndRoundingsAreExact) {
   EXPECT_EQ(soft::RoundToInt32(soft::FromSingle(std::numeric_limits<float>::quiet_NaN())),
             INT32_MIN);
   EXPECT_EQ(soft::RoundToSingle(soft::FromSingle(0.1f)), 0.1f);
+}
+
+// The exact value of a short-path result, in the extended format.
+soft::Extended ValueOf(soft::ShortFixed value) {
+  const bool negative = value.scaled < 0;
+  const uint64_t magnitude =
+      negative ? 0 - static_cast<uint64_t>(value.scaled) : static_cast<uint64_t>(value.scaled);
+  return soft::FromScaledInteger(magnitude, -soft::kShortFractionBits, negative);
+}
+
+// The same value, a zero's sign aside (the short path has none; a rounding ignores it).
+bool SameValue(soft::Extended general, soft::ShortFixed fast) {
+  if (general.kind() == soft::Kind::kFinite && general.significand == 0) return fast.scaled == 0;
+  return soft::ToBits(general) == soft::ToBits(ValueOf(fast));
+}
+
+// The table renderers' values both ways at every angle the short path takes: the products of
+// every column and row with both entries, their roundings, and the sum and the difference of
+// every pixel and their roundings. The angles it leaves to the general path are the three whose
+// entry is too small for it.
+TEST(SoftExtendedTest, TheShortPathGivesTheGeneralPathsValuesAtEveryAngleAndPixel) {
+  BuildTrigTables();
+  std::vector<int> generalAngles;
+  int mismatches = 0;
+  const auto expect = [&mismatches](bool same, const char* what, int angle, int x, int y) {
+    if (!same && ++mismatches <= 10)
+      ADD_FAILURE() << what << " at " << angle << ": " << x << ", " << y;
+  };
+  for (int angle = 0; angle < kTrigTableEntries; ++angle) {
+    const float entries[] = {CosTable[angle], SinTable[angle]};
+    if (!soft::IsShortEntry(entries[0]) || !soft::IsShortEntry(entries[1])) {
+      generalAngles.push_back(angle);
+      continue;
+    }
+    // products[e][n]: n times entry e, both ways
+    soft::Extended general[2][kSourceSide];
+    soft::ShortFixed fast[2][kSourceSide];
+    for (int e = 0; e < 2; ++e) {
+      for (int n = 0; n < kSourceSide; ++n) {
+        general[e][n] = soft::Multiply(soft::FromInteger(n), soft::FromSingle(entries[e]));
+        fast[e][n] = soft::Multiply(soft::ShortFromInteger(n), soft::ShortFromSingle(entries[e]));
+        expect(SameValue(general[e][n], fast[e][n]), "product", angle, n, e);
+        expect(soft::RoundToInt32(general[e][n]) == soft::RoundToInt32(fast[e][n]),
+               "product's rounding", angle, n, e);
+      }
+    }
+    for (int y = 0; y < kSourceSide; ++y) {
+      for (int x = 0; x < kSourceSide; ++x) {
+        // x c - y s and x s + y c
+        const soft::Extended generalColumn = soft::Subtract(general[0][x], general[1][y]);
+        const soft::ShortFixed fastColumn = soft::Subtract(fast[0][x], fast[1][y]);
+        const soft::Extended generalRow = soft::Add(general[1][x], general[0][y]);
+        const soft::ShortFixed fastRow = soft::Add(fast[1][x], fast[0][y]);
+        expect(SameValue(generalColumn, fastColumn), "difference", angle, x, y);
+        expect(SameValue(generalRow, fastRow), "sum", angle, x, y);
+        expect(soft::RoundToInt32(generalColumn) == soft::RoundToInt32(fastColumn),
+               "difference's rounding", angle, x, y);
+        expect(soft::RoundToInt32(generalRow) == soft::RoundToInt32(fastRow), "sum's rounding",
+               angle, x, y);
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(generalAngles, (std::vector<int>{90, 180, 270}));
 }
 
 #if ROTDEMO_HAS_X87
