@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <limits>
 
-namespace soft {
+#include "demo/uint128.h"
 
-__extension__ using Uint128 = unsigned __int128;
+namespace soft {
 
 // The type lives in a namespace of its own, with no free functions, so that argument-dependent
 // lookup never offers these operations beside the renderers' ones of the same names.

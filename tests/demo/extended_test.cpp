@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr int kRandomCasesPerOperation = 1 << 18;
+
 // The software back end's own cases, valid on every CPU.
 TEST(SoftExtendedTest, TheSpecialAnglesAndRoundingsAreExact) {
   const soft::Extended one = soft::FromInteger(1);
@@ -33,6 +35,49 @@ TEST(SoftExtendedTest, TheSpecialAnglesAndRoundingsAreExact) {
             INT32_MIN);
   EXPECT_EQ(soft::RoundToSingle(soft::FromSingle(0.1f)), 0.1f);
 }
+
+#if defined(__SIZEOF_INT128__)
+
+__extension__ using Builtin128 = unsigned __int128;
+
+soft::TwoWords TwoWordsOf(Builtin128 value) {
+  return {static_cast<uint64_t>(value >> 64), static_cast<uint64_t>(value)};
+}
+
+// The two-word integer of 32-bit targets against the compiler's own, operation by operation, on
+// operands of every width (a random word cut to a random number of bits, in either half).
+TEST(SoftExtendedTest, TwoWordIntegersCalculateAsTheBuiltinOnes) {
+  std::mt19937_64 random(20261226);
+  const auto operand = [&random]() {
+    const Builtin128 value =
+        (static_cast<Builtin128>(random()) << 64 | random()) >> (random() % 128);
+    return value << (random() % 2 == 0 ? 0 : random() % 64);
+  };
+  for (int i = 0; i < kRandomCasesPerOperation; ++i) {
+    const Builtin128 a = operand();
+    const Builtin128 b = operand() | 1;  // a divisor
+    const int shift = static_cast<int>(random() % 128);
+    const soft::TwoWords wa = TwoWordsOf(a);
+    const soft::TwoWords wb = TwoWordsOf(b);
+    ASSERT_EQ(wa + wb, TwoWordsOf(a + b)) << i;
+    ASSERT_EQ(wa - wb, TwoWordsOf(a - b)) << i;
+    ASSERT_EQ(wa * wb, TwoWordsOf(a * b)) << i;
+    ASSERT_EQ(wa / wb, TwoWordsOf(a / b)) << i;
+    ASSERT_EQ(wa % wb, TwoWordsOf(a % b)) << i;
+    ASSERT_EQ(wa << shift, TwoWordsOf(a << shift)) << i;
+    ASSERT_EQ(wa >> shift, TwoWordsOf(a >> shift)) << i;
+    ASSERT_EQ(wa | wb, TwoWordsOf(a | b)) << i;
+    ASSERT_EQ(wa & wb, TwoWordsOf(a & b)) << i;
+    ASSERT_EQ(wa < wb, a < b) << i;
+    ASSERT_EQ(static_cast<uint32_t>(wa), static_cast<uint32_t>(a)) << i;
+    const auto word = static_cast<uint64_t>(b);
+    ASSERT_EQ(soft::TwoWords(static_cast<uint64_t>(a)) * word,
+              TwoWordsOf(static_cast<Builtin128>(static_cast<uint64_t>(a)) * word))
+        << i;
+  }
+}
+
+#endif
 
 // The exact value of a short-path result, in the extended format.
 soft::Extended ValueOf(soft::ShortFixed value) {
@@ -114,6 +159,33 @@ long double X87Of(soft::Bits bits) {
   std::memcpy(reinterpret_cast<char*>(&value) + 8, &bits.signAndExponent,
               sizeof bits.signAndExponent);
   return value;
+}
+
+// Under the scope the x87 divides with a 64-bit significand and rounds to nearest, ties to
+// even, whatever precision and rounding its caller set; the caller's word comes back after.
+TEST(X87ExtendedTest, ThePrecisionScopeComputesInFullAndToNearestWhateverTheCallerSet) {
+  const uint16_t initial = x87::ControlWord();
+  const uint16_t settings[] = {0x0000, 0x0200, 0x0700, 0x0B00,
+                               0x0F00};  // 24, 53 bits; down, up, chop
+  for (const uint16_t setting : settings) {
+    const auto callers = static_cast<uint16_t>((initial & ~x87::kPrecisionAndRounding) | setting);
+    x87::SetControlWord(callers);
+    {
+      const x87::ExtendedPrecisionScope precision;
+      volatile long double one = 1;  // read at run time, not folded by the compiler
+      volatile long double three = 3;
+      const long double third = x87::Divide(one, three);
+      const long double twoThirds = x87::Divide(one + one, three);
+      volatile long double oneAndAHalf = 1.5L;
+      EXPECT_EQ(BitsOf(third), BitsOf(1.0L / 3.0L)) << setting;
+      EXPECT_EQ(BitsOf(twoThirds), BitsOf(2.0L / 3.0L)) << setting;
+      EXPECT_EQ(x87::RoundToInt32(oneAndAHalf), 2) << setting;
+      EXPECT_EQ(x87::RoundToInt32(-oneAndAHalf), -2) << setting;
+    }
+    const uint16_t after = x87::ControlWord();
+    x87::SetControlWord(initial);
+    EXPECT_EQ(after, callers) << setting;
+  }
 }
 
 // One value in both back ends.
