@@ -28,6 +28,17 @@ namespace extended_backend = soft;
 
 using Extended = extended_backend::Extended;
 
+// Every computation of the renderers and the tables runs inside one: the x87 at a 64-bit
+// significand, rounding to nearest, whatever its caller set, and the caller's control word
+// back at the end. The software arithmetic has no such state.
+#if ROTDEMO_HAS_X87 && !defined(ROTDEMO_SOFT_EXTENDED)
+using ExtendedPrecisionScope = x87::ExtendedPrecisionScope;
+#else
+struct ExtendedPrecisionScope {
+  ExtendedPrecisionScope() {}  // user-provided, so that a scope is never an unused variable
+};
+#endif
+
 constexpr Extended kPi = extended_backend::kPi;
 
 // Internal to each file that includes it, like the cycle meter's count that the operations

@@ -84,6 +84,7 @@ const uint8_t* SourceView() { return MemoryAt(SourceImage, kSourceImageBytes); }
 }  // namespace
 
 void BuildTrigTables() {
+  const ExtendedPrecisionScope precision;
   for (int i = 0; i < kTrigTableEntries; ++i) {
     const auto degrees = static_cast<uint16_t>(i);
     CosTable[i] = RoundToSingle(CosineOf(DegreesToRadians(degrees)));
@@ -93,6 +94,7 @@ void BuildTrigTables() {
 }
 
 void RotateNoTable() {
+  const ExtendedPrecisionScope precision;
   uint8_t* screen = ScreenView();
   const uint8_t* source = SourceView();
   const Extended theta = CutTo40BitSignificand(DegreesToRadians(CurrentAngle));
@@ -175,6 +177,7 @@ bool ShortPathHoldsAt(int angle) { return ShortPathHolds(CosTable[angle], SinTab
 }  // namespace
 
 void RotateWithTable() {
+  const ExtendedPrecisionScope precision;
   const int angle = TableIndex();
   if (ShortPathHoldsAt(angle)) {
     RotateWithTableUsing<ShortLoads>(angle);
@@ -184,6 +187,7 @@ void RotateWithTable() {
 }
 
 void RotateOptimised() {
+  const ExtendedPrecisionScope precision;
   const int angle = TableIndex();
   if (ShortPathHoldsAt(angle)) {
     RotateOptimisedUsing<ShortLoads>(angle);
