@@ -13,7 +13,9 @@
 #include "demo/soft_extended.h"
 #include "platform/cycle_meter.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+// An x87 whose format the compiler's long double is: not so with clang-cl or MSVC, whose long
+// double is a double.
+#if (defined(__x86_64__) || defined(__i386__)) && __LDBL_MANT_DIG__ == 64
 #define ROTDEMO_HAS_X87 1
 #include "demo/x87_extended.h"
 #else
