@@ -6,6 +6,15 @@
 
 #include "platform/text.h"
 
+// The attributes of the reports' colours, all on black.
+namespace colour {
+constexpr uint8_t kLightGrey = 7;
+constexpr uint8_t kLightRed = 12;
+constexpr uint8_t kLightMagenta = 13;
+constexpr uint8_t kYellow = 14;
+constexpr uint8_t kWhite = 15;
+}  // namespace colour
+
 // Attribute of the cells that ConsoleWrite and ConsoleWriteLn store.
 extern uint8_t TextAttribute;
 

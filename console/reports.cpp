@@ -15,31 +15,26 @@ constexpr std::size_t kContextLength = 63;
 constexpr std::size_t kMessageLength = 76;
 constexpr std::size_t kDetailLength = 78;
 
-constexpr uint8_t kLightGrey = 7;
-constexpr uint8_t kLightRed = 12;
-constexpr uint8_t kLightMagenta = 13;
-constexpr uint8_t kWhite = 15;
-
 void WriteContextLine(const Text& context) {
-  TextAttribute = kLightRed;
+  TextAttribute = colour::kLightRed;
   ConsoleWrite(Cp437("Erreur lors de "));
   ConsoleWrite(context);
   ConsoleWriteLn(Cp437(" :"));
 }
 
 void WriteMessageLine(const Text& message) {
-  ConsoleWriteColored(Cp437("└> "), kWhite);
-  TextAttribute = kLightGrey;
+  ConsoleWriteColored(Cp437("└> "), colour::kWhite);
+  TextAttribute = colour::kLightGrey;
   ConsoleWrite(message);
   ConsoleWriteLn(Cp437("."));
 }
 
 void WriteDetailLine(const Text& detail) {
-  TextAttribute = kLightMagenta;
+  TextAttribute = colour::kLightMagenta;
   ConsoleWrite(Cp437("("));
   ConsoleWrite(detail);
   ConsoleWriteLn(Cp437(")"));
-  TextAttribute = kLightGrey;
+  TextAttribute = colour::kLightGrey;
 }
 
 // The hook, one empty row, and the end of the program.

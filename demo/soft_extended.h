@@ -30,9 +30,9 @@ struct Extended {
   uint32_t signAndKind = 0;
 
   constexpr Extended() = default;
-  constexpr Extended(uint64_t significand, int32_t exponent, bool negative, Kind kind)
-      : significand(significand),
-        exponent(exponent),
+  constexpr Extended(uint64_t significandBits, int32_t exponentValue, bool negative, Kind kind)
+      : significand(significandBits),
+        exponent(exponentValue),
         signAndKind((negative ? 1u : 0u) | static_cast<uint32_t>(kind) << 1) {}
 
   constexpr bool negative() const { return (signAndKind & 1) != 0; }

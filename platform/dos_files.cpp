@@ -9,8 +9,6 @@
 
 namespace {
 
-// Every call below brackets itself with a PlatformCall, as each call of the runtime does.
-
 // The runtime's code for an operation on a file that is not open.
 constexpr uint8_t kRunErrorFileNotOpen = 103;
 
@@ -26,6 +24,32 @@ void Finish(uint8_t code) {
 }
 
 bool IsOpen(const DosFile& file) { return file.handle >= 0; }
+
+// The cost of a call of DOS, charged before its platform call begins.
+struct DosCallCost {
+  DosCallCost() { Charge(CpuOp::kDosCall); }
+};
+
+// One call of DOS through the runtime: its cost, then one platform call for its lifetime.
+class DosCall {
+ private:
+  DosCallCost cost_;  // first: charged before the call begins
+  PlatformCall call_;
+};
+
+// One call of DOS on a file: a DosCall that fails with the runtime's error for a file that is
+// not open.
+class FileCall {
+ public:
+  explicit FileCall(const DosFile& file) : open_(IsOpen(file)) {
+    if (!open_) Finish(kRunErrorFileNotOpen);
+  }
+  bool FileOpen() const { return open_; }
+
+ private:
+  DosCall call_;
+  bool open_;
+};
 
 }  // namespace
 
@@ -55,8 +79,7 @@ uint16_t IoResult() {
 }
 
 void OpenFile(DosFile& file, const Text& name, uint16_t recordSize) {
-  Charge(CpuOp::kDosCall);
-  PlatformCall call;
+  const DosCall call;
   if (IsOpen(file)) {  // reopening an open file closes it first, quietly
     Files().Close(file.handle);
     file.handle = -1;
@@ -70,9 +93,8 @@ void OpenFile(DosFile& file, const Text& name, uint16_t recordSize) {
 }
 
 void BlockRead(DosFile& file, FarPtr buffer, uint16_t count) {
-  Charge(CpuOp::kDosCall);
-  PlatformCall call;
-  if (!IsOpen(file)) return Finish(kRunErrorFileNotOpen);
+  const FileCall call(file);
+  if (!call.FileOpen()) return;
   const uint32_t bytes = uint32_t{count} * file.recordSize;
   if (bytes == 0) return;
   uint8_t error = 0;
@@ -83,33 +105,24 @@ void BlockRead(DosFile& file, FarPtr buffer, uint16_t count) {
 }
 
 int32_t FileSize(DosFile& file) {
-  Charge(CpuOp::kDosCall);
-  PlatformCall call;
-  if (!IsOpen(file)) {
-    Finish(kRunErrorFileNotOpen);
-    return 0;
-  }
+  const FileCall call(file);
+  if (!call.FileOpen()) return 0;
   uint32_t size = 0;
   if (uint8_t error = Files().Size(file.handle, size); error != 0) Finish(error);
   return static_cast<int32_t>(size / file.recordSize);
 }
 
 int32_t FilePos(DosFile& file) {
-  Charge(CpuOp::kDosCall);
-  PlatformCall call;
-  if (!IsOpen(file)) {
-    Finish(kRunErrorFileNotOpen);
-    return 0;
-  }
+  const FileCall call(file);
+  if (!call.FileOpen()) return 0;
   uint32_t position = 0;
   if (uint8_t error = Files().Position(file.handle, position); error != 0) Finish(error);
   return static_cast<int32_t>(position / file.recordSize);
 }
 
 void CloseFile(DosFile& file) {
-  Charge(CpuOp::kDosCall);
-  PlatformCall call;
-  if (!IsOpen(file)) return Finish(kRunErrorFileNotOpen);
+  const FileCall call(file);
+  if (!call.FileOpen()) return;
   const uint8_t error = Files().Close(file.handle);
   file.handle = -1;
   Finish(error);

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-constexpr uint16_t kCarryFlag = 0x0001;
 constexpr uint16_t kZeroFlag = 0x0040;
 
 constexpr uint8_t LowByte(uint16_t word) { return static_cast<uint8_t>(word & 0xFF); }
@@ -28,18 +27,12 @@ struct Registers {
   uint8_t Ah() const { return HighByte(ax); }
   uint8_t Bl() const { return LowByte(bx); }
   uint8_t Bh() const { return HighByte(bx); }
-  uint8_t Cl() const { return LowByte(cx); }
-  uint8_t Ch() const { return HighByte(cx); }
   uint8_t Dl() const { return LowByte(dx); }
   uint8_t Dh() const { return HighByte(dx); }
-  void SetAl(uint8_t v) { ax = MakeWord(Ah(), v); }
   void SetAh(uint8_t v) { ax = MakeWord(v, Al()); }
   void SetBl(uint8_t v) { bx = MakeWord(Bh(), v); }
   void SetBh(uint8_t v) { bx = MakeWord(v, Bl()); }
-  void SetCl(uint8_t v) { cx = MakeWord(Ch(), v); }
-  void SetCh(uint8_t v) { cx = MakeWord(v, Cl()); }
   void SetDl(uint8_t v) { dx = MakeWord(Dh(), v); }
   void SetDh(uint8_t v) { dx = MakeWord(v, Dl()); }
   bool ZeroFlag() const { return (flags & kZeroFlag) != 0; }
-  bool CarryFlag() const { return (flags & kCarryFlag) != 0; }
 };

@@ -40,10 +40,6 @@ constexpr uint8_t kLastPossiblePage = kPageTableEntries - 1;
 constexpr std::size_t kFatalContextLength = 57;
 constexpr std::size_t kFatalMessageLength = 76;
 constexpr uint8_t kExitCode = 1;
-constexpr uint8_t kLightGrey = 7;
-constexpr uint8_t kLightRed = 12;
-constexpr uint8_t kYellow = 14;
-constexpr uint8_t kWhite = 15;
 
 uint8_t ModeByte(uint16_t offset) { return PeekByte(ModeInfoBlock.Pointer().Plus(offset)); }
 uint16_t ModeWord(uint16_t offset) { return PeekWord(ModeInfoBlock.Pointer().Plus(offset)); }
@@ -176,14 +172,14 @@ void VesaFatal(const Text& context, const Text& message) {
   const Text shownContext = Cut(context, kFatalContextLength);
   const Text shownMessage = Cut(message, kFatalMessageLength);
   ConsoleTextMode();
-  TextAttribute = kLightRed;
+  TextAttribute = colour::kLightRed;
   ConsoleWrite(Cp437("Erreur "));
-  ConsoleWriteColored(Cp437("VESA"), kYellow);
+  ConsoleWriteColored(Cp437("VESA"), colour::kYellow);
   ConsoleWrite(Cp437(" lors de "));
   ConsoleWrite(shownContext);
   ConsoleWriteLn(Cp437(" :"));
-  ConsoleWriteColored(Cp437("└> "), kWhite);
-  TextAttribute = kLightGrey;
+  ConsoleWriteColored(Cp437("└> "), colour::kWhite);
+  TextAttribute = colour::kLightGrey;
   ConsoleWrite(shownMessage);
   ConsoleWriteLn(Cp437("."));
   if (BeforeHaltHook != nullptr) BeforeHaltHook();

@@ -2,11 +2,10 @@
 
 #include "platform/pc/keyboard_bios.h"
 
-std::vector<uint64_t> KeyScript::TypeDue(KeyboardBios& keyboard, uint64_t retrace) {
-  std::vector<uint64_t> lost;
+void KeyScript::TypeDue(KeyboardBios& keyboard, uint64_t retrace) {
   for (; next_ < keys_.size() && keys_[next_].retrace <= retrace; ++next_) {
     const KeyStroke key = keys_[next_].key;
-    if (!keyboard.Type(key.character, key.scan)) lost.push_back(keys_[next_].retrace);
+    if (keyboard.Type(key.character, key.scan)) continue;
+    if (lostKeys_++ == 0) firstLostRetrace_ = keys_[next_].retrace;
   }
-  return lost;
 }

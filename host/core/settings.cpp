@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -15,11 +16,6 @@ namespace {
 
 constexpr std::string_view kPrefix = "ROTDEMO_";
 constexpr double kMaxSlowdown = 1'000'000.0;  // keeps the stretched times far inside 64 bits
-
-constexpr std::array<std::string_view, 11> kKnownVariables{
-    "ROTDEMO_DISPLAY",     "ROTDEMO_TIMING",    "ROTDEMO_CPU",       "ROTDEMO_KEYS",
-    "ROTDEMO_RECORD",      "ROTDEMO_SLOWDOWN",  "ROTDEMO_DUMP",      "ROTDEMO_VBE",
-    "ROTDEMO_FREE_MEMORY", "ROTDEMO_VBE_MODES", "ROTDEMO_START_MODE"};
 
 // The value as it can be shown on one line: printable ASCII as it stands, other bytes as \xNN.
 std::string Quoted(std::string_view value) {
@@ -36,10 +32,6 @@ std::string Quoted(std::string_view value) {
     }
   }
   return shown + "\"";
-}
-
-std::string Refusal(std::string_view name, std::string_view value, std::string_view reason) {
-  return std::string(name) + "=" + Quoted(value) + ": " + std::string(reason);
 }
 
 // A decimal number of digits only, at most max.
@@ -93,141 +85,176 @@ std::optional<ScriptedKey> ParseScriptItem(std::string_view item, std::string& e
   return ScriptedKey{*retrace, *key};
 }
 
-class SettingsReader {
- public:
-  explicit SettingsReader(const Environment& environment) : environment_(environment) {}
-
-  SettingsOutcome Read() {
-    SettingsOutcome outcome;
-    for (const auto& [name, value] : environment_) {
-      if (std::find(kKnownVariables.begin(), kKnownVariables.end(), name) ==
-          kKnownVariables.end()) {
-        outcome.warnings.push_back(name + " is not a setting of rotdemo (a typo?); ignored");
-      }
-    }
-    Settings settings;
-    if (ReadDisplay(settings) && ReadTiming(settings) && ReadCpu(settings) && ReadKeys(settings) &&
-        ReadFolders(settings) && ReadFreeMemory(settings) && ReadSlowdown(settings) &&
-        ReadVbe(settings)) {
-      outcome.settings = settings;
-    } else {
-      outcome.error = error_;
-    }
-    return outcome;
-  }
-
- private:
-  // The variable's value, when set and not empty.
-  std::optional<std::string_view> Value(std::string_view name) const {
-    const auto found = environment_.find(std::string(name));
-    if (found == environment_.end() || found->second.empty()) return std::nullopt;
-    return std::string_view(found->second);
-  }
-
-  bool Refuse(std::string_view name, std::string_view value, std::string_view reason) {
-    error_ = Refusal(name, value, reason);
+bool ReadDisplay(std::string_view value, Settings& settings, FrontEnd, std::string& reason) {
+  if (EqualsIgnoringCase(value, "window")) {
+    settings.display = DisplayKind::kWindow;
+  } else if (EqualsIgnoringCase(value, "headless")) {
+    settings.display = DisplayKind::kHeadless;
+  } else {
+    reason = "expected window or headless";
     return false;
   }
+  return true;
+}
 
-  bool ReadDisplay(Settings& settings) {
-    const auto value = Value("ROTDEMO_DISPLAY");
-    if (!value || EqualsIgnoringCase(*value, "window")) {
-      settings.display = DisplayKind::kWindow;
-    } else if (EqualsIgnoringCase(*value, "headless")) {
-      settings.display = DisplayKind::kHeadless;
-    } else {
-      return Refuse("ROTDEMO_DISPLAY", *value, "expected window or headless");
-    }
-    return true;
+bool ReadTiming(std::string_view value, Settings& settings, FrontEnd, std::string& reason) {
+  if (EqualsIgnoringCase(value, "real")) {
+    settings.machine.timing = Timing::kReal;
+  } else if (EqualsIgnoringCase(value, "virtual")) {
+    settings.machine.timing = Timing::kVirtual;
+  } else {
+    reason = "expected real or virtual";
+    return false;
   }
+  return true;
+}
 
-  bool ReadTiming(Settings& settings) {
-    const auto value = Value("ROTDEMO_TIMING");
-    if (!value) {
-      settings.machine.timing =
-          settings.display == DisplayKind::kWindow ? Timing::kReal : Timing::kVirtual;
-    } else if (EqualsIgnoringCase(*value, "real")) {
-      settings.machine.timing = Timing::kReal;
-    } else if (EqualsIgnoringCase(*value, "virtual")) {
-      settings.machine.timing = Timing::kVirtual;
-    } else {
-      return Refuse("ROTDEMO_TIMING", *value, "expected real or virtual");
-    }
-    return true;
+// A window keeps the host's time, a headless run is deterministic.
+void DefaultTiming(Settings& settings) {
+  settings.machine.timing =
+      settings.display == DisplayKind::kWindow ? Timing::kReal : Timing::kVirtual;
+}
+
+bool ReadCpu(std::string_view value, Settings& settings, FrontEnd, std::string& reason) {
+  const auto model = CpuModelNamed(value);
+  if (!model) {
+    reason = "expected " + std::string(CpuModelNames());
+    return false;
   }
+  settings.machine.cpu = *model;
+  return true;
+}
 
-  bool ReadCpu(Settings& settings) {
-    const auto value = Value("ROTDEMO_CPU");
-    if (!value) return true;
-    const auto model = CpuModelNamed(*value);
-    if (!model) return Refuse("ROTDEMO_CPU", *value, "expected " + std::string(CpuModelNames()));
-    settings.machine.cpu = *model;
-    return true;
+bool ReadKeys(std::string_view value, Settings& settings, FrontEnd, std::string& reason) {
+  auto keys = ParseKeyScript(value, reason);
+  if (!keys) return false;
+  settings.keys = std::move(*keys);
+  return true;
+}
+
+bool ReadRecord(std::string_view value, Settings& settings, FrontEnd, std::string&) {
+  settings.recordFolder = std::string(value);
+  return true;
+}
+
+bool ReadDump(std::string_view value, Settings& settings, FrontEnd, std::string&) {
+  settings.dumpFile = std::string(value);
+  return true;
+}
+
+bool ReadFreeMemory(std::string_view value, Settings& settings, FrontEnd, std::string& reason) {
+  const auto bytes = ParseDecimal(value, kMaxFreeMemory);
+  if (!bytes) {
+    reason = "expected a number of bytes from 0 to " + std::to_string(kMaxFreeMemory);
+    return false;
   }
+  settings.machine.freeMemoryBytes = static_cast<uint32_t>(*bytes);
+  return true;
+}
 
-  bool ReadKeys(Settings& settings) {
-    const auto value = Value("ROTDEMO_KEYS");
-    if (!value) return true;
-    std::string reason;
-    auto keys = ParseKeyScript(*value, reason);
-    if (!keys) return Refuse("ROTDEMO_KEYS", *value, reason);
-    settings.keys = std::move(*keys);
-    return true;
+bool ReadSlowdown(std::string_view value, Settings& settings, FrontEnd, std::string& reason) {
+  const auto slowdown = ParseSlowdown(value);
+  if (!slowdown) {
+    reason = "expected a number from 1 (host speed) to 1000000, such as 100 or 2.5";
+    return false;
   }
+  settings.machine.slowdown = *slowdown;
+  return true;
+}
 
-  bool ReadFolders(Settings& settings) {
-    if (const auto value = Value("ROTDEMO_RECORD")) settings.recordFolder = std::string(*value);
-    if (const auto value = Value("ROTDEMO_DUMP")) settings.dumpFile = std::string(*value);
-    return true;
-  }
+bool ReadVbe(std::string_view value, Settings& settings, FrontEnd, std::string& reason) {
+  auto vbe = ParseVbeVersion(value, reason);
+  if (!vbe) return false;
+  settings.machine.vbe = std::move(*vbe);
+  return true;
+}
 
-  bool ReadFreeMemory(Settings& settings) {
-    const auto value = Value("ROTDEMO_FREE_MEMORY");
-    if (!value) return true;
-    const auto bytes = ParseDecimal(*value, kMaxFreeMemory);
-    if (!bytes) {
-      return Refuse("ROTDEMO_FREE_MEMORY", *value,
-                    "expected a number of bytes from 0 to " + std::to_string(kMaxFreeMemory));
-    }
-    settings.machine.freeMemoryBytes = static_cast<uint32_t>(*bytes);
-    return true;
-  }
+bool ReadVbeModes(std::string_view value, Settings& settings, FrontEnd, std::string& reason) {
+  auto modes = ParseVbeModes(value, reason);
+  if (!modes) return false;
+  settings.machine.vbe.modes = std::move(*modes);
+  return true;
+}
 
-  bool ReadSlowdown(Settings& settings) {
-    const auto value = Value("ROTDEMO_SLOWDOWN");
-    if (!value) return true;
-    const auto slowdown = ParseSlowdown(*value);
-    if (!slowdown) {
-      return Refuse("ROTDEMO_SLOWDOWN", *value,
-                    "expected a number from 1 (host speed) to 1000000, such as 100 or 2.5");
-    }
-    settings.machine.slowdown = *slowdown;
-    return true;
-  }
+bool ReadStartMode(std::string_view value, Settings& settings, FrontEnd frontEnd,
+                   std::string& reason) {
+  const auto mode = ParseStartMode(value, settings.machine.vbe, frontEnd, reason);
+  if (!mode) return false;
+  settings.machine.startMode = *mode;
+  return true;
+}
 
-  bool ReadVbe(Settings& settings) {
-    std::string reason;
-    if (const auto value = Value("ROTDEMO_VBE")) {
-      auto vbe = ParseVbeVersion(*value, reason);
-      if (!vbe) return Refuse("ROTDEMO_VBE", *value, reason);
-      settings.machine.vbe = std::move(*vbe);
-    }
-    if (const auto value = Value("ROTDEMO_VBE_MODES")) {
-      auto modes = ParseVbeModes(*value, reason);
-      if (!modes) return Refuse("ROTDEMO_VBE_MODES", *value, reason);
-      settings.machine.vbe.modes = std::move(*modes);
-    }
-    if (const auto value = Value("ROTDEMO_START_MODE")) {
-      const auto mode = ParseStartMode(*value, settings.machine.vbe, reason);
-      if (!mode) return Refuse("ROTDEMO_START_MODE", *value, reason);
-      settings.machine.startMode = *mode;
-    }
-    return true;
-  }
-
-  const Environment& environment_;
-  std::string error_;
+// The settings, in reading order: the start mode is checked against the VESA rows above it,
+// the timing's default follows the display.
+constexpr std::array kSettingRows{
+    SettingRow("ROTDEMO_DISPLAY", "window | headless", "window", ReadDisplay).NativeOnly(),
+    SettingRow("ROTDEMO_TIMING", "real | virtual", "real with a window, virtual headless",
+               ReadTiming)
+        .WhenUnset(DefaultTiming),
+    SettingRow("ROTDEMO_CPU", "386dx-33 | 486dx2-66 | host", "386dx-33", ReadCpu),
+    SettingRow("ROTDEMO_KEYS", "N or N:KEY, comma-separated", "none", ReadKeys),
+    SettingRow("ROTDEMO_RECORD", "a folder", "none", ReadRecord).NativeOnly(),
+    SettingRow("ROTDEMO_DUMP", "a file", "none", ReadDump).NativeOnly(),
+    SettingRow("ROTDEMO_FREE_MEMORY", "0 to 589824", "589824", ReadFreeMemory),
+    SettingRow("ROTDEMO_SLOWDOWN", "1 to 1000000", "500", ReadSlowdown),
+    SettingRow("ROTDEMO_VBE", "none, 1.0, 1.1, 1.2, 2.0, 3.0", "2.0", ReadVbe),
+    SettingRow("ROTDEMO_VBE_MODES",
+               "NUMh:WxHxBPP entries, suffixes :unsupported, :fails, :unanswered",
+               "21 modes of a 4 MiB card, 150h 320x200x8 among them", ReadVbeModes),
+    SettingRow("ROTDEMO_START_MODE", "3, 13h or a mode of the list", "3", ReadStartMode),
 };
+
+const SettingRow* FindRow(std::span<const SettingRow> rows, std::string_view variable) {
+  const auto found = std::find_if(rows.begin(), rows.end(),
+                                  [&](const SettingRow& row) { return row.variable == variable; });
+  return found == rows.end() ? nullptr : &*found;
+}
+
+// The variables that no row takes, and the retired ones.
+std::vector<SettingWarning> Warnings(const Environment& environment,
+                                     std::span<const SettingRow> rows) {
+  std::vector<SettingWarning> warnings;
+  for (const auto& [variable, value] : environment) {
+    const SettingRow* row = FindRow(rows, variable);
+    if (!row) {
+      warnings.push_back({variable, {}});
+    } else if (row->Retired()) {
+      warnings.push_back({variable, row->retiredAdvice});
+    }
+  }
+  return warnings;
+}
+
+// The first variable, in table order, that frontEnd does not take.
+std::optional<SettingRefusal> OtherFrontEndsVariable(const Environment& environment,
+                                                     FrontEnd frontEnd,
+                                                     std::span<const SettingRow> rows) {
+  for (const SettingRow& row : rows) {
+    const auto found = environment.find(std::string(row.variable));
+    if (found != environment.end() && !row.Retired() && !row.TakenBy(frontEnd)) {
+      return SettingRefusal{found->first, found->second, "", true};
+    }
+  }
+  return std::nullopt;
+}
+
+// Reads the rows in order; the first refusal ends the reading.
+std::optional<SettingRefusal> ReadRows(const Environment& environment, FrontEnd frontEnd,
+                                       std::span<const SettingRow> rows, Settings& settings) {
+  for (const SettingRow& row : rows) {
+    if (row.Retired()) continue;
+    const auto found = environment.find(std::string(row.variable));
+    if (found == environment.end() || found->second.empty()) {
+      if (row.whenUnset) row.whenUnset(settings);
+      continue;
+    }
+    std::string reason;
+    if (!row.read(found->second, settings, frontEnd, reason)) {
+      return SettingRefusal{found->first, found->second, reason};
+    }
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -242,8 +269,43 @@ Environment RotdemoVariables(const char* const* environment) {
   return variables;
 }
 
-SettingsOutcome ParseSettings(const Environment& environment) {
-  return SettingsReader(environment).Read();
+std::string SettingName(std::string_view variable, FrontEnd frontEnd) {
+  if (frontEnd == FrontEnd::kNative || !variable.starts_with(kPrefix)) return std::string(variable);
+  std::string name(variable.substr(kPrefix.size()));
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+std::span<const SettingRow> SettingRows() { return kSettingRows; }
+
+SettingsOutcome ParseSettings(const Environment& environment, FrontEnd frontEnd,
+                              std::span<const SettingRow> rows) {
+  SettingsOutcome outcome;
+  outcome.warnings = Warnings(environment, rows);
+  outcome.refusal = OtherFrontEndsVariable(environment, frontEnd, rows);
+  if (outcome.refusal) return outcome;
+  Settings settings;
+  outcome.refusal = ReadRows(environment, frontEnd, rows, settings);
+  if (!outcome.refusal) outcome.settings = std::move(settings);
+  return outcome;
+}
+
+std::string RefusalLine(const SettingRefusal& refusal, FrontEnd frontEnd) {
+  const std::string name = SettingName(refusal.variable, frontEnd);
+  if (refusal.otherFrontEnd) {
+    return name + " is a setting of " +
+           (frontEnd == FrontEnd::kNative ? "the page" : "the native program") + " only";
+  }
+  return "bad setting " + name + "=" + Quoted(refusal.value) + ": " + refusal.reason;
+}
+
+std::string WarningLine(const SettingWarning& warning, FrontEnd frontEnd) {
+  const std::string name = SettingName(warning.variable, frontEnd);
+  if (warning.retiredAdvice.empty()) {
+    return name + " is not a setting of rotdemo (a typo?); ignored";
+  }
+  return name + " is no longer a setting of rotdemo (" + std::string(warning.retiredAdvice) +
+         "); ignored";
 }
 
 std::optional<std::vector<ScriptedKey>> ParseKeyScript(std::string_view script,

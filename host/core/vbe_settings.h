@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/core/settings.h"
 #include "platform/pc/vbe_bios.h"
 
 // Each parser gives the value, or std::nullopt with a one-line reason in error.
@@ -18,6 +19,6 @@ std::optional<VbeConfig> ParseVbeVersion(std::string_view value, std::string& er
 // 3FFFh, each listed once.
 std::optional<std::vector<VbeModeEntry>> ParseVbeModes(std::string_view value, std::string& error);
 // ROTDEMO_START_MODE: 3 | 13h | a mode number of the list (bits 14 and 15 may be set, as
-// 4F03h reports them).
+// 4F03h reports them). The reasons name the VESA variables as frontEnd does.
 std::optional<uint16_t> ParseStartMode(std::string_view value, const VbeConfig& vbe,
-                                       std::string& error);
+                                       FrontEnd frontEnd, std::string& error);

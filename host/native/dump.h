@@ -1,35 +1,10 @@
-// The machine's state at the end of a run, as the JSON object of ROTDEMO_DUMP: exit_code,
-// retraces, video_mode, keyboard_buffer, cursor, text_rows and text_attrs.
+// Writing the dump of ROTDEMO_DUMP (its JSON: host/core/dump_json.h).
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <string>
-#include <utility>
-#include <vector>
 
-#include "host/core/screen_state.h"
-#include "host/core/text_screen.h"
-
-struct MachineDump {
-  int exitCode = 0;
-  uint64_t retraces = 0;
-  int videoMode = 3;                                        // 3, 19, or the low byte of a VESA mode
-  std::vector<std::pair<uint8_t, uint8_t>> keyboardBuffer;  // (character, scan), oldest first
-  int cursorColumn = 0;                                     // the BIOS data area's cursor of page 0
-  int cursorRow = 0;
-  TextScreen text;
-};
-
-// The dump of a run's last screen, with the keystrokes still waiting and the exit code.
-MachineDump DumpOf(const ScreenState& screen,
-                   std::vector<std::pair<uint8_t, uint8_t>> keyboardBuffer, int exitCode);
-
-// The dump as JSON, one field a line, the text rows as UTF-8 strings (00h shown as a space).
-std::string DumpJson(const MachineDump& dump);
-
-// A JSON string literal of UTF-8 text.
-std::string JsonString(std::string_view utf8);
+#include "host/core/dump_json.h"
 
 // Writes the dump whole or not at all. False, with the reason in error, when the file cannot be
 // written.

@@ -14,14 +14,15 @@
 
 #include "demo/demo.h"
 #include "host/core/exit_codes.h"
+#include "host/core/run_outcome.h"
 #include "host/core/settings.h"
 #include "host/core/text_screen.h"
 #include "host/native/display.h"
 #include "host/native/dump.h"
 #include "host/native/installed_picture.h"
 #include "host/native/interrupt_signal.h"
+#include "host/native/native_run.h"
 #include "host/native/output_files.h"
-#include "host/native/rotdemo_run.h"
 #include "host/native/window_display.h"
 #include "platform/pc/machine.h"
 #include "platform/pc_map.h"
@@ -107,7 +108,7 @@ int Run(Settings settings) {
   const std::unique_ptr<Display> display = OpenDisplay(settings);
   if (!display) return kExitNoDisplay;
 
-  RotdemoRun run(settings, *display);
+  NativeRun run(settings, *display);
   const RunOutcome outcome = run.Run(RotdemoProgram);
   const int exitCode = FinishRun(run.machine(), settings, outcome.exitCode);
   if (!outcome.stopMessage.empty()) SayLine(outcome.stopMessage);
@@ -117,9 +118,11 @@ int Run(Settings settings) {
 
 int SettingsAndRun() {
   const SettingsOutcome outcome = ParseSettings(RotdemoVariables(environ));
-  for (const std::string& warning : outcome.warnings) SayLine("warning: " + warning);
+  for (const SettingWarning& warning : outcome.warnings) {
+    SayLine("warning: " + WarningLine(warning, FrontEnd::kNative));
+  }
   if (!outcome.settings) {
-    SayLine("bad setting " + outcome.error);
+    SayLine(RefusalLine(*outcome.refusal, FrontEnd::kNative));
     return kExitBadSetting;
   }
   return Run(*outcome.settings);

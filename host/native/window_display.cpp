@@ -172,7 +172,8 @@ bool WindowDisplay::CountFrame(const ScreenState& screen) {
 void WindowDisplay::ShowFrameRate(uint64_t retrace) {
   const double seconds = static_cast<double>(retrace - titleRetrace_) / kRefreshHz;
   char title[64];
-  std::snprintf(title, sizeof title, "rotdemo - %.1f fps", changedFrames_ / seconds);
+  std::snprintf(title, sizeof title, "rotdemo - %.1f fps",
+                static_cast<double>(changedFrames_) / seconds);
   SDL_SetWindowTitle(window_, title);
   changedFrames_ = 0;
   titleRetrace_ = retrace;

@@ -220,7 +220,7 @@
     const state = view.state();
     draw();
     if (exitCode === 64) say(state.message, true);
-    else if (exitCode !== 75) {
+    else if (exitCode !== -1) { // -1: the page stopped it to start it again
       const why = state.message ? `: ${state.message}` : '.';
       say(`The program ended with exit code ${exitCode}${why}${warning}`);
     }

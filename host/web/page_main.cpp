@@ -6,11 +6,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <exception>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -19,9 +17,11 @@
 #include <vector>
 
 #include "demo/demo.h"
+#include "host/core/dump_json.h"
 #include "host/core/exit_codes.h"
 #include "host/core/key_positions.h"
 #include "host/core/key_script.h"
+#include "host/core/run_outcome.h"
 #include "host/core/screen_picture.h"
 #include "host/core/screen_state.h"
 #include "host/core/settings.h"
@@ -39,8 +39,12 @@ EM_ASYNC_JS(void, PageHold, (double retrace), { await Module.page.hold(retrace);
 
 namespace {
 
+// Thrown at a retrace when the page ends the run to start it again: not an ending of the run's
+// own, so it has no exit code.
+struct PageRestart {};
+
+constexpr int kNoExitCode = -1;  // while the program runs, and after the page restarted it
 constexpr const char* kFolder = "/dos";
-constexpr int kExitRestart = 75;        // the page ended the run to start it again
 constexpr double kVirtualSliceMs = 10;  // virtual timing hands control back this often
 
 class PageClock : public HostClock {
@@ -90,7 +94,7 @@ struct PageState {
   std::vector<uint64_t> holds;
   bool stopRequested = false;
   bool running = false;
-  int exitCode = -1;
+  int exitCode = kNoExitCode;
   std::string message;   // a refusal or stop of the last run
   std::string warnings;  // the unknown settings it ignored, on one line
   std::vector<std::pair<uint8_t, uint8_t>> keyboardAfterRun;
@@ -113,17 +117,16 @@ class PageHost : public MachineHost {
   explicit PageHost(const Settings& settings)
       : keys_(settings.keys), timing_(settings.machine.timing) {}
 
-  void Attach(Machine& machine) { machine_ = &machine; }
-  void TypeStartKeys() { TypeScripted(0); }
+  KeyScript& keys() { return keys_; }
 
-  void RetraceBegins(uint64_t retrace) override {
+  void RetraceBegins(Machine& machine, uint64_t retrace) override {
     PageState& state = State();
-    if (state.stopRequested) throw HostStop{kExitRestart, ""};
-    TypeScripted(retrace);
+    if (state.stopRequested) throw PageRestart{};
+    keys_.TypeDue(machine.keyboardBios(), retrace);
     for (; !state.typed.empty(); state.typed.pop_front()) {
-      machine_->keyboardBios().Type(state.typed.front().character, state.typed.front().scan);
+      machine.keyboardBios().Type(state.typed.front().character, state.typed.front().scan);
     }
-    Show(*machine_);
+    Show(machine);
     if (std::find(state.holds.begin(), state.holds.end(), retrace) != state.holds.end()) {
       PageHold(static_cast<double>(retrace));
     }
@@ -140,37 +143,12 @@ class PageHost : public MachineHost {
   }
 
  private:
-  void TypeScripted(uint64_t retrace) {
-    for (const uint64_t lost : keys_.TypeDue(machine_->keyboardBios(), retrace)) {
-      std::printf(
-          "rotdemo: warning: the keyboard buffer is full; the key scripted for retrace "
-          "%" PRIu64 " is lost\n",
-          lost);
-    }
-  }
-
   KeyScript keys_;
   Timing timing_;
-  Machine* machine_ = nullptr;
   double lastYieldMs_ = 0;
 };
 
-// A setting as the page names it: timing for ROTDEMO_TIMING.
-std::string PageName(std::string line) {
-  const std::string prefix = "ROTDEMO_";
-  std::size_t at = 0;
-  while ((at = line.find(prefix, at)) != std::string::npos) {
-    line.erase(at, prefix.size());
-    for (; at < line.size() &&
-           (std::isupper(static_cast<unsigned char>(line[at])) || line[at] == '_');
-         ++at) {
-      line[at] = static_cast<char>(std::tolower(static_cast<unsigned char>(line[at])));
-    }
-  }
-  return line;
-}
-
-// The settings of "NAME=value" lines; the native host's own outputs have no place on a page.
+// The settings of "NAME=value" lines, read as the page reads them.
 std::optional<Settings> PageSettings(const std::string& lines, std::string& error,
                                      std::string& warnings) {
   Environment environment;
@@ -180,21 +158,16 @@ std::optional<Settings> PageSettings(const std::string& lines, std::string& erro
     if (equals == std::string::npos) continue;
     environment[line.substr(0, equals)] = line.substr(equals + 1);
   }
-  for (const char* name : {"ROTDEMO_DISPLAY", "ROTDEMO_RECORD", "ROTDEMO_DUMP"}) {
-    if (environment.count(name)) {
-      error = PageName(std::string(name)) + " is a setting of the native program only";
-      return std::nullopt;
-    }
+  SettingsOutcome outcome = ParseSettings(environment, FrontEnd::kPage);
+  for (const SettingWarning& warning : outcome.warnings) {
+    warnings += (warnings.empty() ? "" : "; ") + WarningLine(warning, FrontEnd::kPage);
   }
-  SettingsOutcome outcome = ParseSettings(environment);
-  for (const std::string& warning : outcome.warnings) {
-    warnings += (warnings.empty() ? "" : "; ") + PageName(warning);
-  }
-  if (!outcome.settings) error = "bad setting " + PageName(outcome.error);
+  if (!outcome.settings) error = RefusalLine(*outcome.refusal, FrontEnd::kPage);
   return outcome.settings;
 }
 
-int RunOnPage(const Settings& settings) {
+// Runs the program to its end; gives its exit code, or nothing when the page restarted it.
+std::optional<int> RunOnPage(const Settings& settings) {
   PageState& state = State();
   static PageClock clock;
   MachineConfig config = settings.machine;
@@ -202,46 +175,27 @@ int RunOnPage(const Settings& settings) {
   config.hostClock = &clock;
   PageHost host(settings);
   Machine machine(config, &host);
-  host.Attach(machine);
-  host.TypeStartKeys();
-  int exitCode = 0;
+  std::optional<RunOutcome> outcome;
   try {
-    exitCode = RunProgram(machine, RotdemoProgram);
-  } catch (const HostStop& stop) {
-    exitCode = stop.exitCode;
-    state.message = stop.message;
-  } catch (const std::exception& fault) {
-    exitCode = kExitInternalFault;
-    state.message = std::string("the emulated PC stopped: ") + fault.what();
+    outcome = RunToOutcome(machine, host.keys(), RotdemoProgram);
+  } catch (const PageRestart&) {
   }
   Show(machine);
   state.keyboardAfterRun = machine.keyboardBios().Waiting();
-  return exitCode;
-}
-
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      out += escaped;
-    } else {
-      out += c;
-    }
+  if (!outcome) return std::nullopt;
+  for (const std::string& warning : outcome->warnings) {
+    std::printf("rotdemo: warning: %s\n", warning.c_str());
   }
-  return out + "\"";
+  state.message = outcome->stopMessage;
+  return outcome->exitCode;
 }
 
 }  // namespace
 
 extern "C" {
 
-// Runs the program with the settings ("NAME=value" lines); gives its exit code, 64 for a
-// refused setting, 75 when the page stopped it.
+// Runs the program with the settings ("NAME=value" lines); gives its exit code (64 for a
+// refused setting), or -1 when the page stopped it to start it again.
 EMSCRIPTEN_KEEPALIVE int rotdemo_run(const char* settingLines) {
   PageState& state = State();
   std::vector<uint64_t> holds = std::move(state.holds);
@@ -254,7 +208,7 @@ EMSCRIPTEN_KEEPALIVE int rotdemo_run(const char* settingLines) {
     return state.exitCode;
   }
   state.running = true;
-  state.exitCode = RunOnPage(*settings);
+  state.exitCode = RunOnPage(*settings).value_or(kNoExitCode);
   state.running = false;
   return state.exitCode;
 }

@@ -105,7 +105,7 @@ void Machine::ReportRetracesUntil(uint64_t timeNs) {
   while (retraces_ < begun) {
     ++retraces_;
     clock_.PaceTo(RetraceStartNs(retraces_));  // real timing: not before the host's clock
-    if (host_ != nullptr) host_->RetraceBegins(retraces_);
+    if (host_ != nullptr) host_->RetraceBegins(*this, retraces_);
   }
 }
 

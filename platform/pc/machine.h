@@ -14,25 +14,13 @@
 #include "platform/pc/dos_file_system.h"
 #include "platform/pc/dos_heap.h"
 #include "platform/pc/keyboard_bios.h"
+#include "platform/pc/machine_config.h"
 #include "platform/pc/memory.h"
 #include "platform/pc/vbe_bios.h"
 #include "platform/pc/vga.h"
 #include "platform/pc/video_bios.h"
 
 struct Registers;
-
-constexpr uint32_t kDefaultFreeMemory = kMaxFreeMemory;
-
-struct MachineConfig {
-  Timing timing = Timing::kVirtual;
-  double slowdown = 1.0;
-  CpuModel cpu = CpuModel::kHost;  // the tests' machines; the program's settings default to the 386
-  uint32_t freeMemoryBytes = kDefaultFreeMemory;
-  std::filesystem::path currentDirectory = ".";
-  VbeConfig vbe{true, 0x0200, DefaultVbeModes()};
-  uint16_t startMode = 0x03;
-  HostClock* hostClock = nullptr;  // the operating system's when none is given
-};
 
 // The runtime's own state beside DOS: the open mode of later opens, the automatic I/O check
 // and the pending I/O result.
@@ -55,13 +43,18 @@ struct HostStop {
   std::string message;
 };
 
+class Machine;
+
 // What the host front end provides. Every hook runs inside a platform call of the program.
 class MachineHost {
  public:
   virtual ~MachineHost() = default;
-  // At the start of every vertical retrace, counted from 1. May type keys, show the screen,
-  // or throw HostStop.
-  virtual void RetraceBegins(uint64_t retrace) { (void)retrace; }
+  // At the start of every vertical retrace of machine, counted from 1. May type keys, show the
+  // screen, or throw HostStop.
+  virtual void RetraceBegins(Machine& machine, uint64_t retrace) {
+    (void)machine;
+    (void)retrace;
+  }
   // The program's standard output, as the bytes it wrote (code page 437, CR LF). False when
   // the output could not be written.
   virtual bool WriteStandardOutput(std::string_view dosBytes) = 0;

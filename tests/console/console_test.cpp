@@ -168,7 +168,7 @@ TEST_P(ConsoleWriteTest, StoresCellsMovesCursorAndScrolls) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConsoleWriteTest, ::testing::ValuesIn(kWriteCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 class ConsoleTest : public ::testing::Test {
  protected:

@@ -137,7 +137,7 @@ TEST_P(ReportLayoutTest, RowsColoursCursorAndExitCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReportLayoutTest, ::testing::ValuesIn(kLayoutCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ReportTest, FrenchTextsAreShownInCodePage437) {
   ErrorExitCode = 5;

@@ -190,7 +190,7 @@ TEST_P(DemoSequenceTest, ShowsEveryFrameAtItsAngleWithItsPhasesRenderer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, DemoSequenceTest, ::testing::ValuesIn(kSequences),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(DemoTest, TheAngleWrapsFrom359To0WithinAPhase) {
   DemoRun run;

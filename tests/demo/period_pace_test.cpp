@@ -100,8 +100,8 @@ TEST_P(PeriodPaceTest, EachPhasePresentsAFrameEveryRetracesItsChargesTake) {
 
 INSTANTIATE_TEST_SUITE_P(Models, PeriodPaceTest,
                          testing::Values(CpuModel::k386Dx33, CpuModel::k486Dx2_66),
-                         [](const testing::TestParamInfo<CpuModel>& info) {
-                           return std::string(CpuModelInfoOf(info.param).name == "386dx-33"
+                         [](const testing::TestParamInfo<CpuModel>& test) {
+                           return std::string(CpuModelInfoOf(test.param).name == "386dx-33"
                                                   ? "I386Dx33"
                                                   : "I486Dx2_66");
                          });

@@ -139,7 +139,7 @@ TEST_F(CaptureTest, EveryRetraceInMode13hIsAnIndexedPngOfTheScreenAndTheDac) {
     Halt(0);
   });
   EXPECT_EQ(outcome.exitCode, 0);
-  EXPECT_FALSE(outcome.hostStopped);
+  EXPECT_EQ(outcome.ending, RunEnding::kProgramExit);
   EXPECT_EQ(FileNames(*settings.recordFolder), (std::set<std::string>{"000002.png", "000003.png"}));
   const DacPalette& palette = hosted.machine().vga().palette();
   ASSERT_EQ(palette[1], (DacColour{63, 32, 1}));
@@ -185,7 +185,7 @@ TEST_F(CaptureTest, AFailedCaptureStopsTheRunWithExitCode74) {
     WaitForRetraceStart();
     Halt(0);
   });
-  EXPECT_TRUE(outcome.hostStopped);
+  EXPECT_EQ(outcome.ending, RunEnding::kHostStop);
   EXPECT_EQ(outcome.exitCode, kExitCannotWrite);
   EXPECT_NE(outcome.stopMessage.find("000002.png"), std::string::npos) << outcome.stopMessage;
 }
@@ -214,7 +214,7 @@ TEST_P(IdleStopTest, RunThatCanOnlyWaitStops1000RetracesAfterTheLastKey) {
       ++keysRead;
     }
   });
-  EXPECT_TRUE(outcome.hostStopped);
+  EXPECT_EQ(outcome.ending, RunEnding::kHostStop);
   EXPECT_EQ(outcome.exitCode, kExitIdleStop);
   EXPECT_EQ(hosted.machine().Retraces(), GetParam().stopRetrace);
   EXPECT_EQ(keysRead, GetParam().keysRead);
@@ -293,7 +293,7 @@ TEST(StandardOutputTest, WriteFailureIsReportedToTheMachine) {
   ASSERT_NE(readOnly, nullptr);
   HeadlessDisplay display;
   {
-    RotdemoRun run(HeadlessSettings(), display, readOnly, stderr);
+    NativeRun run(HeadlessSettings(), display, readOnly, stderr);
     const RunOutcome outcome = run.Run([] {
       WriteText("x");
       WriteLineEnd();
@@ -314,7 +314,7 @@ TEST(InterruptTest, CtrlCEndsTheRunAtTheNextRetraceWithExitCode130) {
   });
   ResetStopRequest();
   signal(SIGINT, SIG_DFL);
-  EXPECT_TRUE(outcome.hostStopped);
+  EXPECT_EQ(outcome.ending, RunEnding::kHostStop);
   EXPECT_EQ(outcome.exitCode, kExitInterrupted);
   EXPECT_EQ(hosted.machine().Retraces(), 1u);
 }

@@ -1,5 +1,5 @@
-// Runs in-process with the rotdemo host, as main makes them (host/rotdemo_run.h), for the host's
-// tests: the program is a small body written in the test, through the platform calls.
+// Runs in-process with the native host, as main makes them (host/native/native_run.h), for the
+// host's tests: the program is a small body written in the test, through the platform calls.
 #pragma once
 
 #include <cstdio>
@@ -10,7 +10,7 @@
 #include "host/core/exit_codes.h"
 #include "host/core/settings.h"
 #include "host/native/display.h"
-#include "host/native/rotdemo_run.h"
+#include "host/native/native_run.h"
 #include "platform/dos.h"
 #include "platform/pc.h"
 #include "platform/pc/machine.h"
@@ -45,7 +45,7 @@ class CapturedStream {
   std::FILE* stream_;
 };
 
-// A headless run with the rotdemo host, its output and warnings kept.
+// A headless run with the native host, its output and warnings kept.
 class HostedMachine {
  public:
   explicit HostedMachine(const Settings& settings = HeadlessSettings())
@@ -59,7 +59,7 @@ class HostedMachine {
   CapturedStream output_;
   CapturedStream errors_;
   HeadlessDisplay display_;
-  RotdemoRun run_;
+  NativeRun run_;
 };
 
 // Program steps, through the platform as the units use it.

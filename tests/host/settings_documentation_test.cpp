@@ -1,6 +1,7 @@
-// The settings as documented: every ROTDEMO_* variable that the host accepts has the same values
-// and default in the README's settings table and in the manual page's list, and is described in
-// docs/machine-settings.md; nothing is documented that the host does not accept.
+// The settings as documented: every ROTDEMO_* variable of the settings table has the same values
+// and default in the README's settings table and in the manual page's list (which begin with the
+// table's own), and is described in docs/machine-settings.md; nothing is documented that the
+// table does not hold.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,20 +28,19 @@ std::string ReadText(const fs::path& file) {
   return text.str();
 }
 
-bool IsSetting(const std::string& name) { return ParseSettings({{name, ""}}).warnings.empty(); }
-
-// Every "ROTDEMO_..." string literal in the host's sources that the settings accept.
+// The variables that the native program takes, from the settings table.
 std::set<std::string> SettingsInTheCode() {
-  static const std::regex literal("\"(ROTDEMO_[A-Z0-9_]+)\"");
   std::set<std::string> names;
-  for (const auto& entry : fs::recursive_directory_iterator(kSource / "host")) {
-    const std::string text = ReadText(entry.path());
-    for (std::sregex_iterator match(text.begin(), text.end(), literal), end; match != end;
-         ++match) {
-      if (IsSetting((*match)[1])) names.insert((*match)[1]);
-    }
+  for (const SettingRow& row : SettingRows()) {
+    if (!row.Retired() && row.TakenBy(FrontEnd::kNative)) names.insert(std::string(row.variable));
   }
   return names;
+}
+
+// Markdown as a listing shows it: no backticks, no escaped bars.
+std::string Plain(std::string markdown) {
+  markdown = std::regex_replace(markdown, std::regex("`"), "");
+  return std::regex_replace(markdown, std::regex("\\\\\\|"), "|");
 }
 
 // The cells of a Markdown table row, split at the bars that are not escaped, trimmed.
@@ -60,14 +60,14 @@ std::vector<std::string> Cells(const std::string& row) {
   return cells;
 }
 
-struct SettingRow {
+struct DocumentedSetting {
   std::string values;
   std::string byDefault;
 };
 
 // The rows of a settings table (| `ROTDEMO_NAME` | values | default |), by variable.
-std::map<std::string, SettingRow> SettingsTable(const fs::path& file) {
-  std::map<std::string, SettingRow> rows;
+std::map<std::string, DocumentedSetting> SettingsTable(const fs::path& file) {
+  std::map<std::string, DocumentedSetting> rows;
   std::istringstream lines(ReadText(file));
   for (std::string line; std::getline(lines, line);) {
     if (!line.starts_with("| `ROTDEMO_")) continue;
@@ -81,9 +81,9 @@ std::map<std::string, SettingRow> SettingsTable(const fs::path& file) {
 
 // The settings of the manual page's list: a line `ROTDEMO_NAME`, then ":   values", then
 // "    Default: default".
-std::map<std::string, SettingRow> SettingsList(const fs::path& file) {
+std::map<std::string, DocumentedSetting> SettingsList(const fs::path& file) {
   static const std::regex name("^`(ROTDEMO_[A-Z0-9_]+)`$");
-  std::map<std::string, SettingRow> rows;
+  std::map<std::string, DocumentedSetting> rows;
   std::istringstream lines(ReadText(file));
   std::string current;
   for (std::string line; std::getline(lines, line);) {
@@ -101,23 +101,31 @@ std::map<std::string, SettingRow> SettingsList(const fs::path& file) {
   return rows;
 }
 
-std::set<std::string> Names(const std::map<std::string, SettingRow>& table) {
+std::set<std::string> Names(const std::map<std::string, DocumentedSetting>& table) {
   std::set<std::string> names;
   for (const auto& [name, row] : table) names.insert(name);
   return names;
 }
 
-TEST(SettingsDocumentation, TheCodeNamesTheSettingsOnlyThroughLiterals) {
-  // The check below reads the settings from the code: it must find them there.
-  EXPECT_TRUE(SettingsInTheCode().contains("ROTDEMO_DISPLAY"));
+TEST(SettingsDocumentation, TheManualPageBeginsEachSettingWithTheTablesValuesAndDefault) {
+  // What a listing of the table shows is what the manual page says, before its explanations.
+  const auto manual = SettingsList(kSource / "docs/rotdemo.6.md");
+  for (const SettingRow& row : SettingRows()) {
+    const auto found = manual.find(std::string(row.variable));
+    if (row.Retired() || found == manual.end()) continue;
+    EXPECT_TRUE(Plain(found->second.values).starts_with(row.values))
+        << row.variable << ": " << found->second.values;
+    EXPECT_TRUE(Plain(found->second.byDefault).starts_with(row.byDefault))
+        << row.variable << ": " << found->second.byDefault;
+  }
 }
 
 TEST(SettingsDocumentation, ReadmeAndManualPageGiveEverySettingTheSameValuesAndDefault) {
   const std::set<std::string> code = SettingsInTheCode();
   const auto readme = SettingsTable(kSource / "README.md");
   const auto manual = SettingsList(kSource / "docs/rotdemo.6.md");
-  EXPECT_EQ(Names(readme), code) << "README.md's settings table against host/";
-  EXPECT_EQ(Names(manual), code) << "docs/rotdemo.6.md's settings against host/";
+  EXPECT_EQ(Names(readme), code) << "README.md's settings table against the settings table";
+  EXPECT_EQ(Names(manual), code) << "docs/rotdemo.6.md's settings against the settings table";
   for (const auto& [name, row] : readme) {
     const auto found = manual.find(name);
     if (found == manual.end()) continue;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -26,13 +27,17 @@ TEST_P(SettingValidationTest, AcceptsOrRefusesWithOneLineNamingTheVariable) {
   const SettingCase& c = GetParam();
   const SettingsOutcome outcome = ParseSettings({{c.name, c.value}});
   if (c.refusal == nullptr) {
-    EXPECT_TRUE(outcome.settings.has_value()) << outcome.error;
-    EXPECT_TRUE(outcome.error.empty());
+    EXPECT_TRUE(outcome.settings.has_value()) << outcome.refusal->reason;
+    EXPECT_FALSE(outcome.refusal.has_value());
   } else {
     ASSERT_FALSE(outcome.settings.has_value());
-    EXPECT_NE(outcome.error.find(c.name), std::string::npos) << outcome.error;
-    EXPECT_NE(outcome.error.find(c.refusal), std::string::npos) << outcome.error;
-    EXPECT_EQ(outcome.error.find('\n'), std::string::npos) << outcome.error;
+    ASSERT_TRUE(outcome.refusal.has_value());
+    EXPECT_EQ(outcome.refusal->variable, c.name);
+    EXPECT_EQ(outcome.refusal->value, c.value);
+    const std::string line = RefusalLine(*outcome.refusal, FrontEnd::kNative);
+    EXPECT_EQ(line.find(std::string("bad setting ") + c.name + "="), 0u) << line;
+    EXPECT_NE(line.find(c.refusal), std::string::npos) << line;
+    EXPECT_EQ(line.find('\n'), std::string::npos) << line;
   }
   EXPECT_TRUE(outcome.warnings.empty());
 }
@@ -131,7 +136,7 @@ TEST(SettingsTest, VesaSettingsFoldIntoTheMachine) {
   const auto outcome = ParseSettings({{"ROTDEMO_VBE", "1.2"},
                                       {"ROTDEMO_VBE_MODES", "101h:640x480x8,13h:320x200x8"},
                                       {"ROTDEMO_START_MODE", "101h"}});
-  ASSERT_TRUE(outcome.settings) << outcome.error;
+  ASSERT_TRUE(outcome.settings);
   EXPECT_EQ(outcome.settings->machine.vbe.version, 0x0102);
   ASSERT_EQ(outcome.settings->machine.vbe.modes.size(), 2u);
   EXPECT_EQ(outcome.settings->machine.vbe.modes[0].number, 0x101);
@@ -140,16 +145,88 @@ TEST(SettingsTest, VesaSettingsFoldIntoTheMachine) {
   const auto refused =
       ParseSettings({{"ROTDEMO_VBE_MODES", "13h:320x200x8"}, {"ROTDEMO_START_MODE", "101h"}});
   EXPECT_FALSE(refused.settings);
-  EXPECT_NE(refused.error.find("ROTDEMO_START_MODE"), std::string::npos) << refused.error;
+  ASSERT_TRUE(refused.refusal);
+  EXPECT_EQ(refused.refusal->variable, "ROTDEMO_START_MODE");
 }
 
 TEST(SettingsTest, UnknownRotdemoVariableWarnsOnOneLineButRuns) {
   const auto outcome = ParseSettings({{"ROTDEMO_DISPALY", "headless"}, {"ROTDEMO_TIMING", "real"}});
   ASSERT_TRUE(outcome.settings);
   ASSERT_EQ(outcome.warnings.size(), 1u);
-  EXPECT_NE(outcome.warnings[0].find("ROTDEMO_DISPALY"), std::string::npos);
-  EXPECT_EQ(outcome.warnings[0].find('\n'), std::string::npos);
+  EXPECT_EQ(WarningLine(outcome.warnings[0], FrontEnd::kNative),
+            "ROTDEMO_DISPALY is not a setting of rotdemo (a typo?); ignored");
   EXPECT_EQ(outcome.settings->display, DisplayKind::kWindow);
+}
+
+TEST(SettingsTest, ThePageNamesVariablesAsQueryParametersAndRefusesTheNativeOnes) {
+  // The native program's outputs and display have no place on a page; they are refused before
+  // any value is read, the first in table order.
+  const auto native = ParseSettings(
+      {{"ROTDEMO_TIMING", "sometimes"}, {"ROTDEMO_DUMP", "run.json"}, {"ROTDEMO_DISPLAY", ""}},
+      FrontEnd::kPage);
+  EXPECT_FALSE(native.settings);
+  ASSERT_TRUE(native.refusal);
+  EXPECT_EQ(RefusalLine(*native.refusal, FrontEnd::kPage),
+            "display is a setting of the native program only");
+
+  const auto badValue = ParseSettings(
+      {{"ROTDEMO_VBE_MODES", "13h:320x200x8"}, {"ROTDEMO_START_MODE", "101h"}}, FrontEnd::kPage);
+  ASSERT_TRUE(badValue.refusal);
+  EXPECT_EQ(RefusalLine(*badValue.refusal, FrontEnd::kPage),
+            "bad setting start_mode=\"101h\": mode 101h is not in the VESA mode list (vbe_modes)");
+  const auto noVesa =
+      ParseSettings({{"ROTDEMO_VBE", "none"}, {"ROTDEMO_START_MODE", "101h"}}, FrontEnd::kPage);
+  ASSERT_TRUE(noVesa.refusal);
+  EXPECT_NE(noVesa.refusal->reason.find("(vbe=none)"), std::string::npos) << noVesa.refusal->reason;
+
+  const auto typo = ParseSettings({{"ROTDEMO_TIMMING", "real"}}, FrontEnd::kPage);
+  ASSERT_EQ(typo.warnings.size(), 1u);
+  EXPECT_EQ(WarningLine(typo.warnings[0], FrontEnd::kPage),
+            "timming is not a setting of rotdemo (a typo?); ignored");
+}
+
+// A table of two rows: one read, one retired.
+bool ReadTestCpu(std::string_view value, Settings& settings, FrontEnd, std::string& reason) {
+  if (value != "486") {
+    reason = "expected 486";
+    return false;
+  }
+  settings.machine.cpu = CpuModel::k486Dx2_66;
+  return true;
+}
+
+constexpr SettingRow kTestRows[] = {
+    SettingRow::RetiredRow("ROTDEMO_OLD", "use ROTDEMO_NEW instead"),
+    SettingRow("ROTDEMO_NEW", "486", "none", ReadTestCpu),
+};
+
+TEST(SettingsTest, ARowIsAllASettingNeedsAndARetiredRowWarnsAndIsIgnored) {
+  const auto outcome = ParseSettings({{"ROTDEMO_OLD", "not a number"}, {"ROTDEMO_NEW", "486"}},
+                                     FrontEnd::kNative, kTestRows);
+  ASSERT_TRUE(outcome.settings);
+  EXPECT_EQ(outcome.settings->machine.cpu, CpuModel::k486Dx2_66);
+  ASSERT_EQ(outcome.warnings.size(), 1u);
+  EXPECT_EQ(WarningLine(outcome.warnings[0], FrontEnd::kNative),
+            "ROTDEMO_OLD is no longer a setting of rotdemo (use ROTDEMO_NEW instead); ignored");
+  // A variable of the real table is unknown to this one.
+  const auto other = ParseSettings({{"ROTDEMO_DISPLAY", "headless"}}, FrontEnd::kNative, kTestRows);
+  ASSERT_EQ(other.warnings.size(), 1u);
+  EXPECT_EQ(other.warnings[0].variable, "ROTDEMO_DISPLAY");
+  const auto refused = ParseSettings({{"ROTDEMO_NEW", "386"}}, FrontEnd::kNative, kTestRows);
+  ASSERT_TRUE(refused.refusal);
+  EXPECT_EQ(*refused.refusal, (SettingRefusal{"ROTDEMO_NEW", "386", "expected 486"}));
+}
+
+TEST(SettingsTest, EveryRowNamesItsVariableOnceAndCanBeListed) {
+  std::vector<std::string_view> names;
+  for (const SettingRow& row : SettingRows()) {
+    EXPECT_TRUE(row.variable.starts_with("ROTDEMO_")) << row.variable;
+    EXPECT_FALSE(row.values.empty()) << row.variable;
+    EXPECT_FALSE(row.byDefault.empty()) << row.variable;
+    EXPECT_TRUE(row.native || row.page) << row.variable;
+    EXPECT_EQ(std::count(names.begin(), names.end(), row.variable), 0) << row.variable;
+    names.push_back(row.variable);
+  }
 }
 
 TEST(SettingsTest, OnlyRotdemoVariablesAreTakenFromTheEnvironment) {

@@ -254,7 +254,7 @@ class WindowDisplayTest : public ::testing::Test {
 TEST_F(WindowDisplayTest, ShowsMode13hAt4By3ScaleTakesKeysAndEndsWhenClosed) {
   Settings settings = HeadlessSettings();
   settings.display = DisplayKind::kWindow;
-  RotdemoRun run(settings, *window);
+  NativeRun run(settings, *window);
   Machine& machine = run.machine();
   const RunOutcome outcome = run.Run([] {
     DrawTestPattern();
@@ -314,7 +314,7 @@ TEST_F(WindowDisplayTest, ClosingTheWindowDuringALongStretchEndsTheRunAtOnce) {
   settings.machine.timing = Timing::kReal;
   settings.machine.slowdown = 1'000'000;
   settings.machine.cpu = CpuModel::kHost;  // the stretch is the host model's
-  RotdemoRun run(settings, *window);
+  NativeRun run(settings, *window);
   std::chrono::steady_clock::time_point closed;
   std::atomic<bool> ended = false;
   std::thread closer([this, &closed, &ended] {

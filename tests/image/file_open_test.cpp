@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "console/console.h"
@@ -57,32 +58,27 @@ TEST(AddDefaultExtension, ResultIsCutTo255Characters) {
   EXPECT_EQ(name, std::string(253, 'A') + ".p");
 }
 
-TEST(DosErrorText, EveryCodeOfTheTableHasItsText) {
-  struct Case {
-    uint8_t code;
-    const char* utf8;
-  };
-  const Case cases[] = {
-      {0, "Aucune erreur !"},
-      {2, "Fichier introuvable"},
-      {3, "Chemin ou partie du chemin introuvable"},
-      {5, "Accès refusé (protection contre écriture, par exemple)"},
-      {8, "Mémoire insuffisante (pour charger le fichier en mémoire)"},
-      {15, "L'unité de disque indiquée est incorrecte"},
-      {16, "Suppression du répertoire courant interdite"},
-      {18, "Plus de fichier (Recherche terminée)"},
-      {100, "Lecture dans un fichier hors de ses limites"},
-      {150, "Fichier déjà ouvert (par une application Windows ?)"},
-      {152, "Unité de disque non prête ou occupée (aucun CD-Rom dans le lecteur?)"},
-      {160, "Erreur d'écriture (support physique endomagé)"},
-      {161, "Erreur de lecture (support physique endomagé)"},
-      {162, "Lecteur (de disquette) occupé ou inaccessible"},
-      {1, "Erreur inconnue (=1)"},
-      {4, "Erreur inconnue (=4)"},
-      {101, "Erreur inconnue (=101)"},
-      {255, "Erreur inconnue (=255)"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(DosErrorText(c.code), Cp437(c.utf8)) << int{c.code};
+TEST(DosErrorText, TheCodesAnOpenCanFailWithHaveTheirTexts) {
+  // The codes the emulated DOS gives for a failed open, as the report shows them.
+  EXPECT_EQ(DosErrorText(2), Cp437("Fichier introuvable"));
+  EXPECT_EQ(DosErrorText(3), Cp437("Chemin ou partie du chemin introuvable"));
+  EXPECT_EQ(DosErrorText(4), Cp437("Erreur inconnue (=4)"));
+  EXPECT_EQ(DosErrorText(5), Cp437("Accès refusé (protection contre écriture, par exemple)"));
+  EXPECT_EQ(DosErrorText(12), Cp437("Erreur inconnue (=12)"));
+}
+
+TEST(DosErrorText, FourteenCodesHaveTextsOfTheirOwnEveryOtherCodeShowsItsNumber) {
+  const std::set<int> known{0, 2, 3, 5, 8, 15, 16, 18, 100, 150, 152, 160, 161, 162};
+  std::set<Text> texts;
+  for (int code = 0; code <= 255; ++code) {
+    const Text text = DosErrorText(static_cast<uint8_t>(code));
+    const Text unknown = Cp437("Erreur inconnue (=") + std::to_string(code) + ")";
+    EXPECT_EQ(text == unknown, !known.contains(code)) << code << ": " << text;
+    EXPECT_TRUE(texts.insert(text).second) << code << " repeats " << text;
+    // A message of a report: one row after "└> ", no closing full stop (the report adds it).
+    EXPECT_LE(text.size(), 76u) << code;
+    EXPECT_NE(text.back(), '.') << code;
+  }
 }
 
 TEST(DosErrorText, TextsAreCodePage437Bytes) {

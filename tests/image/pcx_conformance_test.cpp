@@ -212,7 +212,7 @@ TEST_P(PcxConformance, OddWidthDecodesByTheEvenLineRule) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Encoders, PcxConformance, ::testing::ValuesIn(kEncoders),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ProjectPicture, ScriptRegeneratesTheCommittedFileByteForByte) {
   if (!HaveTool("python3 --version")) GTEST_SKIP() << "python3 is not installed";

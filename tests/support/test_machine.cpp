@@ -46,10 +46,10 @@ void TestMachine::TypeAtRetrace(uint64_t retrace, uint8_t characterCode, uint8_t
   scheduledKeys_.emplace(retrace, std::make_pair(characterCode, scanCode));
 }
 
-void TestMachine::RetraceBegins(uint64_t retrace) {
+void TestMachine::RetraceBegins(Machine& machine, uint64_t retrace) {
   auto [first, last] = scheduledKeys_.equal_range(retrace);
   for (auto it = first; it != last; ++it) {
-    machine_.keyboardBios().Type(it->second.first, it->second.second);
+    machine.keyboardBios().Type(it->second.first, it->second.second);
   }
   scheduledKeys_.erase(first, last);
   if (onRetrace) onRetrace(retrace);

@@ -46,7 +46,7 @@ class TestMachine : public MachineHost {
   // that never comes fails instead of hanging (about 24 minutes of emulated time).
   uint64_t retraceLimit = 100'000;
 
-  void RetraceBegins(uint64_t retrace) override;
+  void RetraceBegins(Machine& machine, uint64_t retrace) override;
   bool WriteStandardOutput(std::string_view dosBytes) override;
 
  private:

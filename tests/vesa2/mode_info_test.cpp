@@ -2,6 +2,7 @@
 // shift, the choice of windows, their positions, and the page table.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <vector>
 
 #include "platform/pc.h"
@@ -191,7 +192,7 @@ TEST_F(ModeInfoTest, PageTableOfThreeImagePagesHoldsFourPages) {
 }
 
 TEST_F(ModeInfoTest, PageTableHoldsAtMostTenPages) {
-  for (uint8_t imagePages : {9, 10, 255}) {
+  for (const uint8_t imagePages : std::initializer_list<uint8_t>{9, 10, 255}) {
     Start(VesaConfig({Pages(imagePages)}));
     EXPECT_EQ(test().Run([] { PrepareMode(0x150); }), -1);
     EXPECT_EQ(LastPage, 9) << int{imagePages};

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -186,7 +187,7 @@ TEST(VbeBios, ModeInformationFailsForAFailingOrUnlistedMode) {
   VbeModeEntry failing = Mode(0x101, 640, 480, 8);
   failing.infoFails = true;
   TestMachine test(VesaConfig({failing}));
-  for (uint16_t number : {0x101, 0x105, 0x13}) {
+  for (const uint16_t number : std::initializer_list<uint16_t>{0x101, 0x105, 0x13}) {
     PokeByte(kBlock, 0xEE);
     EXPECT_EQ(Call(0x4F01, 0, number).ax, 0x014F) << number;
     EXPECT_EQ(Byte(0), 0xEE);  // the block is left alone
@@ -252,7 +253,7 @@ TEST(VbeBios, WindowCallsFailOutsideTheirLimits) {
 }
 
 TEST(VbeBios, WindowCallsAreInvalidInABiosMode) {
-  for (uint16_t mode : {0x03, 0x13}) {
+  for (const uint16_t mode : std::initializer_list<uint16_t>{0x03, 0x13}) {
     TestMachine test(VesaConfig(DefaultVbeModes(), mode));
     EXPECT_EQ(Call(0x4F05, 0x0100, 0, 0x1234).ax, 0x034F);
   }
@@ -260,7 +261,8 @@ TEST(VbeBios, WindowCallsAreInvalidInABiosMode) {
 
 TEST(VbeBios, UnsupportedFunctionsLeaveAxAsItWas) {
   TestMachine test;
-  for (uint16_t ax : {0x4F02, 0x4F04, 0x4F06, 0x4F09}) EXPECT_EQ(Call(ax, 0x101).ax, ax);
+  for (const uint16_t ax : std::initializer_list<uint16_t>{0x4F02, 0x4F04, 0x4F06, 0x4F09})
+    EXPECT_EQ(Call(ax, 0x101).ax, ax);
 }
 
 }  // namespace

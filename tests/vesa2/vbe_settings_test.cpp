@@ -110,7 +110,7 @@ TEST(VbeSettings, StartModeIsTextGraphicsOrAListedMode) {
   for (const Case& c : {Case{"3", 0x03}, Case{"03h", 0x03}, Case{"13h", 0x13}, Case{"101h", 0x101},
                         Case{"150h", 0x150}, Case{"4101h", 0x4101}}) {
     std::string error;
-    const auto mode = ParseStartMode(c.value, vbe, error);
+    const auto mode = ParseStartMode(c.value, vbe, FrontEnd::kNative, error);
     ASSERT_TRUE(mode) << c.value << ": " << error;
     EXPECT_EQ(*mode, c.mode);
   }
@@ -131,19 +131,19 @@ TEST(VbeSettings, StartModeOutsideTheListIsRefused) {
   for (const Case& c : cases) {
     const VbeConfig vbe{c.present, 0x0200, DefaultVbeModes()};
     std::string error;
-    EXPECT_FALSE(ParseStartMode(c.value, vbe, error)) << c.value;
+    EXPECT_FALSE(ParseStartMode(c.value, vbe, FrontEnd::kNative, error)) << c.value;
     EXPECT_NE(error.find(c.reasonPart), std::string::npos) << c.value << " -> " << error;
   }
   const VbeConfig none{false, 0x0200, DefaultVbeModes()};
   std::string error;
-  EXPECT_TRUE(ParseStartMode("13h", none, error));
+  EXPECT_TRUE(ParseStartMode("13h", none, FrontEnd::kNative, error));
 }
 
 TEST(VbeSettings, SettingsCombineTheVersionTheListAndTheStartMode) {
   const SettingsOutcome outcome = ParseSettings({{"ROTDEMO_VBE", "1.2"},
                                                  {"ROTDEMO_VBE_MODES", "120h:320x200x8"},
                                                  {"ROTDEMO_START_MODE", "120h"}});
-  ASSERT_TRUE(outcome.settings) << outcome.error;
+  ASSERT_TRUE(outcome.settings);
   EXPECT_EQ(outcome.settings->machine.vbe.version, 0x0102);
   ASSERT_EQ(outcome.settings->machine.vbe.modes.size(), 1u);
   EXPECT_EQ(outcome.settings->machine.vbe.modes[0].number, 0x120);
@@ -151,8 +151,9 @@ TEST(VbeSettings, SettingsCombineTheVersionTheListAndTheStartMode) {
 
   const SettingsOutcome refused = ParseSettings({{"ROTDEMO_START_MODE", "120h"}});
   EXPECT_FALSE(refused.settings);
-  EXPECT_NE(refused.error.find("ROTDEMO_START_MODE"), std::string::npos);
-  EXPECT_NE(refused.error.find("not in the VESA mode list"), std::string::npos);
+  ASSERT_TRUE(refused.refusal);
+  EXPECT_EQ(refused.refusal->variable, "ROTDEMO_START_MODE");
+  EXPECT_EQ(refused.refusal->reason, "mode 120h is not in the VESA mode list (ROTDEMO_VBE_MODES)");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // exit code.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "console/console.h"
@@ -77,7 +78,7 @@ TEST_F(VesaReportTest, StatusTextsAreCodePage437Bytes) {
 }
 
 TEST_F(VesaReportTest, CheckReturnsWhenAlIs4FhWhateverAh) {
-  for (uint16_t status : {0x004F, 0x014F, 0xFF4F}) {
+  for (const uint16_t status : std::initializer_list<uint16_t>{0x004F, 0x014F, 0xFF4F}) {
     VesaStatus = status;
     EXPECT_EQ(test.Run([] { VesaCheck(Cp437("rien")); }), -1) << status;
   }

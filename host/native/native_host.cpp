@@ -1,7 +1,8 @@
-#include "host/native/rotdemo_host.h"
+#include "host/native/native_host.h"
 
 #include <cerrno>
 #include <cinttypes>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 
@@ -18,38 +19,35 @@ std::filesystem::path CaptureFile(const std::filesystem::path& folder, uint64_t 
   return folder / name;
 }
 
-RotdemoHost::RotdemoHost(const Settings& settings, Display& display, Machine& machine,
-                         std::FILE* output, std::FILE* errors)
+NativeHost::NativeHost(const Settings& settings, Display& display, std::FILE* output,
+                       std::FILE* errors)
     : keys_(settings.keys),
       recordFolder_(settings.recordFolder),
       display_(display),
       output_(output),
-      errors_(errors),
-      machine_(machine) {}
+      errors_(errors) {}
 
-void RotdemoHost::TypeStartKeys() { TypeScriptedKeys(0); }
-
-void RotdemoHost::RetraceBegins(uint64_t retrace) {
+void NativeHost::RetraceBegins(Machine& machine, uint64_t retrace) {
   StopOnSignal();
-  const ScreenState screen = ScreenStateOf(machine_);
+  const ScreenState screen = ScreenStateOf(machine);
   Capture(screen);
-  TypeScriptedKeys(retrace);
-  display_.RetraceBegins(screen, machine_.keyboardBios());
+  keys_.TypeDue(machine.keyboardBios(), retrace);
+  display_.RetraceBegins(screen, machine.keyboardBios());
   StopWhenNothingCanCome(retrace);
 }
 
-void RotdemoHost::WhileSleeping() {
+void NativeHost::WhileSleeping() {
   StopOnSignal();
   display_.WhileSleeping();
 }
 
-void RotdemoHost::StopOnSignal() {
+void NativeHost::StopOnSignal() {
   if (const int signal = RequestedStopSignal(); signal != 0) {
     throw HostStop{ExitCodeOfSignal(signal), StopSignalDescription(signal)};
   }
 }
 
-bool RotdemoHost::WriteStandardOutput(std::string_view dosBytes) {
+bool NativeHost::WriteStandardOutput(std::string_view dosBytes) {
   const std::string text = HostTextFromDos(dosBytes);
   const bool written = std::fwrite(text.data(), 1, text.size(), output_) == text.size();
   if (std::fflush(output_) == 0 && written) return true;
@@ -61,7 +59,7 @@ bool RotdemoHost::WriteStandardOutput(std::string_view dosBytes) {
   return false;
 }
 
-void RotdemoHost::Capture(const ScreenState& screen) {
+void NativeHost::Capture(const ScreenState& screen) {
   if (!recordFolder_ || screen.mode != kGraphicsMode) return;
   std::string error;
   if (!WriteIndexedPng(CaptureFile(*recordFolder_, screen.retrace), kGraphicsWidth, kGraphicsHeight,
@@ -70,23 +68,7 @@ void RotdemoHost::Capture(const ScreenState& screen) {
   }
 }
 
-void RotdemoHost::TypeScriptedKeys(uint64_t retrace) {
-  for (const uint64_t lost : keys_.TypeDue(machine_.keyboardBios(), retrace)) {
-    if (lostKeys_++ == 0) firstLostKeyRetrace_ = lost;
-  }
-}
-
-void RotdemoHost::ReportLostKeys() {
-  if (lostKeys_ == 0) return;
-  std::fprintf(errors_,
-               "rotdemo: warning: %" PRIu64
-               " scripted key%s found the keyboard buffer full and "
-               "%s lost, the first at retrace %" PRIu64 "\n",
-               lostKeys_, lostKeys_ == 1 ? "" : "s", lostKeys_ == 1 ? "was" : "were",
-               firstLostKeyRetrace_);
-}
-
-void RotdemoHost::StopWhenNothingCanCome(uint64_t retrace) {
+void NativeHost::StopWhenNothingCanCome(uint64_t retrace) {
   if (display_.TakesKeys() || !keys_.Finished()) return;
   if (retrace < keys_.LastRetrace() + kIdleRetraceLimit) return;
   throw HostStop{kExitIdleStop,

@@ -1,0 +1,33 @@
+// One run of a program on the emulated PC with the native host, as main makes it and the host's
+// tests make it: the machine built from the settings, the host watching its retraces, and the
+// run's outcome (host/core/run_outcome.h), its warnings said on the host's error stream.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "host/core/run_outcome.h"
+#include "host/core/settings.h"
+#include "host/native/display.h"
+#include "host/native/native_host.h"
+#include "platform/pc/machine.h"
+
+class NativeRun {
+ public:
+  // output receives the program's standard output, errors the host's warnings.
+  NativeRun(const Settings& settings, Display& display, std::FILE* output = stdout,
+            std::FILE* errors = stderr);
+  NativeRun(const NativeRun&) = delete;
+  NativeRun& operator=(const NativeRun&) = delete;
+
+  Machine& machine() { return machine_; }
+
+  // Runs program to its end (host/core/run_outcome.h); the outcome's warnings are said at once.
+  RunOutcome Run(const std::function<void()>& program);
+
+ private:
+  std::FILE* errors_;
+  NativeHost host_;
+  Machine machine_;
+};
