@@ -117,13 +117,15 @@ void RotateNoTable() {
 
 namespace {
 
-// The table renderers' loops, on the loads (and so the arithmetic) that Loads gives.
+// The table renderers' loops, on the loads (and so the arithmetic) that Loads gives. Nothing
+// they read (the tables, the picture) lies in the screen buffer, which they write through this
+// one pointer: said so (__restrict), the compiler keeps a table entry, charged as read for
+// every pixel, in a register, rather than loading and converting it again after every pixel's
+// store in case that store changed it.
 static_assert(kSourceSide <= 1 << soft::kShortIntegerBits, "the short path's integers");
 
 template <typename Loads>
-void RotateWithTableUsing(int angle) {
-  uint8_t* screen = ScreenView();
-  const uint8_t* source = SourceView();
+void RotateWithTableUsing(int angle, uint8_t* __restrict screen, const uint8_t* source) {
   int rowStart = 0;
   for (int y = 0; y < kSourceSide; ++y) {
     const auto ey = Loads::Integer(y);
@@ -143,9 +145,7 @@ void RotateWithTableUsing(int angle) {
 }
 
 template <typename Loads>
-void RotateOptimisedUsing(int angle) {
-  uint8_t* screen = ScreenView();
-  const uint8_t* source = SourceView();
+void RotateOptimisedUsing(int angle, uint8_t* __restrict screen, const uint8_t* source) {
   const auto c = Loads::Single(CosTable[angle]);
   const auto s = Loads::Single(SinTable[angle]);
   int sourcePosition = 0;
@@ -180,9 +180,9 @@ void RotateWithTable() {
   const ExtendedPrecisionScope precision;
   const int angle = TableIndex();
   if (ShortPathHoldsAt(angle)) {
-    RotateWithTableUsing<ShortLoads>(angle);
+    RotateWithTableUsing<ShortLoads>(angle, ScreenView(), SourceView());
   } else {
-    RotateWithTableUsing<ExtendedLoads>(angle);
+    RotateWithTableUsing<ExtendedLoads>(angle, ScreenView(), SourceView());
   }
 }
 
@@ -190,8 +190,8 @@ void RotateOptimised() {
   const ExtendedPrecisionScope precision;
   const int angle = TableIndex();
   if (ShortPathHoldsAt(angle)) {
-    RotateOptimisedUsing<ShortLoads>(angle);
+    RotateOptimisedUsing<ShortLoads>(angle, ScreenView(), SourceView());
   } else {
-    RotateOptimisedUsing<ExtendedLoads>(angle);
+    RotateOptimisedUsing<ExtendedLoads>(angle, ScreenView(), SourceView());
   }
 }

@@ -40,9 +40,9 @@ double MicrosecondsPerCall(const Figure& figure) {
 // A renderer's cost depends on the angle (at 0 the first one's sines and cosines are 0 and 1,
 // which the software arithmetic computes faster), so each round of a figure makes whole turns,
 // every angle as often, at least a quarter of a second of them: one turn of the first
-// renderer, many of the others. The rounds go through all the figures in turn, so that
-// whatever else the browser does meanwhile (its compiler's background work, on the same core
-// when pinned) falls on all of them alike. The median of the rounds.
+// renderer, many of the others. Each round goes through all the figures, each beginning with
+// the next figure: the first measured of a round came out up to 5% slower than the same work
+// later in it, so that place falls on every figure once. The median of the rounds.
 void Measure(std::vector<Figure>& figures) {
   for (Figure& figure : figures) {
     int calls = 0;
@@ -51,8 +51,12 @@ void Measure(std::vector<Figure>& figures) {
     }
     figure.calls = (calls / kTrigTableEntries + 1) * kTrigTableEntries;
   }
+  const auto count = static_cast<int>(figures.size());
   for (int round = 0; round < kRepetitions; ++round) {
-    for (Figure& figure : figures) figure.times.push_back(MicrosecondsPerCall(figure));
+    for (int i = 0; i < count; ++i) {
+      Figure& figure = figures[(round + i) % count];
+      figure.times.push_back(MicrosecondsPerCall(figure));
+    }
   }
 }
 
