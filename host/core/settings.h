@@ -98,7 +98,7 @@ struct SettingRow {
   std::string_view retiredAdvice;
 };
 
-// The settings of rotdemo, in reading order.
+// The settings of rotdemo, in reading order (a listing leaves out the retired rows).
 std::span<const SettingRow> SettingRows();
 
 // A refused setting, for the front end to word.

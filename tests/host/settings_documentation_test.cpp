@@ -29,7 +29,7 @@ std::string ReadText(const fs::path& file) {
 }
 
 // The variables that the native program takes, from the settings table.
-std::set<std::string> SettingsInTheCode() {
+std::set<std::string> SettingsOfTheTable() {
   std::set<std::string> names;
   for (const SettingRow& row : SettingRows()) {
     if (!row.Retired() && row.TakenBy(FrontEnd::kNative)) names.insert(std::string(row.variable));
@@ -121,7 +121,7 @@ TEST(SettingsDocumentation, TheManualPageBeginsEachSettingWithTheTablesValuesAnd
 }
 
 TEST(SettingsDocumentation, ReadmeAndManualPageGiveEverySettingTheSameValuesAndDefault) {
-  const std::set<std::string> code = SettingsInTheCode();
+  const std::set<std::string> code = SettingsOfTheTable();
   const auto readme = SettingsTable(kSource / "README.md");
   const auto manual = SettingsList(kSource / "docs/rotdemo.6.md");
   EXPECT_EQ(Names(readme), code) << "README.md's settings table against the settings table";
@@ -136,7 +136,7 @@ TEST(SettingsDocumentation, ReadmeAndManualPageGiveEverySettingTheSameValuesAndD
 
 TEST(SettingsDocumentation, MachineSettingsPageDescribesEverySetting) {
   const std::string page = ReadText(kSource / "docs/machine-settings.md");
-  for (const std::string& name : SettingsInTheCode()) {
+  for (const std::string& name : SettingsOfTheTable()) {
     EXPECT_NE(page.find("| `" + name + "` |"), std::string::npos) << name;
   }
 }

@@ -147,6 +147,7 @@ TEST(SettingsTest, VesaSettingsFoldIntoTheMachine) {
   EXPECT_FALSE(refused.settings);
   ASSERT_TRUE(refused.refusal);
   EXPECT_EQ(refused.refusal->variable, "ROTDEMO_START_MODE");
+  EXPECT_EQ(refused.refusal->reason, "mode 101h is not in the VESA mode list (ROTDEMO_VBE_MODES)");
 }
 
 TEST(SettingsTest, UnknownRotdemoVariableWarnsOnOneLineButRuns) {
@@ -221,9 +222,11 @@ TEST(SettingsTest, EveryRowNamesItsVariableOnceAndCanBeListed) {
   std::vector<std::string_view> names;
   for (const SettingRow& row : SettingRows()) {
     EXPECT_TRUE(row.variable.starts_with("ROTDEMO_")) << row.variable;
-    EXPECT_FALSE(row.values.empty()) << row.variable;
-    EXPECT_FALSE(row.byDefault.empty()) << row.variable;
-    EXPECT_TRUE(row.native || row.page) << row.variable;
+    if (!row.Retired()) {
+      EXPECT_FALSE(row.values.empty()) << row.variable;
+      EXPECT_FALSE(row.byDefault.empty()) << row.variable;
+      EXPECT_TRUE(row.native || row.page) << row.variable;
+    }
     EXPECT_EQ(std::count(names.begin(), names.end(), row.variable), 0) << row.variable;
     names.push_back(row.variable);
   }

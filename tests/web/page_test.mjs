@@ -324,6 +324,20 @@ tests['a refused setting is one line on the page, as the native refusal'] = asyn
   return page;
 };
 
+tests['scripted keys lost to a full buffer are one line, as natively'] = async () => {
+  // 17 keys at retrace 5: the 15-key BIOS buffer takes 15, and 2 are lost.
+  const keys = `${Array(17).fill('5').join(',')},60,90`;
+  const native = spawnSync(nativeBinary, [], { cwd: assets, env: { ROTDEMO_DISPLAY: 'headless', ROTDEMO_KEYS: keys }, encoding: 'utf8' });
+  const want = native.stderr.split('\n').filter((line) => line.startsWith('rotdemo: warning: '));
+  if (want.length !== 1) throw new Error(`the native run says ${JSON.stringify(native.stderr)}`);
+  const page = await openPage(`?keys=${keys}&timing=virtual`);
+  const end = await until(page, 'the end of the run', ended);
+  if (end.state.exitCode !== native.status) throw new Error(`exit code ${end.state.exitCode}, native ${native.status}`);
+  const said = page.log.filter((line) => line.includes('rotdemo: warning: '));
+  if (JSON.stringify(said) !== JSON.stringify([`log: ${want[0]}`])) throw new Error(`the page says ${JSON.stringify(said)}, want ${JSON.stringify(want)}`);
+  return page;
+};
+
 // Hides the page as a browser does for a tab in the background (headless pages never are).
 function setHidden(page, hidden) {
   return page.evaluate((value) => {

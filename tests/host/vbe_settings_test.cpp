@@ -139,21 +139,4 @@ TEST(VbeSettings, StartModeOutsideTheListIsRefused) {
   EXPECT_TRUE(ParseStartMode("13h", none, FrontEnd::kNative, error));
 }
 
-TEST(VbeSettings, SettingsCombineTheVersionTheListAndTheStartMode) {
-  const SettingsOutcome outcome = ParseSettings({{"ROTDEMO_VBE", "1.2"},
-                                                 {"ROTDEMO_VBE_MODES", "120h:320x200x8"},
-                                                 {"ROTDEMO_START_MODE", "120h"}});
-  ASSERT_TRUE(outcome.settings);
-  EXPECT_EQ(outcome.settings->machine.vbe.version, 0x0102);
-  ASSERT_EQ(outcome.settings->machine.vbe.modes.size(), 1u);
-  EXPECT_EQ(outcome.settings->machine.vbe.modes[0].number, 0x120);
-  EXPECT_EQ(outcome.settings->machine.startMode, 0x120);
-
-  const SettingsOutcome refused = ParseSettings({{"ROTDEMO_START_MODE", "120h"}});
-  EXPECT_FALSE(refused.settings);
-  ASSERT_TRUE(refused.refusal);
-  EXPECT_EQ(refused.refusal->variable, "ROTDEMO_START_MODE");
-  EXPECT_EQ(refused.refusal->reason, "mode 120h is not in the VESA mode list (ROTDEMO_VBE_MODES)");
-}
-
 }  // namespace
