@@ -178,20 +178,24 @@ bool ShortPathHoldsAt(int angle) { return ShortPathHolds(CosTable[angle], SinTab
 
 void RotateWithTable() {
   const ExtendedPrecisionScope precision;
+  uint8_t* screen = ScreenView();
+  const uint8_t* source = SourceView();
   const int angle = TableIndex();
   if (ShortPathHoldsAt(angle)) {
-    RotateWithTableUsing<ShortLoads>(angle, ScreenView(), SourceView());
+    RotateWithTableUsing<ShortLoads>(angle, screen, source);
   } else {
-    RotateWithTableUsing<ExtendedLoads>(angle, ScreenView(), SourceView());
+    RotateWithTableUsing<ExtendedLoads>(angle, screen, source);
   }
 }
 
 void RotateOptimised() {
   const ExtendedPrecisionScope precision;
+  uint8_t* screen = ScreenView();
+  const uint8_t* source = SourceView();
   const int angle = TableIndex();
   if (ShortPathHoldsAt(angle)) {
-    RotateOptimisedUsing<ShortLoads>(angle, ScreenView(), SourceView());
+    RotateOptimisedUsing<ShortLoads>(angle, screen, source);
   } else {
-    RotateOptimisedUsing<ExtendedLoads>(angle, ScreenView(), SourceView());
+    RotateOptimisedUsing<ExtendedLoads>(angle, screen, source);
   }
 }
