@@ -2,10 +2,7 @@
 // whole frame of the last phase, on an emulated PC of their own.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
-#include <vector>
 
 #include "bench/bench_pc.h"
 #include "demo/rotation.h"
@@ -87,54 +84,5 @@ BENCHMARK(BM_Phase1FrameRotateNoTable)
     ->Iterations(kTrigTableEntries);
 BENCHMARK(BM_Phase2FrameRotateWithTable)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Phase3FrameRotateOptimised)->Unit(benchmark::kMicrosecond);
-
-// The host processor in real timing: one frame of the last phase and the stretch the slowdown
-// (the argument) adds before the next idle, against the slowdown times the frame's own cost,
-// the median of 201 frames timed just before. stretched_over_expected is 1 when the stretch is
-// exact.
-void BM_StretchedPhase3Frame(benchmark::State& state) {
-  using Clock = std::chrono::steady_clock;
-  MachineConfig config;
-  config.timing = Timing::kReal;
-  config.slowdown = static_cast<double>(state.range(0));
-  BenchPc pc(config);
-  const Text caption = Cp437("table + optimisation");
-  const auto frame = [&] {
-    ClearBuffer(ScreenBuffer, 0);
-    RotateOptimised();
-    DrawText(-1, 191, caption, 15);
-    StepAngle();
-    PresentTarget();
-  };
-  std::vector<double> plain;
-  pc.machine().clock().EnterPlatform();  // not stretched: the platform's own time
-  for (int i = 0; i < 201; ++i) {
-    const auto start = Clock::now();
-    frame();
-    plain.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  pc.machine().clock().LeavePlatform();
-  std::nth_element(plain.begin(), plain.begin() + 100, plain.end());
-  const double expected = config.slowdown * plain[100];
-  double total = 0;
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    frame();
-    pc.machine().clock().EnterPlatform();
-    pc.machine().clock().StretchComputeTime();
-    pc.machine().clock().LeavePlatform();
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    total += seconds;
-  }
-  state.counters["stretched_over_expected"] =
-      total / static_cast<double>(state.iterations()) / expected;
-}
-
-BENCHMARK(BM_StretchedPhase3Frame)
-    ->Arg(100)
-    ->Arg(500)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -45,6 +45,13 @@ int32_t ScreenPosition(int32_t row, int32_t column) {
   return WrapToInt32(AddThree(Times320(row), kPinnedPosition, static_cast<uint32_t>(column)));
 }
 
+// 100 * row + column, the source pixel's position computed afresh.
+int SourcePosition(int row, int column) {
+  Charge(CpuOp::kMultiply100);
+  Charge(CpuOp::kAdd);
+  return kSourceSide * row + column;
+}
+
 // The source pixel, its address folded into the read.
 uint8_t SourceByte(const uint8_t* source, int position) {
   Charge(CpuOp::kMemoryRead);
@@ -52,19 +59,31 @@ uint8_t SourceByte(const uint8_t* source, int position) {
 }
 
 // The one test: 0 <= P < 64000, which also drops the rows above 0 and below 199. Its two
-// compares and branches are charged for every pixel, the store only for a drawn one.
-void Plot(uint8_t* screen, int32_t position, uint8_t colour) {
+// compares and branches are charged for every pixel; the store of a drawn one is counted in
+// drawn, and a row's stores charged at its end (ChargeStores): so every pixel's own charges are
+// the same, and the compiler adds them up once for the row instead of at every pixel.
+void Plot(uint8_t* screen, int32_t position, uint8_t colour, uint32_t& drawn) {
   Charge(CpuOp::kCompareBranch, 2);
-  if (position >= 0 && position < static_cast<int32_t>(kScreenBufferBytes)) {
-    Charge(CpuOp::kMemoryWrite);
-    screen[position] = colour;
-  }
+  const bool inside = position >= 0 && position < static_cast<int32_t>(kScreenBufferBytes);
+  if (inside) screen[position] = colour;
+  drawn += inside ? 1 : 0;
 }
+
+void ChargeStores(uint32_t drawn) { Charge(CpuOp::kMemoryWrite, drawn); }
 
 void NextIteration() { Charge(CpuOp::kLoopStep); }
 
 // CurrentAngle indexes the tables directly; an out-of-range value must not read past them.
 int TableIndex() { return CurrentAngle % kTrigTableEntries; }
+
+using TrigTable = std::array<float, kTrigTableEntries>;
+
+// A table entry, read from the table (and charged) for every multiplication it enters, in the
+// form Loads gives (extended.h).
+template <typename Loads>
+auto TableEntry(const TrigTable& table, int angle) {
+  return Loads::Single(table[angle]);
+}
 
 // degrees x pi / 180: the multiplication first, then the division; pi comes from FLDPI.
 Extended DegreesToRadians(uint16_t degrees) {
@@ -100,6 +119,7 @@ void RotateNoTable() {
   const Extended theta = CutTo40BitSignificand(DegreesToRadians(CurrentAngle));
   for (int y = 0; y < kSourceSide; ++y) {
     const Extended ey = ExtendedFromInteger(y);
+    uint32_t drawn = 0;
     for (int x = 0; x < kSourceSide; ++x) {
       const Extended ex = ExtendedFromInteger(x);
       Extended first = Multiply(ex, CosineOf(Widened(theta)));
@@ -108,9 +128,10 @@ void RotateNoTable() {
       first = Multiply(ex, SineOf(Widened(theta)));
       second = Multiply(ey, CosineOf(Widened(theta)));
       const int32_t row = RoundToInt32(Add(first, second));
-      Plot(screen, ScreenPosition(row, column), SourceByte(source, kSourceSide * y + x));
+      Plot(screen, ScreenPosition(row, column), SourceByte(source, SourcePosition(y, x)), drawn);
       NextIteration();
     }
+    ChargeStores(drawn);
     NextIteration();
   }
 }
@@ -120,8 +141,8 @@ namespace {
 // The table renderers' loops, on the loads (and so the arithmetic) that Loads gives. Nothing
 // they read (the tables, the picture) lies in the screen buffer, which they write through this
 // one pointer: said so (__restrict), the compiler keeps a table entry, charged as read for
-// every pixel, in a register, rather than loading and converting it again after every pixel's
-// store in case that store changed it.
+// every multiplication, in a register, rather than loading and converting it again after
+// every pixel's store in case that store changed it.
 static_assert(kSourceSide <= 1 << soft::kShortIntegerBits, "the short path's integers");
 
 template <typename Loads>
@@ -129,15 +150,18 @@ void RotateWithTableUsing(int angle, uint8_t* __restrict screen, const uint8_t* 
   int rowStart = 0;
   for (int y = 0; y < kSourceSide; ++y) {
     const auto ey = Loads::Integer(y);
+    uint32_t drawn = 0;
     for (int x = 0; x < kSourceSide; ++x) {
       const auto ex = Loads::Integer(x);
-      const auto c = Loads::Single(CosTable[angle]);
-      const auto s = Loads::Single(SinTable[angle]);
-      const int32_t column = RoundToInt32(Subtract(Multiply(ex, c), Multiply(ey, s)));
-      const int32_t row = RoundToInt32(Add(Multiply(ex, s), Multiply(ey, c)));
-      Plot(screen, ScreenPosition(row, column), SourceByte(source, rowStart + x));
+      const int32_t column =
+          RoundToInt32(Subtract(Multiply(ex, TableEntry<Loads>(CosTable, angle)),
+                                Multiply(ey, TableEntry<Loads>(SinTable, angle))));
+      const int32_t row = RoundToInt32(Add(Multiply(ex, TableEntry<Loads>(SinTable, angle)),
+                                           Multiply(ey, TableEntry<Loads>(CosTable, angle))));
+      Plot(screen, ScreenPosition(row, column), SourceByte(source, rowStart + x), drawn);
       NextIteration();
     }
+    ChargeStores(drawn);
     Charge(CpuOp::kAdd);
     rowStart += kSourceSide;
     NextIteration();
@@ -146,27 +170,27 @@ void RotateWithTableUsing(int angle, uint8_t* __restrict screen, const uint8_t* 
 
 template <typename Loads>
 void RotateOptimisedUsing(int angle, uint8_t* __restrict screen, const uint8_t* source) {
-  const auto c = Loads::Single(CosTable[angle]);
-  const auto s = Loads::Single(SinTable[angle]);
   int sourcePosition = 0;
   for (int y = 0; y < kSourceSide; ++y) {
     const auto ey = Loads::Integer(y);
-    const int32_t a = RoundToInt32(Multiply(ey, c));
-    const int32_t b = RoundToInt32(Multiply(ey, s));
+    const int32_t a = RoundToInt32(Multiply(ey, TableEntry<Loads>(CosTable, angle)));
+    const int32_t b = RoundToInt32(Multiply(ey, TableEntry<Loads>(SinTable, angle)));
     // R = 320a - b + 32160
     const uint32_t rowTerm =
         AddThree(Times320ByShifts(a), 0u - static_cast<uint32_t>(b), kPinnedPosition);
+    uint32_t drawn = 0;
     for (int x = 0; x < kSourceSide; ++x) {
       const auto ex = Loads::Integer(x);
-      const int32_t e = RoundToInt32(Multiply(ex, s));
-      const int32_t f = RoundToInt32(Multiply(ex, c));
+      const int32_t e = RoundToInt32(Multiply(ex, TableEntry<Loads>(SinTable, angle)));
+      const int32_t f = RoundToInt32(Multiply(ex, TableEntry<Loads>(CosTable, angle)));
       const int32_t position =
           WrapToInt32(AddThree(Times320ByShifts(e), rowTerm, static_cast<uint32_t>(f)));
-      Plot(screen, position, SourceByte(source, sourcePosition));
+      Plot(screen, position, SourceByte(source, sourcePosition), drawn);
       Charge(CpuOp::kAdd);
       ++sourcePosition;
       NextIteration();
     }
+    ChargeStores(drawn);
     NextIteration();
   }
 }

@@ -21,17 +21,23 @@
 
 namespace {
 
+void RemoveFolder();
+
+// The folder that serves as the current directory, removed when the fuzzer exits: the removal is
+// registered after the path is built, so that it runs before the path's own destructor.
 const std::filesystem::path& Folder() {
   static const std::filesystem::path folder = [] {
     std::string pattern = (std::filesystem::temp_directory_path() / "pcx-fuzz-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(Folder(), ignored);
-    });
     return std::filesystem::path(pattern);
   }();
+  [[maybe_unused]] static const bool removedAtExit = std::atexit(RemoveFolder) == 0;
   return folder;
+}
+
+void RemoveFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(Folder(), ignored);
 }
 
 }  // namespace

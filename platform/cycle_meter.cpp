@@ -1,4 +1,4 @@
-// The takers of every file's count, registered by their static initialisers: a plain array,
+// The takers of every file's counts, registered by their static initialisers: a plain array,
 // constant-initialised, so that it is ready before any of them runs.
 #include "platform/cycle_meter.h"
 
@@ -9,7 +9,7 @@ namespace {
 constexpr std::size_t kMostFiles = 64;
 ChargeTaker takers[kMostFiles]{};
 std::size_t takerCount = 0;
-uint64_t putBack = 0;
+PeriodCycles total{};
 
 }  // namespace
 
@@ -19,17 +19,9 @@ bool RegisterChargeTaker(ChargeTaker take) {
   return true;
 }
 
-uint64_t TakeChargedCycles() {
-  uint64_t cycles = putBack;
-  putBack = 0;
-  for (std::size_t i = 0; i < takerCount; ++i) cycles += takers[i]();
-  return cycles;
+const PeriodCycles& ChargedCycles() {
+  for (std::size_t i = 0; i < takerCount; ++i) takers[i](total);
+  return total;
 }
 
-uint64_t PeekChargedCycles() {
-  const uint64_t cycles = TakeChargedCycles();
-  putBack = cycles;
-  return cycles;
-}
-
-void PutBackChargedCycles(uint64_t packed) { putBack += packed; }
+void RestoreChargedCycles(const PeriodCycles& earlier) { total = earlier; }

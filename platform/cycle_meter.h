@@ -3,51 +3,58 @@
 // turns the cycles charged into time (pc/clock.h) at the rate of the processor model chosen
 // when the machine starts (pc/cpu_model.h). On the host model the charges are not read.
 //
-// A count holds both period models' cycles at once: the i386DX-33's in the low 32 bits, the
-// i486DX2-66's in the high 32 bits. With the costs known when the program is compiled, the
-// charges of a stretch of code fold into one addition of a constant. Each source file that
-// charges keeps its own count, in a variable that no pointer can reach, so that the compiler
-// keeps it in a register through a loop: a store through a byte pointer, such as a pixel's,
-// may alias any other global and would force the count back to memory at every pixel. The
-// clock takes the counts of all files at every platform call, long before a half could
-// overflow (2^32 cycles is over a minute of computing).
+// One count per period PC, all charged at once: the costs are known when the program is
+// compiled, so the charges of a stretch of straight code fold into one addition of a constant
+// to each count. Each source file that charges keeps its own counts, in a variable that no
+// pointer can reach, so that the compiler keeps them in registers through a loop: a store
+// through a byte pointer, such as a pixel's, may alias any other global and would force a
+// global count back to memory at every pixel. The clock gathers the files' counts whenever it
+// reads them; 64 bits hold centuries of any model's cycles.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "platform/cpu_costs.h"
 
-// Gives a file's count and sets it to 0.
-using ChargeTaker = uint64_t (*)();
-// Adds a file's taker to those that TakeChargedCycles calls; true, for a static initialiser.
+// Moves a file's counts into a total.
+using ChargeTaker = void (*)(PeriodCycles& total);
+// Adds a file's taker to those that ChargedCycles calls; true, for a static initialiser.
 bool RegisterChargeTaker(ChargeTaker take);
-// The counts charged since the last take, packed, all set to 0.
-uint64_t TakeChargedCycles();
-// The same, without setting them to 0.
-uint64_t PeekChargedCycles();
-// Puts a packed count back, for the next take (the machine outside a nested one).
-void PutBackChargedCycles(uint64_t packed);
+// Every period PC's cycles charged since the program began, every file's gathered.
+const PeriodCycles& ChargedCycles();
+// Sets the total back to an earlier one (a machine's scope ending inside another's).
+void RestoreChargedCycles(const PeriodCycles& earlier);
 
 namespace {
 
+// One scalar per period PC (a variable template), never an array: an array's elements can be
+// reached through its address, which the compiler then assumes a pixel's store may change.
+template <std::size_t pc>
 uint64_t fileChargedCycles = 0;
 
-[[maybe_unused]] uint64_t TakeFileCharges() {
-  const uint64_t cycles = fileChargedCycles;
-  fileChargedCycles = 0;
-  return cycles;
+template <std::size_t... pc>
+void TakeFileChargesOf(PeriodCycles& total, std::index_sequence<pc...>) {
+  ((total[pc] += fileChargedCycles<pc>, fileChargedCycles<pc> = 0), ...);
+}
+
+[[maybe_unused]] void TakeFileCharges(PeriodCycles& total) {
+  TakeFileChargesOf(total, std::make_index_sequence<kPeriodPcCount>());
 }
 
 [[maybe_unused]] const bool fileChargesRegistered = RegisterChargeTaker(&TakeFileCharges);
 
 #ifndef ROTDEMO_NO_CYCLE_METER
-[[maybe_unused]] inline void Charge(CpuOp op) {
-  fileChargedCycles += kPackedCosts[static_cast<std::size_t>(op)];
+template <std::size_t... pc>
+void ChargeEach(const PeriodCosts& costs, uint32_t times, std::index_sequence<pc...>) {
+  ((fileChargedCycles<pc> += uint64_t{costs[pc]} * times), ...);
 }
 
-[[maybe_unused]] inline void Charge(CpuOp op, uint32_t times) {
-  fileChargedCycles += kPackedCosts[static_cast<std::size_t>(op)] * times;
+[[maybe_unused]] inline void Charge(CpuOp op, uint32_t times = 1) {
+  ChargeEach(kOpCosts[static_cast<std::size_t>(op)].cycles, times,
+             std::make_index_sequence<kPeriodPcCount>());
 }
 #else  // a build that measures the meter's own cost
 [[maybe_unused]] inline void Charge(CpuOp, uint32_t = 1) {}

@@ -4,35 +4,16 @@
 #include <array>
 #include <cctype>
 #include <charconv>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
+#include "host/core/shown_value.h"
 #include "host/core/vbe_settings.h"
 #include "platform/text.h"
 
 namespace {
 
 constexpr std::string_view kPrefix = "ROTDEMO_";
-constexpr double kMaxSlowdown = 1'000'000.0;  // keeps the stretched times far inside 64 bits
-
-// The value as it can be shown on one line: printable ASCII as it stands, other bytes as \xNN.
-std::string Quoted(std::string_view value) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string shown = "\"";
-  for (char c : value) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F && c != '"' && c != '\\') {
-      shown += c;
-    } else {
-      shown += "\\x";
-      shown += kHex[byte >> 4];
-      shown += kHex[byte & 0xF];
-    }
-  }
-  return shown + "\"";
-}
 
 // A decimal number of digits only, at most max.
 std::optional<uint64_t> ParseDecimal(std::string_view text, uint64_t max) {
@@ -43,41 +24,30 @@ std::optional<uint64_t> ParseDecimal(std::string_view text, uint64_t max) {
   return value;
 }
 
-// A decimal number: digits with an optional fraction and exponent (strtod alone would also
-// take spaces, a plus sign and hexadecimal; not every C++ library has from_chars for double).
-std::optional<double> ParseDecimalNumber(std::string_view text) {
-  if (text.empty() || text.front() == '+' ||
-      text.find_first_not_of("0123456789.eE+-") != std::string_view::npos) {
+// A retrace number of the script: digits only, at most kMaxScriptedRetrace.
+std::optional<uint64_t> ParseRetrace(std::string_view item, std::string_view number,
+                                     std::string& error) {
+  if (number.empty() || number.find_first_not_of("0123456789") != std::string_view::npos) {
+    error = QuotedValue(item) + " does not begin with a retrace number";
     return std::nullopt;
   }
-  const std::string copy(text);
-  char* stop = nullptr;
-  const double value = std::strtod(copy.c_str(), &stop);
-  if (stop != copy.c_str() + copy.size()) return std::nullopt;
-  return value;
-}
-
-std::optional<double> ParseSlowdown(std::string_view text) {
-  const auto parsed = ParseDecimalNumber(text);
-  if (!parsed || !std::isfinite(*parsed)) return std::nullopt;
-  const double value = *parsed;
-  if (value < 1.0 || value > kMaxSlowdown) return std::nullopt;
-  return value;
+  const auto retrace = ParseDecimal(number, kMaxScriptedRetrace);
+  if (!retrace) {
+    error = QuotedValue(item) + ": a retrace number is at most " +
+            std::to_string(kMaxScriptedRetrace) + " (about 40 hours of real timing)";
+  }
+  return retrace;
 }
 
 std::optional<ScriptedKey> ParseScriptItem(std::string_view item, std::string& error) {
   const std::size_t colon = item.find(':');
-  const std::string_view number = item.substr(0, colon);
-  const auto retrace = ParseDecimal(number, UINT64_MAX - kIdleRetraceLimit);
-  if (!retrace) {
-    error = Quoted(item) + " does not begin with a retrace number";
-    return std::nullopt;
-  }
+  const auto retrace = ParseRetrace(item, item.substr(0, colon), error);
+  if (!retrace) return std::nullopt;
   if (colon == std::string_view::npos) return ScriptedKey{*retrace, kSpaceKey};
   const std::string_view name = item.substr(colon + 1);
   const auto key = KeyStrokeFromName(name);
   if (!key) {
-    error = Quoted(name) +
+    error = QuotedValue(name) +
             " is not a key (one printable character, or Space, Enter, Esc, Tab, Backspace, "
             "Comma, Up, Down, Left, Right, F1 to F12)";
     return std::nullopt;
@@ -152,16 +122,6 @@ bool ReadFreeMemory(std::string_view value, Settings& settings, FrontEnd, std::s
   return true;
 }
 
-bool ReadSlowdown(std::string_view value, Settings& settings, FrontEnd, std::string& reason) {
-  const auto slowdown = ParseSlowdown(value);
-  if (!slowdown) {
-    reason = "expected a number from 1 (host speed) to 1000000, such as 100 or 2.5";
-    return false;
-  }
-  settings.machine.slowdown = *slowdown;
-  return true;
-}
-
 bool ReadVbe(std::string_view value, Settings& settings, FrontEnd, std::string& reason) {
   auto vbe = ParseVbeVersion(value, reason);
   if (!vbe) return false;
@@ -191,12 +151,16 @@ constexpr std::array kSettingRows{
     SettingRow("ROTDEMO_TIMING", "real | virtual", "real with a window, virtual headless",
                ReadTiming)
         .WhenUnset(DefaultTiming),
-    SettingRow("ROTDEMO_CPU", "386dx-33 | 486dx2-66 | host", "386dx-33", ReadCpu),
+    SettingRow("ROTDEMO_CPU", "386dx-33 | 486dx2-66 | pentium-90 | host", "386dx-33", ReadCpu),
     SettingRow("ROTDEMO_KEYS", "N or N:KEY, comma-separated", "none", ReadKeys),
     SettingRow("ROTDEMO_RECORD", "a folder", "none", ReadRecord).NativeOnly(),
     SettingRow("ROTDEMO_DUMP", "a file", "none", ReadDump).NativeOnly(),
     SettingRow("ROTDEMO_FREE_MEMORY", "0 to 589824", "589824", ReadFreeMemory),
-    SettingRow("ROTDEMO_SLOWDOWN", "1 to 1000000", "500", ReadSlowdown),
+    // It stretched the host model's computing, which could not show the period's costs.
+    SettingRow::RetiredRow("ROTDEMO_SLOWDOWN",
+                           "it is gone: the host model runs at the host's own speed; for a "
+                           "period PC's speed use ROTDEMO_CPU=386dx-33, 486dx2-66 or "
+                           "pentium-90 instead"),
     SettingRow("ROTDEMO_VBE", "none, 1.0, 1.1, 1.2, 2.0, 3.0", "2.0", ReadVbe),
     SettingRow("ROTDEMO_VBE_MODES",
                "NUMh:WxHxBPP entries, suffixes :unsupported, :fails, :unanswered",
@@ -296,7 +260,7 @@ std::string RefusalLine(const SettingRefusal& refusal, FrontEnd frontEnd) {
     return name + " is a setting of " +
            (frontEnd == FrontEnd::kNative ? "the page" : "the native program") + " only";
   }
-  return "bad setting " + name + "=" + Quoted(refusal.value) + ": " + refusal.reason;
+  return "bad setting " + name + "=" + QuotedValue(refusal.value) + ": " + refusal.reason;
 }
 
 std::string WarningLine(const SettingWarning& warning, FrontEnd frontEnd) {

@@ -14,12 +14,12 @@
 #include "host/core/key_names.h"
 #include "platform/pc/machine_config.h"
 
-// How much slower than the host the program's own computing runs in real timing on the host
-// processor model: enough that the three phases turn at visibly different speeds.
-constexpr double kDefaultSlowdown = 500.0;
-
 // A headless run ends this many retraces after its last scripted key (or after retrace 0).
 constexpr uint64_t kIdleRetraceLimit = 1000;
+
+// The latest retrace a key can be scripted for: about 40 hours of real timing, minutes of
+// virtual, so that a headless run always ends.
+constexpr uint64_t kMaxScriptedRetrace = 10'000'000;
 
 enum class DisplayKind { kWindow, kHeadless };
 
@@ -35,10 +35,8 @@ struct Settings {
   std::vector<ScriptedKey> keys;  // by retrace; keys of one retrace in the order given
   std::optional<std::filesystem::path> recordFolder;
   std::optional<std::filesystem::path> dumpFile;
-  // The emulated PC: an i386DX-33 in real timing (and the host slowed down) unless set
-  // otherwise.
-  MachineConfig machine{
-      .timing = Timing::kReal, .slowdown = kDefaultSlowdown, .cpu = CpuModel::k386Dx33};
+  // The emulated PC: an i386DX-33 in real timing unless set otherwise.
+  MachineConfig machine{.timing = Timing::kReal, .cpu = CpuModel::k386Dx33};
 };
 
 // The ROTDEMO_* variables, by name.

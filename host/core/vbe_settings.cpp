@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "host/core/shown_value.h"
 #include "platform/pc_map.h"
 #include "platform/text.h"
 
@@ -79,9 +80,7 @@ constexpr std::string_view kEntryForm =
 
 // One entry: NUMh:WxHxBPP, then :unsupported and one of :fails and :unanswered, if any.
 std::optional<VbeModeEntry> ParseModeEntry(std::string_view text, std::string& error) {
-  std::string shown = "\"";
-  shown.append(text);
-  shown.append("\": ");
+  const std::string shown = QuotedValue(text) + ": ";
   bool found = false;
   std::string_view rest = text;
   const auto number = ParseHexNumber(TakeUntil(rest, ':', found));
@@ -123,8 +122,8 @@ std::optional<VbeModeEntry> ParseModeEntry(std::string_view text, std::string& e
     } else if (EqualsIgnoringCase(flag, "unanswered") && !mode.infoFails && !mode.infoUnanswered) {
       mode.infoUnanswered = true;
     } else {
-      error = shown + "unknown or repeated suffix \"" + std::string(flag) +
-              "\" (expected :unsupported, and :fails or :unanswered)";
+      error = shown + "unknown or repeated suffix " + QuotedValue(flag) +
+              " (expected :unsupported, and :fails or :unanswered)";
       return std::nullopt;
     }
     if (!more) break;

@@ -1,11 +1,11 @@
 // Writing the dump of ROTDEMO_DUMP (its JSON: host/core/dump_json.h).
 #pragma once
 
-#include <filesystem>
 #include <string>
 
 #include "host/core/dump_json.h"
+#include "host/native/output_files.h"
 
-// Writes the dump whole or not at all. False, with the reason in error, when the file cannot be
-// written.
-bool WriteDump(const std::filesystem::path& file, const MachineDump& dump, std::string& error);
+// Writes the dump to its target: a file whole or not at all, or a standard stream. False, with
+// the reason in error, when it cannot be written.
+bool WriteDump(const OutputTarget& target, const MachineDump& dump, std::string& error);

@@ -1,5 +1,6 @@
 #include "host/native/installed_picture.h"
 
+#include <string_view>
 #include <system_error>
 
 #include "platform/pc/dos_file_system.h"
@@ -10,7 +11,22 @@
 
 namespace {
 
-constexpr const char* kPictureFile = "Quenabel.pcx";
+// A word as a POSIX shell reads it back: as it stands when the shell takes all of it literally,
+// else in single quotes (a quote within as '\'').
+std::string ShellWord(const std::string& text) {
+  static constexpr std::string_view kLiteral =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-./+,:@%";
+  if (!text.empty() && text.find_first_not_of(kLiteral) == std::string::npos) return text;
+  std::string quoted = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
 
 }  // namespace
 
@@ -23,9 +39,10 @@ std::optional<std::string> InstalledPictureHint(int exitCode,
   if (exitCode != kDosFileNotFound || programFile.empty()) return std::nullopt;
   const std::filesystem::path folder = InstalledDataFolder(programFile);
   std::error_code error;
-  if (!std::filesystem::is_regular_file(folder / kPictureFile, error)) return std::nullopt;
-  return std::string(kPictureFile) + " is installed in " + folder.string() +
-         "; run rotdemo there: cd " + folder.string() + " && " + programFile.string();
+  if (!std::filesystem::is_regular_file(folder / kPictureFileName, error)) return std::nullopt;
+  return std::string(kPictureFileName) + " is installed in " + folder.string() +
+         "; run rotdemo there: cd " + ShellWord(folder.string()) + " && " +
+         ShellWord(programFile.string());
 }
 
 std::filesystem::path RunningProgramFile() {

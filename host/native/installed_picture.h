@@ -6,6 +6,9 @@
 #include <optional>
 #include <string>
 
+// The picture the program opens, by the name it gives (matched without regard to case).
+constexpr const char* kPictureFileName = "Quenabel.pcx";
+
 // The installed data folder that goes with the program file at programFile (the folder layout of
 // the installation, relative to the program, is fixed when rotdemo is built).
 std::filesystem::path InstalledDataFolder(const std::filesystem::path& programFile);

@@ -1,8 +1,11 @@
 // The stop requests a person or the system sends: Ctrl+C (SIGINT), SIGTERM, SIGHUP and SIGQUIT.
 // The first one asks the run to end at the start of the next retrace, or within 20 ms of a sleep
-// (an idle or a slowdown's stretch), with exit code 128 + the signal's number (130 for Ctrl+C);
-// a second one of the same signal ends the process at once, as the plain signal would.
+// (an idle or a pacing), with exit code 128 + the signal's number (130 for Ctrl+C);
+// a second one of the same signal ends the process at once, as the plain signal would, after
+// removing the temporary file being written, if any.
 #pragma once
+
+#include <signal.h>
 
 void InstallStopHandlers();
 // The signal of the first stop request, or 0 when none has come.
@@ -11,3 +14,21 @@ int RequestedStopSignal();
 void ResetStopRequest();
 // The stop's line for a signal: "interrupted (Ctrl+C)", "stopped by SIGTERM"...
 const char* StopSignalDescription(int signal);
+
+// Holds the stop signals back while it lives; one that came meanwhile is handled at its end.
+// A file is created, renamed or removed under it, so that the stop path knows at every moment
+// which temporary file exists.
+class StopSignalsHeld {
+ public:
+  StopSignalsHeld();
+  ~StopSignalsHeld();
+  StopSignalsHeld(const StopSignalsHeld&) = delete;
+  StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+// Names the temporary file being written (nullptr: none), for a second stop signal to remove.
+// Called with the stop signals held.
+void SetTemporaryFileOnStop(const char* path);

@@ -24,6 +24,7 @@
 #include "host/native/native_run.h"
 #include "host/native/output_files.h"
 #include "host/native/window_display.h"
+#include "platform/pc/dos_file_system.h"
 #include "platform/pc/machine.h"
 #include "platform/pc_map.h"
 #include "platform/text.h"
@@ -31,9 +32,6 @@
 extern char** environ;
 
 namespace {
-
-// The picture the program loads, as a DOS name in its current directory.
-constexpr const char* kPictureDosName = "QUENABEL.PCX";
 
 void SayLine(const std::string& line) { std::fprintf(stderr, "rotdemo: %s\n", line.c_str()); }
 
@@ -43,22 +41,28 @@ bool ColourTerminal() {
   return isatty(STDERR_FILENO) && !(noColour && *noColour);
 }
 
-// The host path of the picture the program reads (its DOS name matches without regard to
-// case), or an empty path when there is none.
+// The host file the program's open of its picture finds, or an empty path when there is none.
 std::filesystem::path PicturePath(const std::filesystem::path& here) {
-  std::error_code unreadable;
-  for (const auto& entry : std::filesystem::directory_iterator(here, unreadable)) {
-    if (EqualsIgnoringCase(entry.path().filename().string(), kPictureDosName)) return entry.path();
-  }
-  return {};
+  std::filesystem::path picture;
+  return ResolveDosName(here, kPictureFileName, picture) == 0 ? picture : std::filesystem::path();
 }
 
-// The output paths, checked before the run is worth starting: nothing, or the exit code.
-std::optional<int> RefuseOutputPaths(const Settings& settings) {
+// The output files, checked and made ready before the run is worth starting.
+struct RunOutputs {
+  FolderLock recordFolderLock;  // held for the whole run
+  OutputTarget dump;
+};
+
+// Nothing when the outputs can serve, or the exit code after the refusal's line.
+std::optional<int> PrepareOutputs(const Settings& settings, RunOutputs& outputs) {
   std::optional<OutputRefusal> refusal;
-  if (settings.recordFolder) refusal = PrepareRecordFolder(*settings.recordFolder);
-  if (!refusal && settings.dumpFile)
-    refusal = PrepareDumpFile(*settings.dumpFile, PicturePath(settings.machine.currentDirectory));
+  if (settings.recordFolder)
+    refusal = PrepareRecordFolder(*settings.recordFolder, outputs.recordFolderLock);
+  if (!refusal && settings.dumpFile) {
+    const ReservedFiles reserved{PicturePath(settings.machine.currentDirectory),
+                                 settings.recordFolder};
+    refusal = PrepareDumpFile(*settings.dumpFile, reserved, outputs.dump);
+  }
   if (!refusal) return std::nullopt;
   SayLine(refusal->message);
   return refusal->exitCode;
@@ -83,7 +87,7 @@ std::unique_ptr<Display> OpenDisplay(const Settings& settings) {
 }
 
 // What the person sees after the run: a text screen left by the program, then the dump.
-int FinishRun(Machine& machine, const Settings& settings, int exitCode) {
+int FinishRun(Machine& machine, const Settings& settings, const OutputTarget& dump, int exitCode) {
   const ScreenState screen = ScreenStateOf(machine);
   if (screen.mode == kTextMode) {
     const std::string text = TerminalText(screen.text, ColourTerminal());
@@ -91,8 +95,7 @@ int FinishRun(Machine& machine, const Settings& settings, int exitCode) {
   }
   if (!settings.dumpFile) return exitCode;
   std::string error;
-  if (!WriteDump(*settings.dumpFile, DumpOf(screen, machine.keyboardBios().Waiting(), exitCode),
-                 error)) {
+  if (!WriteDump(dump, DumpOf(screen, machine.keyboardBios().Waiting(), exitCode), error)) {
     SayLine(error);
     return kExitCannotWrite;
   }
@@ -103,14 +106,14 @@ int Run(Settings settings) {
   std::error_code noDirectory;
   const std::filesystem::path here = std::filesystem::current_path(noDirectory);
   if (!noDirectory) settings.machine.currentDirectory = here;
-  if (const std::optional<int> refused = RefuseOutputPaths(settings)) return *refused;
-  InstallStopHandlers();
+  RunOutputs outputs;
+  if (const std::optional<int> refused = PrepareOutputs(settings, outputs)) return *refused;
   const std::unique_ptr<Display> display = OpenDisplay(settings);
   if (!display) return kExitNoDisplay;
 
   NativeRun run(settings, *display);
   const RunOutcome outcome = run.Run(RotdemoProgram);
-  const int exitCode = FinishRun(run.machine(), settings, outcome.exitCode);
+  const int exitCode = FinishRun(run.machine(), settings, outputs.dump, outcome.exitCode);
   if (!outcome.stopMessage.empty()) SayLine(outcome.stopMessage);
   if (const auto hint = InstalledPictureHint(exitCode, RunningProgramFile())) SayLine(*hint);
   return exitCode;
@@ -131,6 +134,7 @@ int SettingsAndRun() {
 }  // namespace
 
 int main() {
+  InstallStopHandlers();  // first: a stop at any moment of the run ends it with its code
   IgnoreWriteSignals();
   try {
     return SettingsAndRun();

@@ -1,5 +1,8 @@
 #include "host/native/native_run.h"
 
+#include "host/core/exit_codes.h"
+#include "host/native/interrupt_signal.h"
+
 NativeRun::NativeRun(const Settings& settings, Display& display, std::FILE* output,
                      std::FILE* errors)
     : errors_(errors),
@@ -7,7 +10,15 @@ NativeRun::NativeRun(const Settings& settings, Display& display, std::FILE* outp
       machine_(settings.machine, &host_) {}
 
 RunOutcome NativeRun::Run(const std::function<void()>& program) {
-  const RunOutcome outcome = RunToOutcome(machine_, host_.keys(), program);
+  RunOutcome outcome = RunToOutcome(machine_, host_.keys(), program);
+  // A stop that came when no retrace or sleep could meet it (before the run, or at its very
+  // end) ends the run all the same.
+  if (const int signal = RequestedStopSignal();
+      signal != 0 && outcome.ending == RunEnding::kProgramExit) {
+    outcome.ending = RunEnding::kHostStop;
+    outcome.exitCode = ExitCodeOfSignal(signal);
+    outcome.stopMessage = StopSignalDescription(signal);
+  }
   for (const std::string& warning : outcome.warnings) {
     std::fprintf(errors_, "rotdemo: warning: %s\n", warning.c_str());
   }

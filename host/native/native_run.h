@@ -24,6 +24,7 @@ class NativeRun {
   Machine& machine() { return machine_; }
 
   // Runs program to its end (host/core/run_outcome.h); the outcome's warnings are said at once.
+  // A stop signal that came at any moment before the end is the run's end.
   RunOutcome Run(const std::function<void()>& program);
 
  private:

@@ -52,6 +52,35 @@ bool OnlyAnInvisibleDriver() {
   return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
 }
 
+bool NamesAbsolutePath(const char* variable) {
+  const char* value = SDL_getenv(variable);
+  return value != nullptr && value[0] == '/';
+}
+
+// Whether libwayland could reach a compositor: without any of these it fails, but only after a
+// line of its own on standard error ("XDG_RUNTIME_DIR is invalid or not set").
+bool WaylandReachable() {
+  const char* socket = SDL_getenv("WAYLAND_SOCKET");
+  return (socket != nullptr && *socket != '\0') || NamesAbsolutePath("WAYLAND_DISPLAY") ||
+         NamesAbsolutePath("XDG_RUNTIME_DIR");
+}
+
+// Starts SDL's video with the driver asked for (SDL_VIDEODRIVER), or the first of SDL's own, in
+// its order, that starts, leaving Wayland out when no compositor can be reached.
+bool StartVideo() {
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if ((asked != nullptr && *asked != '\0') || WaylandReachable()) {
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  }
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const char* driver = SDL_GetVideoDriver(i);
+    if (std::strcmp(driver, "wayland") == 0) continue;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::unique_ptr<WindowDisplay> WindowDisplay::Open(std::string& error) {
@@ -59,7 +88,7 @@ std::unique_ptr<WindowDisplay> WindowDisplay::Open(std::string& error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  if (!StartVideo()) {
     error = SDL_GetError();
     return nullptr;
   }

@@ -1,12 +1,11 @@
-// Real time is the host's monotonic clock since power-on, and every sleep, whether an idle, a
-// pacing or a stretch, is the host's: natively CLOCK_MONOTONIC (a vDSO read, no system call) and
+// Real time is the host's monotonic clock since power-on, and every sleep, whether an idle or a
+// pacing, is the host's: natively CLOCK_MONOTONIC (a vDSO read, no system call) and
 // clock_nanosleep; on the web page, the page's clock and a wait that hands control back to it.
 #include "platform/pc/clock.h"
 
 #include <time.h>
 
 #include <algorithm>
-#include <cmath>
 #include <stdexcept>
 
 #include "platform/cycle_meter.h"
@@ -41,13 +40,6 @@ class OperatingSystemClock : public HostClock {
   }
 };
 
-double CheckedSlowdown(double slowdown) {
-  if (!std::isfinite(slowdown) || slowdown < 1.0) {
-    throw std::invalid_argument("the slowdown factor must be a number of at least 1");
-  }
-  return slowdown;
-}
-
 // Exact for any count of cycles (no overflow of the product).
 uint64_t CyclesToNs(uint64_t cycles, uint64_t clockHz) {
   return cycles / clockHz * kNsPerSecond + cycles % clockHz * kNsPerSecond / clockHz;
@@ -60,13 +52,9 @@ HostClock& SystemClock() {
   return clock;
 }
 
-Clock::Clock(Timing timing, double slowdown, CpuModel cpu, HostClock& host)
-    : timing_(timing),
-      slowdown_(CheckedSlowdown(slowdown)),
-      cpu_(CpuModelInfoOf(cpu)),
-      host_(host) {
+Clock::Clock(Timing timing, CpuModel cpu, HostClock& host)
+    : timing_(timing), cpu_(CpuModelInfoOf(cpu)), host_(host) {
   if (timing_ == Timing::kReal) hostStartNs_ = host_.MonotonicNs();
-  computeMarkNs_ = hostStartNs_;
 }
 
 uint64_t Clock::HostNowNs() const { return host_.MonotonicNs() - hostStartNs_; }
@@ -93,25 +81,20 @@ void Clock::PaceTo(uint64_t timeNs) const {
 }
 
 void Clock::AttachMeter() {
-  if (meterDepth_++ > 0) return;
-  outerCharges_ = TakeChargedCycles();
-  if (Stretches()) computeMarkNs_ = host_.MonotonicNs();  // the program's computing starts here
+  if (meterDepth_++ == 0) meterAtAttach_ = ::ChargedCycles();
 }
 
+// The meter goes back to where it stood, so that the machine outside never sees these charges.
 void Clock::DetachMeter() {
   if (meterDepth_ == 0 || --meterDepth_ > 0) return;
-  TakeCharges();
-  PutBackChargedCycles(outerCharges_);
-}
-
-void Clock::TakeCharges() {
-  if (meterDepth_ == 0) return;
-  chargedCycles_ += ModelCycles(cpu_.model, TakeChargedCycles());
+  chargedCycles_ = ChargedCycles();
+  RestoreChargedCycles(meterAtAttach_);
 }
 
 uint64_t Clock::ChargedCycles() const {
-  if (meterDepth_ == 0) return chargedCycles_;
-  return chargedCycles_ + ModelCycles(cpu_.model, PeekChargedCycles());
+  if (meterDepth_ == 0 || !Metered()) return chargedCycles_;
+  const auto pc = static_cast<std::size_t>(*cpu_.pc);
+  return chargedCycles_ + (::ChargedCycles()[pc] - meterAtAttach_[pc]);
 }
 
 void Clock::SleepUntilHost(uint64_t deadlineNs) const {
@@ -119,24 +102,4 @@ void Clock::SleepUntilHost(uint64_t deadlineNs) const {
     host_.SleepUntil(sleepWatcher_ ? std::min(deadlineNs, now + kSleepSliceNs) : deadlineNs);
     if (sleepWatcher_) sleepWatcher_();
   }
-}
-
-void Clock::EnterPlatform() {
-  if (!Stretches()) return;
-  if (platformDepth_++ == 0) {
-    const uint64_t now = host_.MonotonicNs();
-    if (now > computeMarkNs_) computeNs_ += now - computeMarkNs_;
-  }
-}
-
-void Clock::LeavePlatform() {
-  if (!Stretches()) return;
-  if (platformDepth_ > 0 && --platformDepth_ == 0) computeMarkNs_ = host_.MonotonicNs();
-}
-
-void Clock::StretchComputeTime() {
-  if (!Stretches() || computeNs_ == 0) return;
-  const double stretchNs = (slowdown_ - 1.0) * static_cast<double>(computeNs_);
-  computeNs_ = 0;
-  SleepUntilHost(host_.MonotonicNs() + static_cast<uint64_t>(stretchNs));
 }

@@ -7,17 +7,16 @@
 // sleeps until the host's monotonic clock reaches them, so the same frames come at the same
 // retraces on every run and every host.
 //
-// On the host model, time passes only while the program idles in virtual timing; in real
-// timing it follows the host's monotonic clock and idles sleep. With a slowdown factor S > 1
-// (real timing only), the program's own computing between two idles is stretched: before an
-// idle, the machine sleeps (S - 1) times the monotonic time the program spent outside platform
-// calls since the last idle.
+// On the host model the program runs at the host's own speed: its computing takes no emulated
+// time in virtual timing, where time passes only while it idles; in real timing time is the
+// host's monotonic clock and idles sleep.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <utility>
 
+#include "platform/cpu_costs.h"
 #include "platform/pc/cpu_model.h"
 
 enum class Timing { kVirtual, kReal };
@@ -55,14 +54,12 @@ HostClock& SystemClock();
 
 class Clock {
  public:
-  Clock(Timing timing, double slowdown, CpuModel cpu = CpuModel::kHost,
-        HostClock& host = SystemClock());
+  explicit Clock(Timing timing, CpuModel cpu = CpuModel::kHost, HostClock& host = SystemClock());
 
   Timing timing() const { return timing_; }
-  double slowdown() const { return slowdown_; }
   CpuModel cpu() const { return cpu_.model; }
   // True on a period model: time passes while the program computes.
-  bool Metered() const { return cpu_.clockHz != 0; }
+  bool Metered() const { return cpu_.pc.has_value(); }
 
   // Nanoseconds since the machine was switched on.
   uint64_t NowNs() const;
@@ -76,41 +73,25 @@ class Clock {
   // scope takes its charges with it when it leaves.
   void AttachMeter();
   void DetachMeter();
-  // Moves the meter's count into this clock; every platform call does, so that the meter's
-  // 32-bit halves never overflow.
-  void TakeCharges();
   // The cycles charged to this clock so far, at its model's costs.
   uint64_t ChargedCycles() const;
-
-  // The machine calls these around every platform call, so that only the program's own
-  // computing time is stretched by the slowdown factor (host model, real timing).
-  void EnterPlatform();
-  void LeavePlatform();
-  // Sleeps the stretch owed for the computing time since the last idle.
-  void StretchComputeTime();
 
   // Called during every sleep at least every 20 ms and after each signal, so that a stop can
   // end a sleep of any length (it may throw); none by default.
   void SetSleepWatcher(std::function<void()> watcher) { sleepWatcher_ = std::move(watcher); }
 
  private:
-  bool Stretches() const { return timing_ == Timing::kReal && !Metered() && slowdown_ > 1.0; }
   uint64_t HostNowNs() const;
+  // Sleeps on the host's clock until deadlineNs, in slices while a watcher is set.
+  void SleepUntilHost(uint64_t deadlineNs) const;
 
   Timing timing_;
-  double slowdown_;
   const CpuModelInfo& cpu_;
   HostClock& host_;
   uint64_t idleNs_ = 0;  // virtual timing (and any period model): time idled so far
   uint64_t hostStartNs_ = 0;
-  uint64_t chargedCycles_ = 0;  // taken from the meter so far
-  uint64_t outerCharges_ = 0;   // the meter's count of the machine outside, while attached
+  uint64_t chargedCycles_ = 0;    // charged while attached, before the current attachment
+  PeriodCycles meterAtAttach_{};  // the meter's counts when this clock was attached
   int meterDepth_ = 0;
-  uint64_t computeNs_ = 0;      // program computing time since the last stretch
-  uint64_t computeMarkNs_ = 0;  // when the last platform call left
-  int platformDepth_ = 0;
   std::function<void()> sleepWatcher_;
-
-  // Sleeps on the host's clock until deadlineNs, in slices while a watcher is set.
-  void SleepUntilHost(uint64_t deadlineNs) const;
 };

@@ -3,15 +3,22 @@
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
-
-#include "platform/cpu_costs.h"
+#include <vector>
 
 namespace {
 
+constexpr CpuModelInfo PeriodModel(CpuModel model, std::string_view name,
+                                   std::string_view processor, PeriodPc pc) {
+  return {model, name, processor, pc, BusOf(pc).clockHz};
+}
+
 const CpuModelInfo kModels[] = {
-    {CpuModel::k386Dx33, "386dx-33", k386Dx33Bus.clockHz},
-    {CpuModel::k486Dx2_66, "486dx2-66", k486Dx2_66Bus.clockHz},
-    {CpuModel::kHost, "host", 0},
+    PeriodModel(CpuModel::k386Dx33, "386dx-33", "Intel i386DX at 33 MHz with an i387DX",
+                PeriodPc::k386Dx33),
+    PeriodModel(CpuModel::k486Dx2_66, "486dx2-66", "Intel i486DX2 at 66 MHz", PeriodPc::k486Dx2_66),
+    PeriodModel(CpuModel::kPentium90, "pentium-90", "Intel Pentium at 90 MHz",
+                PeriodPc::kPentium90),
+    {CpuModel::kHost, "host", "the host itself, at its own speed", std::nullopt, 0},
 };
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
@@ -23,23 +30,13 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+std::span<const CpuModelInfo> CpuModels() { return kModels; }
+
 const CpuModelInfo& CpuModelInfoOf(CpuModel model) {
   for (const CpuModelInfo& info : kModels) {
     if (info.model == model) return info;
   }
   throw std::invalid_argument("unknown processor model");
-}
-
-uint64_t ModelCycles(CpuModel model, uint64_t packedCycles) {
-  switch (model) {
-    case CpuModel::k386Dx33:
-      return packedCycles & 0xFFFF'FFFFu;
-    case CpuModel::k486Dx2_66:
-      return packedCycles >> 32;
-    case CpuModel::kHost:
-      break;
-  }
-  return 0;
 }
 
 std::optional<CpuModel> CpuModelNamed(std::string_view name) {
@@ -49,4 +46,29 @@ std::optional<CpuModel> CpuModelNamed(std::string_view name) {
   return std::nullopt;
 }
 
-std::string_view CpuModelNames() { return "386dx-33, 486dx2-66 or host"; }
+namespace {
+
+// "a, b or c", of the models that pass the filter.
+template <typename Filter>
+std::string JoinedNames(Filter keep) {
+  std::vector<std::string_view> names;
+  for (const CpuModelInfo& info : kModels) {
+    if (keep(info)) names.push_back(info.name);
+  }
+  std::string joined;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) joined += i + 1 == names.size() ? " or " : ", ";
+    joined += names[i];
+  }
+  return joined;
+}
+
+}  // namespace
+
+std::string CpuModelNames() {
+  return JoinedNames([](const CpuModelInfo&) { return true; });
+}
+
+std::string PeriodModelNames() {
+  return JoinedNames([](const CpuModelInfo& info) { return info.pc.has_value(); });
+}

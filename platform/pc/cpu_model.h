@@ -1,26 +1,35 @@
 // The processor models that can run the program: a period PC, whose costs (cpu_costs.h) pace
-// the program through the cycle meter, or the host itself, where the charges are not read.
+// the program through the cycle meter, or the host itself, where the charges are not read. One
+// list, which the settings, their messages and every front end read.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
-enum class CpuModel { k386Dx33, k486Dx2_66, kHost };
+#include "platform/cpu_costs.h"
+
+enum class CpuModel { k386Dx33, k486Dx2_66, kPentium90, kHost };
 
 struct CpuModelInfo {
   CpuModel model;
-  std::string_view name;  // as ROTDEMO_CPU spells it
-  uint64_t clockHz;       // 0 for the host
+  std::string_view name;       // as ROTDEMO_CPU spells it
+  std::string_view processor;  // what runs the program, for the documentation and the page
+  std::optional<PeriodPc> pc;  // the cost table's column; none for the host
+  uint64_t clockHz;            // 0 for the host
 };
 
-const CpuModelInfo& CpuModelInfoOf(CpuModel model);
+// Every model, the default (the i386DX-33) first.
+std::span<const CpuModelInfo> CpuModels();
 
-// The model's cycles in a packed count of the cycle meter (cycle_meter.h); 0 for the host.
-uint64_t ModelCycles(CpuModel model, uint64_t packedCycles);
+const CpuModelInfo& CpuModelInfoOf(CpuModel model);
 
 // The model of a ROTDEMO_CPU name, matched without regard to case.
 std::optional<CpuModel> CpuModelNamed(std::string_view name);
 
-// The names of all models, for messages.
-std::string_view CpuModelNames();
+// The names of all models, for messages: "386dx-33, 486dx2-66, pentium-90 or host".
+std::string CpuModelNames();
+// The period models' names alone: "386dx-33, 486dx2-66 or pentium-90".
+std::string PeriodModelNames();

@@ -116,7 +116,8 @@ DosFileSystem::~DosFileSystem() {
 
 // The current folder is the root of drive C:; "C:" names the current drive, "\" its root, and
 // ".." above the root is path not found (DOS has no parent of the root).
-uint8_t DosFileSystem::Resolve(const std::string& dosName, fs::path& hostPath) const {
+uint8_t ResolveDosName(const fs::path& currentDirectory, const std::string& dosName,
+                       fs::path& hostPath) {
   std::string_view name(dosName);
   name = name.substr(0, name.find('\0'));  // DOS sees the name up to its terminating zero
   if (name.size() >= 2 && name[1] == ':') {
@@ -127,7 +128,7 @@ uint8_t DosFileSystem::Resolve(const std::string& dosName, fs::path& hostPath) c
   if (IsSeparator(name.front())) name.remove_prefix(1);
 
   const std::vector<std::string> components = SplitComponents(name);
-  std::vector<fs::path> folders{currentDirectory_};
+  std::vector<fs::path> folders{currentDirectory};
   for (std::size_t i = 0; i + 1 < components.size(); ++i) {
     const std::string& component = components[i];
     if (component == ".") continue;
@@ -162,7 +163,8 @@ uint8_t DosFileSystem::Open(const std::string& dosName, uint8_t accessMode, int1
   const uint8_t access = accessMode & 0x07;  // bits 4 to 7 are sharing and inheritance: ignored
   if (access > 2) return kDosInvalidAccessCode;
   fs::path hostPath;
-  if (uint8_t error = Resolve(dosName, hostPath); error != 0) return error;
+  if (uint8_t error = ResolveDosName(currentDirectory_, dosName, hostPath); error != 0)
+    return error;
   if (IsDirectory(hostPath)) return kDosAccessDenied;
 
   int16_t free = kFirstFileHandle;

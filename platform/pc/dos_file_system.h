@@ -29,6 +29,14 @@ constexpr int16_t kHandleLimit = 20;
 // The DOS error code that an open gives for the host's errno.
 uint8_t DosErrorForHostOpenError(int hostError);
 
+// The host path that a DOS name stands for, with currentDirectory as drive C:'s current
+// directory, as every open finds it (each name matched in its folder without regard to case:
+// the exact spelling first, else the first match in name order); or a DOS error code (2 or 3)
+// when it stands for nothing that exists. The host uses it too, to know which file is the
+// program's picture.
+uint8_t ResolveDosName(const std::filesystem::path& currentDirectory, const std::string& dosName,
+                       std::filesystem::path& hostPath);
+
 class DosFileSystem {
  public:
   explicit DosFileSystem(std::filesystem::path currentDirectory);
@@ -49,10 +57,6 @@ class DosFileSystem {
   int OpenCount() const;
 
  private:
-  // The host path that a DOS name stands for, or a DOS error code (2 or 3) when it stands for
-  // nothing that exists.
-  uint8_t Resolve(const std::string& dosName, std::filesystem::path& hostPath) const;
-
   struct OpenFile;
   std::filesystem::path currentDirectory_;
   std::map<int16_t, std::unique_ptr<OpenFile>> open_;

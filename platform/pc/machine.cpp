@@ -2,11 +2,9 @@
 //
 // Input status 1 (3DAh) is where the timing shows. A read gives the retrace bit at the current
 // time. When it gives the same value as the previous read of 3DAh, the program is polling, so
-// the machine idles: first the slowdown's stretch of the program's computing time (host model,
-// real timing), after which a changed bit is given at once; otherwise until the bit next changes,
-// and then the new value: in a retrace, until its end (bit clear); outside, until the next retrace
-// begins (bit set, even if a real-timing sleep overshot past that retrace's end, so that no
-// retrace is ever missed).
+// the machine idles until the bit next changes, and then gives the new value: in a retrace, until
+// its end (bit clear); outside, until the next retrace begins (bit set, even if a real-timing sleep
+// overshot past that retrace's end, so that no retrace is ever missed).
 #include "platform/pc/machine.h"
 
 #include <stdexcept>
@@ -26,8 +24,7 @@ uint64_t RetracesBegunBy(uint64_t timeNs) { return timeNs / kFramePeriodNs; }
 Machine::Machine(const MachineConfig& config, MachineHost* host)
     : config_(config),
       host_(host),
-      clock_(config.timing, config.slowdown, config.cpu,
-             config.hostClock ? *config.hostClock : SystemClock()),
+      clock_(config.timing, config.cpu, config.hostClock ? *config.hostClock : SystemClock()),
       videoBios_(memory_, vga_, config_.vbe),
       keyboardBios_(memory_, [this] { IdleToNextRetrace(); }),
       heap_(config.freeMemoryBytes),
@@ -67,32 +64,23 @@ bool Machine::InRetrace(uint64_t timeNs) const {
 }
 
 uint8_t Machine::ReadInputStatus() {
-  uint8_t value = vga_.ReadPort(kInputStatus1, InRetrace(clock_.NowNs()));
+  const uint64_t now = clock_.NowNs();
+  const uint8_t value = vga_.ReadPort(kInputStatus1, InRetrace(now));
   if (value != lastStatusRead_) return lastStatusRead_ = value;
-  // Polling: the idle begins, and with it the slowdown's stretch; the bit may change in it.
-  StretchComputeTime();
-  uint64_t now = clock_.NowNs();
-  value = vga_.ReadPort(kInputStatus1, InRetrace(now));
-  if (value != lastStatusRead_) return lastStatusRead_ = value;
-  uint64_t retrace = RetracesBegunBy(now);
-  bool leavingRetrace = InRetrace(now);
+  // Polling: idle until the bit changes.
+  const uint64_t retrace = RetracesBegunBy(now);
+  const bool leavingRetrace = InRetrace(now);
   IdleUntil(leavingRetrace ? RetraceStartNs(retrace) + kRetraceNs : RetraceStartNs(retrace + 1));
   return lastStatusRead_ = vga_.ReadPort(kInputStatus1, !leavingRetrace);
 }
 
-void Machine::StretchComputeTime() {
-  clock_.StretchComputeTime();
-  CatchUp();
-}
-
 void Machine::IdleUntil(uint64_t timeNs) {
-  clock_.StretchComputeTime();
   clock_.IdleUntil(timeNs);
   ReportRetracesUntil(clock_.NowNs());
 }
 
 void Machine::IdleToNextRetrace() {
-  StretchComputeTime();
+  CatchUp();
   IdleUntil(RetraceStartNs(RetracesBegunBy(clock_.NowNs()) + 1));
 }
 
@@ -124,18 +112,7 @@ MachineScope::~MachineScope() {
   g_currentMachine = previous_;
 }
 
-PlatformCall::PlatformCall() : machine_(CurrentMachine()) {
-  machine_.clock().TakeCharges();
-  machine_.clock().EnterPlatform();
-  try {
-    machine_.CatchUp();
-  } catch (...) {
-    machine_.clock().LeavePlatform();
-    throw;
-  }
-}
-
-PlatformCall::~PlatformCall() { machine_.clock().LeavePlatform(); }
+PlatformCall::PlatformCall() : machine_(CurrentMachine()) { machine_.CatchUp(); }
 
 int RunProgram(Machine& machine, const std::function<void()>& program) {
   MachineScope scope(machine);

@@ -58,7 +58,7 @@ class MachineHost {
   // The program's standard output, as the bytes it wrote (code page 437, CR LF). False when
   // the output could not be written.
   virtual bool WriteStandardOutput(std::string_view dosBytes) = 0;
-  // While the machine sleeps in real timing (an idle or a slowdown's stretch), at least every
+  // While the machine sleeps in real timing (an idle or a pacing), at least every
   // 20 ms. May throw HostStop, which ends the sleep.
   virtual void WhileSleeping() {}
 };
@@ -107,7 +107,6 @@ class Machine {
   RuntimeState runtime_;
   bool InRetrace(uint64_t timeNs) const;
   uint8_t ReadInputStatus();
-  void StretchComputeTime();
   void ReportRetracesUntil(uint64_t timeNs);
 
   uint64_t retraces_ = 0;
@@ -132,14 +131,12 @@ class MachineScope {
   Machine* previous_;
 };
 
-// Brackets one platform call of the program on the current machine: the clock learns that the
-// program's own computing stops here (for the slowdown), and the retraces that began while the
-// program computed are reported. Every call of pc.h, dos.h, dos_files.h and
+// Brackets one platform call of the program on the current machine: the retraces that began
+// while the program computed are reported. Every call of pc.h, dos.h, dos_files.h and
 // keyboard.h makes one; nesting is allowed.
 class PlatformCall {
  public:
   PlatformCall();
-  ~PlatformCall();
   PlatformCall(const PlatformCall&) = delete;
   PlatformCall& operator=(const PlatformCall&) = delete;
 

@@ -14,7 +14,6 @@ constexpr uint32_t kDefaultFreeMemory = kMaxFreeMemory;
 
 struct MachineConfig {
   Timing timing = Timing::kVirtual;
-  double slowdown = 1.0;
   CpuModel cpu = CpuModel::kHost;  // the tests' machines; the program's settings default to the 386
   uint32_t freeMemoryBytes = kDefaultFreeMemory;
   std::filesystem::path currentDirectory = ".";

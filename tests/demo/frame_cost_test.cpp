@@ -3,15 +3,18 @@
 // counted here from the work each renderer is meant to do.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "demo/rotation.h"
 #include "graphics/graphics.h"
 #include "platform/cpu_costs.h"
 #include "platform/dos.h"
 #include "platform/pc.h"
+#include "platform/pc/cpu_model.h"
 #include "tests/support/test_machine.h"
 
 namespace {
@@ -21,12 +24,9 @@ constexpr uint64_t kRows = 100;
 
 using OpCounts = std::map<CpuOp, uint64_t>;
 
-uint64_t CostOf(const OpCounts& counts, CpuModel model) {
+uint64_t CyclesOf(const OpCounts& counts, CpuModel model) {
   uint64_t cycles = 0;
-  for (const auto& [op, count] : counts) {
-    const OpCost& cost = kOpCosts[static_cast<std::size_t>(op)];
-    cycles += count * (model == CpuModel::k386Dx33 ? cost.on386 : cost.on486);
-  }
+  for (const auto& [op, count] : counts) cycles += count * CostOf(op, *CpuModelInfoOf(model).pc);
   return cycles;
 }
 
@@ -44,7 +44,8 @@ OpCounts NoTableCounts(uint64_t drawn) {
           {CpuOp::kFpuAdd, kPixels},
           {CpuOp::kFpuStoreInteger, 2 * kPixels},
           {CpuOp::kMultiply320, kPixels},
-          {CpuOp::kAdd, 2 * kPixels},
+          {CpuOp::kMultiply100, kPixels},  // the source position, 100 y + x
+          {CpuOp::kAdd, 3 * kPixels},      // P's two additions and the source position's
           {CpuOp::kCompareBranch, 2 * kPixels},
           {CpuOp::kMemoryRead, kPixels},
           {CpuOp::kMemoryWrite, drawn},
@@ -53,7 +54,7 @@ OpCounts NoTableCounts(uint64_t drawn) {
 
 OpCounts WithTableCounts(uint64_t drawn) {
   return {{CpuOp::kFpuLoadInteger, kPixels + kRows},
-          {CpuOp::kFpuLoadSingle, 2 * kPixels},  // c and s for each pixel
+          {CpuOp::kFpuLoadSingle, 4 * kPixels},  // c or s for each of the 4 products
           {CpuOp::kFpuMultiply, 4 * kPixels},
           {CpuOp::kFpuSubtract, kPixels},
           {CpuOp::kFpuAdd, kPixels},
@@ -69,7 +70,7 @@ OpCounts WithTableCounts(uint64_t drawn) {
 OpCounts OptimisedCounts(uint64_t drawn) {
   const uint64_t products = 2 * kPixels + 2 * kRows;
   return {{CpuOp::kFpuLoadInteger, kPixels + kRows},
-          {CpuOp::kFpuLoadSingle, 2},  // c and s, once
+          {CpuOp::kFpuLoadSingle, products},  // c or s for each product
           {CpuOp::kFpuMultiply, products},
           {CpuOp::kFpuStoreInteger, products},
           {CpuOp::kShift, 2 * kPixels + 2 * kRows},  // x 320 by two shifts and an add
@@ -104,7 +105,13 @@ const FrameCase kFrameCases[] = {
     {"RotateOptimised", RotateOptimised, 180, kPixels, OptimisedCounts},
 };
 
-const CpuModel kPeriodModels[] = {CpuModel::k386Dx33, CpuModel::k486Dx2_66};
+std::vector<CpuModel> PeriodModels() {
+  std::vector<CpuModel> models;
+  for (const CpuModelInfo& info : CpuModels()) {
+    if (info.pc) models.push_back(info.model);
+  }
+  return models;
+}
 
 MachineConfig PeriodConfig(CpuModel model) {
   MachineConfig config;
@@ -116,8 +123,10 @@ class RendererChargeTest : public testing::TestWithParam<std::tuple<FrameCase, C
 
 std::string CaseName(const testing::TestParamInfo<std::tuple<FrameCase, CpuModel>>& info) {
   const auto& [frame, model] = info.param;
-  return std::string(frame.renderer) + "At" + std::to_string(frame.angle) +
-         (model == CpuModel::k386Dx33 ? "On386" : "On486");
+  std::string name = std::string(frame.renderer) + "At" + std::to_string(frame.angle) + "On";
+  for (char c : CpuModelInfoOf(model).name)
+    name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
 }
 
 TEST_P(RendererChargeTest, OneFrameChargesTheTablesFiguresForTheRenderersWork) {
@@ -130,12 +139,12 @@ TEST_P(RendererChargeTest, OneFrameChargesTheTablesFiguresForTheRenderersWork) {
   Clock& clock = pc.machine().clock();
   const uint64_t before = clock.ChargedCycles();
   frame.render();
-  EXPECT_EQ(clock.ChargedCycles() - before, CostOf(frame.counts(frame.drawn), model));
+  EXPECT_EQ(clock.ChargedCycles() - before, CyclesOf(frame.counts(frame.drawn), model));
 }
 
 INSTANTIATE_TEST_SUITE_P(RenderersAndModels, RendererChargeTest,
                          testing::Combine(testing::ValuesIn(kFrameCases),
-                                          testing::ValuesIn(kPeriodModels)),
+                                          testing::ValuesIn(PeriodModels())),
                          CaseName);
 
 TEST(FrameCostTest, TablesCostTheirTwoEvaluationsPerDegree) {
@@ -151,7 +160,7 @@ TEST(FrameCostTest, TablesCostTheirTwoEvaluationsPerDegree) {
                         {CpuOp::kFpuCosine, angle},
                         {CpuOp::kFpuStoreSingle, 2 * angle},
                         {CpuOp::kLoopStep, angle}};
-  EXPECT_EQ(pc.machine().clock().ChargedCycles() - before, CostOf(counts, CpuModel::k386Dx33));
+  EXPECT_EQ(pc.machine().clock().ChargedCycles() - before, CyclesOf(counts, CpuModel::k386Dx33));
 }
 
 // Clearing the buffer in main memory, copying it into the VGA's at the bus's pace.
@@ -161,7 +170,7 @@ TEST(FrameCostTest, ClearAndPresentChargeTheirSixteenThousandStoresEach) {
   InitGraphics();
   SetDrawTarget(ScreenBuffer);
   Clock& clock = pc.machine().clock();
-  const auto cost = [](CpuOp op) { return uint64_t{kOpCosts[static_cast<std::size_t>(op)].on386}; };
+  const auto cost = [](CpuOp op) { return uint64_t{CostOf(op, PeriodPc::k386Dx33)}; };
   uint64_t before = clock.ChargedCycles();
   ClearBuffer(ScreenBuffer, 7);
   EXPECT_EQ(clock.ChargedCycles() - before, 16000 * cost(CpuOp::kStoreDword));

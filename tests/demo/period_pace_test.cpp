@@ -3,8 +3,10 @@
 // first frame comes after the start-up's charges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,15 @@ uint64_t RetracesPerFrame(CpuModel model, const PhaseWork& phase) {
   return (workNs + kFramePeriodNs - 1) / kFramePeriodNs;
 }
 
+// A model's name as a test's: 386dx33.
+std::string TestNameOf(CpuModel model) {
+  std::string name;
+  for (char c : CpuModelInfoOf(model).name) {
+    if (c != '-') name += c;
+  }
+  return name;
+}
+
 class PeriodPaceTest : public testing::TestWithParam<CpuModel> {};
 
 TEST_P(PeriodPaceTest, EachPhasePresentsAFrameEveryRetracesItsChargesTake) {
@@ -67,7 +78,7 @@ TEST_P(PeriodPaceTest, EachPhasePresentsAFrameEveryRetracesItsChargesTake) {
   std::vector<uint64_t> expected;
   for (const PhaseWork& phase : kPhaseWork) expected.push_back(RetracesPerFrame(model, phase));
   ASSERT_GT(expected[0], expected[1]);
-  ASSERT_GT(expected[1], expected[2]);
+  ASSERT_GE(expected[1], expected[2]);  // both 1 on the Pentium
 
   const uint64_t phaseEnds[] = {8 * expected[0], 12 * expected[0], 16 * expected[0]};
   TestMachine pc(DemoConfig(model));
@@ -99,11 +110,112 @@ TEST_P(PeriodPaceTest, EachPhasePresentsAFrameEveryRetracesItsChargesTake) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, PeriodPaceTest,
-                         testing::Values(CpuModel::k386Dx33, CpuModel::k486Dx2_66),
+                         testing::Values(CpuModel::k386Dx33, CpuModel::k486Dx2_66,
+                                         CpuModel::kPentium90),
                          [](const testing::TestParamInfo<CpuModel>& test) {
-                           return std::string(CpuModelInfoOf(test.param).name == "386dx-33"
-                                                  ? "I386Dx33"
-                                                  : "I486Dx2_66");
+                           return TestNameOf(test.param);
+                         });
+
+// A whole run with keys at retraces 1,400, 2,100 and 2,800, seen from the screen: the retraces
+// at which a new frame shows, and the cycles the whole run charged.
+struct Timeline {
+  uint64_t firstFrameRetrace = 0;
+  uint64_t runCycles = 0;
+  uint64_t retracesPerFrame[3]{};  // the steady interval of each phase, 0 if it varies
+};
+
+Timeline RunTimeline(CpuModel model) {
+  const uint64_t phaseEnds[] = {1400, 2100, 2800};
+  TestMachine pc(DemoConfig(model));
+  std::vector<uint64_t> changes;
+  std::vector<uint8_t> shown = pc.GraphicsScreen();
+  Timeline timeline;
+  pc.onRetrace = [&](uint64_t retrace) {
+    std::vector<uint8_t> screen = pc.GraphicsScreen();
+    if (screen == shown) return;
+    changes.push_back(retrace);
+    shown = std::move(screen);
+  };
+  for (uint64_t end : phaseEnds) pc.TypeAtRetrace(end, ' ', 0x39);
+  EXPECT_EQ(pc.Run(RotdemoProgram), 0);
+  timeline.runCycles = pc.machine().clock().ChargedCycles();
+  if (changes.empty()) return timeline;
+  timeline.firstFrameRetrace = changes.front();
+  uint64_t start = 0;
+  for (int phase = 0; phase < 3; ++phase) {
+    std::vector<uint64_t> inPhase;
+    for (uint64_t change : changes) {
+      if (change > start && change <= phaseEnds[phase]) inPhase.push_back(change);
+    }
+    // The phase's full frames: neither the first change (the previous phase's last frame, or
+    // the first frame after the start-up) nor the one after it.
+    std::vector<uint64_t> intervals;
+    for (std::size_t i = 2; i < inPhase.size(); ++i)
+      intervals.push_back(inPhase[i] - inPhase[i - 1]);
+    if (!intervals.empty() &&
+        std::all_of(intervals.begin(), intervals.end(),
+                    [&](uint64_t interval) { return interval == intervals.front(); })) {
+      timeline.retracesPerFrame[phase] = intervals.front();
+    }
+    start = phaseEnds[phase];
+  }
+  return timeline;
+}
+
+struct PinnedTimeline {
+  CpuModel model;
+  uint64_t firstFrameRetrace;
+  uint64_t retracesPerFrame[3];
+  uint64_t runCycles;
+};
+
+// Measured once, and explained from the charges (docs/cpu-model.md has the figures).
+//
+// The first frame shows after the start-up and the first frame's work. On the i386DX-33 the
+// start-up charges the 720 evaluations of the tables (569,880 cycles), the mode set's clear of
+// the screen at the ISA bus's pace (16,000 dwords at 26: 416,000 cycles, 12.6 ms), the
+// picture's opening with the disk's access (20 ms: 660,000 cycles), its 4,658 bytes at 33
+// cycles (1 MB/s), their decoding and the palette: about 4.3 retraces. Phase 1's frame charges
+// 25.3 M cycles, 53.7 retraces (40,000 sines and cosines at 446 and 447 clocks, 40,000
+// multiplications at 40, 20,000 roundings at 86, the clear and the 12.6 ms copy to the VGA); it
+// is presented at the start of retrace 58 and seen at 59. On the i486DX2-66 the start-up's
+// tables (316,440 cycles), clear (3.2 ms), disk (12 ms) and frame (14.9 M cycles) give 19; on
+// the Pentium-90 (99,720; 2.1 ms; 10 ms; 4.3 M cycles, its sine and cosine at 82 clocks) 6.
+// The retraces per frame are a frame's work over a retrace, rounded up: on the i386DX-33
+// phase 2's 6.3 M cycles (a pixel's FILD, four table reads at 20 clocks, four multiplications
+// at 40, FSUB, FADD and two roundings at 86, the multiplication by 320 at 15) take 14, phase
+// 3's 4.5 M (two table reads, two multiplications and two roundings a pixel) 10; on the
+// i486DX2-66 16, 3 and 2; on the Pentium-90 4, and phases 2 and 3 take less than a retrace: a
+// new frame at every retrace.
+//
+// A lost or changed charge or cost figure changes the run's cycles (the same work in every run:
+// 1,400, 700 and 700 retraces of the three phases), and the larger ones the retraces too.
+const PinnedTimeline kPinnedTimelines[] = {
+    {CpuModel::k386Dx33, 59, {54, 14, 10}, 1'294'543'330},
+    {CpuModel::k486Dx2_66, 19, {16, 3, 2}, 2'436'350'526},
+    {CpuModel::kPentium90, 6, {4, 1, 1}, 2'472'277'859},
+};
+
+void PrintTo(const PinnedTimeline& pinned, std::ostream* out) {
+  *out << CpuModelInfoOf(pinned.model).name;
+}
+
+class PeriodTimelineTest : public testing::TestWithParam<PinnedTimeline> {};
+
+TEST_P(PeriodTimelineTest, TheFirstFrameAndEachPhasesPaceComeAtTheirMeasuredRetraces) {
+  const PinnedTimeline& pinned = GetParam();
+  const Timeline timeline = RunTimeline(pinned.model);
+  EXPECT_EQ(timeline.firstFrameRetrace, pinned.firstFrameRetrace);
+  EXPECT_EQ(timeline.runCycles, pinned.runCycles);
+  for (int phase = 0; phase < 3; ++phase) {
+    EXPECT_EQ(timeline.retracesPerFrame[phase], pinned.retracesPerFrame[phase])
+        << "phase " << phase + 1;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, PeriodTimelineTest, testing::ValuesIn(kPinnedTimelines),
+                         [](const testing::TestParamInfo<PinnedTimeline>& test) {
+                           return TestNameOf(test.param.model);
                          });
 
 }  // namespace

@@ -107,12 +107,12 @@ TEST(DumpTest, IsWrittenToItsFileOrRefusedWithTheReason) {
   char pattern[] = "/tmp/rotdemo_dump_test_XXXXXX";
   const std::filesystem::path folder = mkdtemp(pattern);
   std::string error;
-  ASSERT_TRUE(WriteDump(folder / "run.json", dump, error)) << error;
+  ASSERT_TRUE(WriteDump({folder / "run.json"}, dump, error)) << error;
   std::ifstream in(folder / "run.json");
   std::stringstream written;
   written << in.rdbuf();
   EXPECT_EQ(written.str(), DumpJson(dump));
-  EXPECT_FALSE(WriteDump(folder / "missing" / "run.json", dump, error));
+  EXPECT_FALSE(WriteDump({folder / "missing" / "run.json"}, dump, error));
   EXPECT_NE(error.find("missing/run.json"), std::string::npos) << error;
   std::filesystem::remove_all(folder);
 }

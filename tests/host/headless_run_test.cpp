@@ -116,9 +116,10 @@ class CaptureTest : public ::testing::Test {
  protected:
   void SetUp() override {
     settings.recordFolder = folder.path() / "frames";
-    ASSERT_FALSE(PrepareRecordFolder(*settings.recordFolder));
+    ASSERT_FALSE(PrepareRecordFolder(*settings.recordFolder, lock));
   }
 
+  FolderLock lock;
   TempFolder folder;
   Settings settings = HeadlessSettings();
 };
@@ -317,6 +318,18 @@ TEST(InterruptTest, CtrlCEndsTheRunAtTheNextRetraceWithExitCode130) {
   EXPECT_EQ(outcome.ending, RunEnding::kHostStop);
   EXPECT_EQ(outcome.exitCode, kExitInterrupted);
   EXPECT_EQ(hosted.machine().Retraces(), 1u);
+}
+
+TEST(InterruptTest, AStopThatNoRetraceMetStillEndsTheRunWithItsCode) {
+  InstallStopHandlers();
+  raise(SIGTERM);  // before the run, which then ends without a retrace
+  HostedMachine hosted;
+  const RunOutcome outcome = hosted.Run([] {});
+  ResetStopRequest();
+  signal(SIGTERM, SIG_DFL);
+  EXPECT_EQ(outcome.ending, RunEnding::kHostStop);
+  EXPECT_EQ(outcome.exitCode, ExitCodeOfSignal(SIGTERM));
+  EXPECT_EQ(outcome.stopMessage, "stopped by SIGTERM");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -98,12 +99,30 @@ struct SignalCase {
   const char* said;
 };
 
+constexpr SignalCase kStopSignals[] = {{SIGINT, 130, "Ctrl+C"},
+                                       {SIGTERM, 143, "SIGTERM"},
+                                       {SIGHUP, 129, "SIGHUP"},
+                                       {SIGQUIT, 131, "SIGQUIT"}};
+
+// A headless run in real timing, recording into scratch/frames and dumping into scratch/dump.json.
+ProcessSettings RecordingRun(const Scratch& scratch, const char* keys) {
+  return {{"ROTDEMO_DISPLAY", "headless"},
+          {"ROTDEMO_TIMING", "real"},
+          {"ROTDEMO_KEYS", keys},
+          {"ROTDEMO_RECORD", (scratch / "frames").string()},
+          {"ROTDEMO_DUMP", (scratch / "dump.json").string()}};
+}
+
+// The run ended by the signal's stop: its code, its line and the dump, not the signal itself.
+void ExpectStoppedBy(const ProcessRun& run, const SignalCase& c, const fs::path& dump) {
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.standardError;
+  EXPECT_NE(run.standardError.find(c.said), std::string::npos) << run.standardError;
+  EXPECT_EQ(DumpedExitCode(dump), c.exitCode);
+}
+
 TEST(HostStopsTest, EachStopSignalMidRunEndsItWithItsCodeTheDumpAndWholeCaptures) {
-  const SignalCase cases[] = {{SIGINT, 130, "Ctrl+C"},
-                              {SIGTERM, 143, "SIGTERM"},
-                              {SIGHUP, 129, "SIGHUP"},
-                              {SIGQUIT, 131, "SIGQUIT"}};
-  for (const SignalCase& c : cases) {
+  for (const SignalCase& c : kStopSignals) {
     SCOPED_TRACE(c.said);
     Scratch scratch;
     const fs::path frames = scratch / "frames";
@@ -112,29 +131,70 @@ TEST(HostStopsTest, EachStopSignalMidRunEndsItWithItsCodeTheDumpAndWholeCaptures
       AwaitWhileRunning(child, [&] { return CaptureCount(frames) >= 3; });
       kill(child, c.signal);
     };
-    const ProcessRun run = RunRotdemo(kAssets,
-                                      {{"ROTDEMO_DISPLAY", "headless"},
-                                       {"ROTDEMO_TIMING", "real"},
-                                       {"ROTDEMO_KEYS", "1,2"},
-                                       {"ROTDEMO_RECORD", frames.string()},
-                                       {"ROTDEMO_DUMP", (scratch / "dump.json").string()}},
-                                      options);
-    EXPECT_EQ(run.signal, 0);
-    EXPECT_EQ(run.exitCode, c.exitCode) << run.standardError;
-    EXPECT_NE(run.standardError.find(c.said), std::string::npos) << run.standardError;
-    EXPECT_EQ(DumpedExitCode(scratch / "dump.json"), c.exitCode);
+    const ProcessRun run = RunRotdemo(kAssets, RecordingRun(scratch, "1,2"), options);
+    ExpectStoppedBy(run, c, scratch / "dump.json");
     EXPECT_GE(CaptureCount(frames), 3);
     ExpectWholeCaptures(frames);
   }
 }
 
-TEST(HostStopsTest, CtrlCDuringAStretchOfTheLargestSlowdownEndsTheRunAtOnce) {
+TEST(HostStopsTest, AStopSignalAtTheEarliestMomentEndsTheRunWithItsCodeAndTheDump) {
+  for (const SignalCase& c : kStopSignals) {
+    SCOPED_TRACE(c.said);
+    Scratch scratch;
+    ProcessOptions options;
+    options.whileRunning = [&](pid_t child) {
+      // As soon as the signal has a handler: no sooner, or it meets the default action.
+      const auto deadline = steady_clock::now() + std::chrono::seconds(30);
+      while (!CatchesSignal(child, c.signal) && steady_clock::now() < deadline) {
+      }
+      kill(child, c.signal);
+    };
+    // A run in real timing that would last 14 s: however late the signal comes, it is there.
+    const ProcessRun run = RunRotdemo(kAssets,
+                                      {{"ROTDEMO_DISPLAY", "headless"},
+                                       {"ROTDEMO_TIMING", "real"},
+                                       {"ROTDEMO_KEYS", "1000"},
+                                       {"ROTDEMO_DUMP", (scratch / "dump.json").string()}},
+                                      options);
+    ExpectStoppedBy(run, c, scratch / "dump.json");
+  }
+}
+
+TEST(HostStopsTest, ASecondStopSignalEndsTheProcessAtOnceAndLeavesNoTemporaryFile) {
+  // The second signal comes 0 to 1 ms after the first: while a capture or the dump is written.
+  constexpr int kRuns = 20;
+  for (int i = 0; i < kRuns; ++i) {
+    SCOPED_TRACE(i);
+    Scratch scratch;
+    const fs::path frames = scratch / "frames";
+    ProcessOptions options;
+    options.whileRunning = [&](pid_t child) {
+      AwaitWhileRunning(child, [&] { return CaptureCount(frames) >= 2; });
+      kill(child, SIGINT);
+      std::this_thread::sleep_for(std::chrono::microseconds(i % 5 * 250));
+      kill(child, SIGINT);
+    };
+    const ProcessRun run = RunRotdemo(kAssets, RecordingRun(scratch, "1000"), options);
+    EXPECT_TRUE(run.signal == SIGINT || run.exitCode == kExitInterrupted) << run.standardError;
+    ExpectWholeCaptures(frames);
+    for (const auto& entry : fs::directory_iterator(scratch.path())) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "frames" || name == "dump.json") << name;
+    }
+    if (fs::exists(scratch / "dump.json")) {
+      EXPECT_EQ(DumpedExitCode(scratch / "dump.json"), kExitInterrupted);
+    }
+  }
+}
+
+TEST(HostStopsTest, CtrlCDuringARealTimeRunEndsItAtOnce) {
   Scratch scratch;
   steady_clock::time_point sent;
   ProcessOptions options;
   options.whileRunning = [&](pid_t child) {
     AwaitWhileRunning(child, [&] { return CatchesSignal(child, SIGINT); });
-    // The program's first computing, stretched a million times, lasts minutes from here on.
+    // The run, paced in real timing until its key at retrace 1000, lasts 14 s from here on.
     std::this_thread::sleep_for(milliseconds(300));
     sent = steady_clock::now();
     kill(child, SIGINT);
@@ -142,8 +202,6 @@ TEST(HostStopsTest, CtrlCDuringAStretchOfTheLargestSlowdownEndsTheRunAtOnce) {
   const ProcessRun run = RunRotdemo(kAssets,
                                     {{"ROTDEMO_DISPLAY", "headless"},
                                      {"ROTDEMO_TIMING", "real"},
-                                     {"ROTDEMO_CPU", "host"},  // the stretch is the host's
-                                     {"ROTDEMO_SLOWDOWN", "1000000"},
                                      {"ROTDEMO_KEYS", "1000"},
                                      {"ROTDEMO_DUMP", (scratch / "dump.json").string()}},
                                     options);
@@ -187,6 +245,19 @@ TEST(HostStopsTest, OutputPathsThatCannotServeAreRefusedAtOnceAndLeftAlone) {
          return ProcessSettings{{"ROTDEMO_DUMP", (s / "Quenabel.pcx").string()}};
        },
        "is the picture"},
+      {"the dump on the spelling of the picture's name that the program reads",
+       [](const Scratch& s) {
+         std::ofstream(s / "quenabel.pcx") << "not the picture";
+         fs::rename(s / "Quenabel.pcx", s / "QUENABEL.pcx");  // first in name order: the one read
+         return ProcessSettings{{"ROTDEMO_DUMP", (s / "QUENABEL.pcx").string()}};
+       },
+       "is the picture"},
+      {"the dump among the captures",
+       [](const Scratch& s) {
+         return ProcessSettings{{"ROTDEMO_RECORD", (s / "frames").string()},
+                                {"ROTDEMO_DUMP", (s / "frames" / "000005.png").string()}};
+       },
+       "one of the run's captures"},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -198,7 +269,57 @@ TEST(HostStopsTest, OutputPathsThatCannotServeAreRefusedAtOnceAndLeftAlone) {
     EXPECT_EQ(run.exitCode, kExitBadSetting) << run.standardError;
     EXPECT_NE(run.standardError.find(c.said), std::string::npos) << run.standardError;
     EXPECT_EQ(std::count(run.standardError.begin(), run.standardError.end(), '\n'), 1);
-    EXPECT_EQ(ReadFileText(scratch / "Quenabel.pcx"), ReadFileText(kAssets / "Quenabel.pcx"));
+    const fs::path picture =
+        fs::exists(scratch / "QUENABEL.pcx") ? scratch / "QUENABEL.pcx" : scratch / "Quenabel.pcx";
+    EXPECT_EQ(ReadFileText(picture), ReadFileText(kAssets / "Quenabel.pcx"));
+  }
+}
+
+TEST(HostStopsTest, TheDumpOnAnotherSpellingOfThePicturesNameReplacesOnlyThatFile) {
+  Scratch scratch;
+  fs::copy_file(kAssets / "Quenabel.pcx", scratch / "QUENABEL.pcx");
+  std::ofstream(scratch / "quenabel.pcx") << "not the picture";
+  const ProcessRun run = RunRotdemo(scratch.path(), {{"ROTDEMO_DISPLAY", "headless"},
+                                                     {"ROTDEMO_KEYS", "30,60,90"},
+                                                     {"ROTDEMO_DUMP", "quenabel.pcx"}});
+  EXPECT_EQ(run.exitCode, 0) << run.standardError;  // the program read QUENABEL.pcx
+  EXPECT_EQ(DumpedExitCode(scratch / "quenabel.pcx"), 0);
+  EXPECT_EQ(ReadFileText(scratch / "QUENABEL.pcx"), ReadFileText(kAssets / "Quenabel.pcx"));
+}
+
+TEST(HostStopsTest, ADumpOnTheStandardOutputOrErrorIsWrittenThereAndItsLinkLeftAlone) {
+  Scratch noPicture;
+  for (const char* stream : {"/dev/stdout", "/dev/stderr"}) {
+    SCOPED_TRACE(stream);
+    const ProcessRun run =
+        RunRotdemo(noPicture.path(), {{"ROTDEMO_DISPLAY", "headless"}, {"ROTDEMO_DUMP", stream}});
+    EXPECT_EQ(run.exitCode, 2) << run.standardError;
+    const std::string& written =
+        std::string(stream) == "/dev/stdout" ? run.standardOutput : run.standardError;
+    EXPECT_NE(written.find("\"exit_code\": 2"), std::string::npos) << written;
+    EXPECT_TRUE(fs::is_symlink(stream));
+  }
+  EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(noPicture.path()), {}).size(), 0u);
+}
+
+TEST(HostStopsTest, TwoRunsStartedTogetherOnOneCaptureFolderOneIsRefused) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    SCOPED_TRACE(attempt);
+    Scratch scratch;
+    const ProcessSettings settings{{"ROTDEMO_DISPLAY", "headless"},
+                                   {"ROTDEMO_KEYS", "30,60,90"},
+                                   {"ROTDEMO_RECORD", (scratch / "frames").string()}};
+    auto second = std::async(std::launch::async, [&] { return RunRotdemo(kAssets, settings); });
+    const ProcessRun first = RunRotdemo(kAssets, settings);
+    const ProcessRun other = second.get();
+    const ProcessRun& refused = first.exitCode == kExitBadSetting ? first : other;
+    const ProcessRun& ran = first.exitCode == kExitBadSetting ? other : first;
+    EXPECT_EQ(ran.exitCode, 0) << ran.standardError;
+    EXPECT_EQ(refused.exitCode, kExitBadSetting) << refused.standardError;
+    EXPECT_NE(refused.standardError.find("capture folder"), std::string::npos)
+        << refused.standardError;
+    EXPECT_EQ(std::count(refused.standardError.begin(), refused.standardError.end(), '\n'), 1);
+    ExpectWholeCaptures(scratch / "frames");
   }
 }
 
@@ -212,14 +333,16 @@ TEST(HostStopsTest, AnEarlierDumpIsReplacedAndNeverOutlivesAKilledRun) {
   EXPECT_EQ(DumpedExitCode(dump), 2);
 
   ProcessOptions killed;
-  killed.whileRunning = [](pid_t child) {
-    AwaitWhileRunning(child, [&] { return CatchesSignal(child, SIGINT); });
+  const fs::path frames = scratch / "frames";
+  killed.whileRunning = [&](pid_t child) {
+    AwaitWhileRunning(child, [&] { return CaptureCount(frames) >= 1; });  // the run is under way
     kill(child, SIGKILL);
   };
   const ProcessRun run = RunRotdemo(kAssets,
                                     {{"ROTDEMO_DISPLAY", "headless"},
                                      {"ROTDEMO_TIMING", "real"},
                                      {"ROTDEMO_KEYS", "1000"},
+                                     {"ROTDEMO_RECORD", frames.string()},
                                      {"ROTDEMO_DUMP", dump.string()}},
                                     killed);
   EXPECT_EQ(run.signal, SIGKILL);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,17 +18,22 @@ class InstalledPictureTest : public testing::Test {
  protected:
   InstalledPictureTest() {
     char pattern[] = "/tmp/rotdemo_installed_picture_XXXXXX";
-    prefix_ = mkdtemp(pattern);
+    scratch_ = mkdtemp(pattern);
+    // A prefix that a shell would split and misread unless the hint quotes it.
+    prefix_ = scratch_ / "Jo's games";
     program_ = prefix_ / ROTDEMO_INSTALL_BINDIR / "rotdemo";
     dataFolder_ = prefix_ / ROTDEMO_INSTALL_DATADIR;
     fs::create_directories(program_.parent_path());
     fs::create_directories(dataFolder_);
-    std::ofstream(program_) << "program";
+    // The program, as the hint's command runs it: it says the folder it runs in.
+    std::ofstream(program_) << "#!/bin/sh\npwd\n";
+    fs::permissions(program_, fs::perms::owner_exec, fs::perm_options::add);
   }
-  ~InstalledPictureTest() override { fs::remove_all(prefix_); }
+  ~InstalledPictureTest() override { fs::remove_all(scratch_); }
 
   void InstallPicture() { std::ofstream(dataFolder_ / "Quenabel.pcx") << "picture"; }
 
+  fs::path scratch_;
   fs::path prefix_;
   fs::path program_;
   fs::path dataFolder_;
@@ -37,13 +43,28 @@ TEST_F(InstalledPictureTest, DataFolderFollowsTheInstalledLayout) {
   EXPECT_EQ(InstalledDataFolder(program_), dataFolder_.lexically_normal());
 }
 
-TEST_F(InstalledPictureTest, MissingPictureReportNamesTheInstalledFolderAndTheCommand) {
+// What a shell prints when it runs command.
+std::string ShellOutput(const std::string& command) {
+  std::FILE* shell = popen(command.c_str(), "r");
+  if (shell == nullptr) return "";
+  std::string output;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, shell) != nullptr) output += buffer;
+  pclose(shell);
+  return output;
+}
+
+TEST_F(InstalledPictureTest, MissingPictureReportGivesACommandThatRunsTheProgramInItsFolder) {
   InstallPicture();
   const auto hint = InstalledPictureHint(2, program_);
   ASSERT_TRUE(hint.has_value());
   const std::string folder = dataFolder_.lexically_normal().string();
-  EXPECT_NE(hint->find("cd " + folder + " && " + program_.string()), std::string::npos) << *hint;
+  EXPECT_NE(hint->find("installed in " + folder + ";"), std::string::npos) << *hint;
   EXPECT_EQ(hint->find('\n'), std::string::npos) << *hint;
+  const std::string lead = "run rotdemo there: ";
+  const std::size_t command = hint->find(lead);
+  ASSERT_NE(command, std::string::npos) << *hint;
+  EXPECT_EQ(ShellOutput(hint->substr(command + lead.size())), folder + "\n") << *hint;
 }
 
 TEST_F(InstalledPictureTest, NoHintWithoutTheInstalledPicture) {

@@ -89,6 +89,8 @@ TEST(RotdemoMainTest, RefusedSettingsStopBeforeTheProgramWithOneLine) {
       {{{"ROTDEMO_DISPLAY", "window"}, {"XDG_RUNTIME_DIR", run.folder().string()}},
        kExitNoDisplay,
        "ROTDEMO_DISPLAY=headless"},
+      // Nor a Wayland compositor's folder: libwayland would say so in a line of its own.
+      {{{"ROTDEMO_DISPLAY", "window"}}, kExitNoDisplay, "ROTDEMO_DISPLAY=headless"},
   };
   for (const RefusalCase& c : cases) {
     const Finished finished = run.Run(kAssets, c.variables);

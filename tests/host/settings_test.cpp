@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "host/core/shown_value.h"
+
 namespace {
 
 struct SettingCase {
@@ -55,8 +57,10 @@ INSTANTIATE_TEST_SUITE_P(
                     SettingCase{"ROTDEMO_TIMING", "fast", "expected real or virtual"},
                     SettingCase{"ROTDEMO_CPU", "386dx-33", nullptr},
                     SettingCase{"ROTDEMO_CPU", "486DX2-66", nullptr},
+                    SettingCase{"ROTDEMO_CPU", "Pentium-90", nullptr},
                     SettingCase{"ROTDEMO_CPU", "host", nullptr},
-                    SettingCase{"ROTDEMO_CPU", "386", "expected 386dx-33, 486dx2-66 or host"},
+                    SettingCase{"ROTDEMO_CPU", "386",
+                                "expected 386dx-33, 486dx2-66, pentium-90 or host"},
                     SettingCase{"ROTDEMO_CPU", "pentium", "expected 386dx-33"},
                     SettingCase{"ROTDEMO_KEYS", "0,1:a,2:Enter,3:f12,4:,,5::", "not a key"},
                     SettingCase{"ROTDEMO_KEYS", "0,1:a,2:Enter,3:f12,4: ,5::", nullptr},
@@ -65,7 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
                     SettingCase{"ROTDEMO_KEYS", "-1", "retrace number"},
                     SettingCase{"ROTDEMO_KEYS", "3:F13", "not a key"},
                     SettingCase{"ROTDEMO_KEYS", "3:\x82", "\\x82"},
-                    SettingCase{"ROTDEMO_KEYS", "99999999999999999999", "retrace number"},
+                    SettingCase{"ROTDEMO_KEYS", "10000000", nullptr},
+                    SettingCase{"ROTDEMO_KEYS", "1,10000001", "is at most 10000000"},
+                    SettingCase{"ROTDEMO_KEYS", "18446744073709550615:a", "is at most 10000000"},
+                    SettingCase{"ROTDEMO_KEYS", "99999999999999999999", "is at most 10000000"},
                     SettingCase{"ROTDEMO_RECORD", "captures", nullptr},
                     SettingCase{"ROTDEMO_DUMP", "run.json", nullptr},
                     SettingCase{"ROTDEMO_FREE_MEMORY", "0", nullptr},
@@ -74,16 +81,6 @@ INSTANTIATE_TEST_SUITE_P(
                     SettingCase{"ROTDEMO_FREE_MEMORY", "64k", "from 0 to 589824"},
                     SettingCase{"ROTDEMO_FREE_MEMORY", "-5", "from 0 to 589824"},
                     SettingCase{"ROTDEMO_FREE_MEMORY", "0x100", "from 0 to 589824"},
-                    SettingCase{"ROTDEMO_SLOWDOWN", "1", nullptr},
-                    SettingCase{"ROTDEMO_SLOWDOWN", "2.5", nullptr},
-                    SettingCase{"ROTDEMO_SLOWDOWN", "1000000", nullptr},
-                    SettingCase{"ROTDEMO_SLOWDOWN", "0.5", "from 1"},
-                    SettingCase{"ROTDEMO_SLOWDOWN", "0", "from 1"},
-                    SettingCase{"ROTDEMO_SLOWDOWN", "-3", "from 1"},
-                    SettingCase{"ROTDEMO_SLOWDOWN", "nan", "from 1"},
-                    SettingCase{"ROTDEMO_SLOWDOWN", "inf", "from 1"},
-                    SettingCase{"ROTDEMO_SLOWDOWN", "1e300", "from 1"},
-                    SettingCase{"ROTDEMO_SLOWDOWN", "3x", "from 1"},
                     SettingCase{"ROTDEMO_VBE", "none", nullptr},
                     SettingCase{"ROTDEMO_VBE", "1.2", nullptr},
                     SettingCase{"ROTDEMO_VBE", "1.5", "\"1.5\""},
@@ -91,6 +88,23 @@ INSTANTIATE_TEST_SUITE_P(
                     SettingCase{"ROTDEMO_VBE_MODES", "640x480", "\"640x480\""},
                     SettingCase{"ROTDEMO_START_MODE", "13h", nullptr},
                     SettingCase{"ROTDEMO_START_MODE", "4242h", "\"4242h\""}));
+
+TEST(SettingsTest, ARefusalQuotesALongValueByItsBeginningAndItsLength) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"ROTDEMO_KEYS", "1:"}, {"ROTDEMO_DISPLAY", ""}, {"ROTDEMO_VBE_MODES", "101h:"}};
+  for (const auto& [name, beginning] : cases) {
+    SCOPED_TRACE(name);
+    std::string value = beginning;
+    value.append(130'000, 'x');
+    const SettingsOutcome outcome = ParseSettings({{name, value}});
+    ASSERT_TRUE(outcome.refusal.has_value());
+    const std::string line = RefusalLine(*outcome.refusal, FrontEnd::kNative);
+    std::string shown = "=\"";
+    shown.append(value, 0, kShownValueBytes).append("\"... (130");
+    EXPECT_NE(line.find(shown), std::string::npos) << line.substr(0, 400);
+    EXPECT_LT(line.size(), 500u) << line.substr(0, 400);
+  }
+}
 
 TEST(SettingsTest, DefaultsAreAWindowInRealTimeWithTheDefaultMachine) {
   const SettingsOutcome outcome = ParseSettings({});
@@ -102,7 +116,6 @@ TEST(SettingsTest, DefaultsAreAWindowInRealTimeWithTheDefaultMachine) {
   EXPECT_FALSE(settings.recordFolder.has_value());
   EXPECT_FALSE(settings.dumpFile.has_value());
   EXPECT_EQ(settings.machine.freeMemoryBytes, kDefaultFreeMemory);
-  EXPECT_EQ(settings.machine.slowdown, kDefaultSlowdown);
   EXPECT_EQ(settings.machine.cpu, CpuModel::k386Dx33);
   EXPECT_EQ(settings.machine.startMode, 0x03);
 }
@@ -123,13 +136,11 @@ TEST(SettingsTest, TimingDefaultsToVirtualWhenHeadlessUnlessSet) {
 TEST(SettingsTest, ValuesReachTheSettings) {
   const auto outcome = ParseSettings({{"ROTDEMO_RECORD", "out/frames"},
                                       {"ROTDEMO_DUMP", "run.json"},
-                                      {"ROTDEMO_FREE_MEMORY", "74000"},
-                                      {"ROTDEMO_SLOWDOWN", "2.5"}});
+                                      {"ROTDEMO_FREE_MEMORY", "74000"}});
   ASSERT_TRUE(outcome.settings);
   EXPECT_EQ(outcome.settings->recordFolder, std::filesystem::path("out/frames"));
   EXPECT_EQ(outcome.settings->dumpFile, std::filesystem::path("run.json"));
   EXPECT_EQ(outcome.settings->machine.freeMemoryBytes, 74000u);
-  EXPECT_EQ(outcome.settings->machine.slowdown, 2.5);
 }
 
 TEST(SettingsTest, VesaSettingsFoldIntoTheMachine) {
@@ -184,6 +195,26 @@ TEST(SettingsTest, ThePageNamesVariablesAsQueryParametersAndRefusesTheNativeOnes
   ASSERT_EQ(typo.warnings.size(), 1u);
   EXPECT_EQ(WarningLine(typo.warnings[0], FrontEnd::kPage),
             "timming is not a setting of rotdemo (a typo?); ignored");
+}
+
+// The slowdown is gone: set, with any value, it warns on one line and the run goes on with the
+// period model, and the warning names every period model of the program's list.
+TEST(SettingsTest, TheRetiredSlowdownWarnsThatItIsGoneAndNamesThePeriodModels) {
+  for (const char* value : {"500", "1", "nonsense"}) {
+    const auto outcome = ParseSettings({{"ROTDEMO_SLOWDOWN", value}});
+    ASSERT_TRUE(outcome.settings) << value;
+    ASSERT_EQ(outcome.warnings.size(), 1u);
+    const std::string line = WarningLine(outcome.warnings[0], FrontEnd::kNative);
+    EXPECT_TRUE(line.starts_with("ROTDEMO_SLOWDOWN is no longer a setting of rotdemo (it is gone"))
+        << line;
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+    for (const CpuModelInfo& model : CpuModels()) {
+      if (model.pc) {
+        EXPECT_NE(line.find(model.name), std::string::npos) << line;
+      }
+    }
+    EXPECT_EQ(outcome.settings->machine.cpu, CpuModel::k386Dx33);
+  }
 }
 
 // A table of two rows: one read, one retired.

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/keyboard.h"
 #include "tests/host/hosted_run.h"
 #include "tests/support/xvfb_server.h"
 
@@ -308,12 +309,10 @@ TEST_F(WindowDisplayTest, ShowsMode13hAt4By3ScaleTakesKeysAndEndsWhenClosed) {
   window.reset();
 }
 
-TEST_F(WindowDisplayTest, ClosingTheWindowDuringALongStretchEndsTheRunAtOnce) {
+TEST_F(WindowDisplayTest, ClosingTheWindowDuringAWaitForAKeyEndsTheRunAtOnce) {
   Settings settings = HeadlessSettings();
   settings.display = DisplayKind::kWindow;
   settings.machine.timing = Timing::kReal;
-  settings.machine.slowdown = 1'000'000;
-  settings.machine.cpu = CpuModel::kHost;  // the stretch is the host model's
   NativeRun run(settings, *window);
   std::chrono::steady_clock::time_point closed;
   std::atomic<bool> ended = false;
@@ -323,21 +322,17 @@ TEST_F(WindowDisplayTest, ClosingTheWindowDuringALongStretchEndsTheRunAtOnce) {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
-    // A stretch that does not hear the close would last for an hour: fail instead of waiting.
+    // A wait that does not hear the close would last for ever: fail instead of waiting.
     for (int i = 0; i < 400 && !ended; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (!ended) {
-      std::fputs("closing the window did not end the stretch within 20 s\n", stderr);
+      std::fputs("closing the window did not end the wait within 20 s\n", stderr);
       server.End();
       std::abort();
     }
   });
   const RunOutcome outcome = run.Run([] {
-    // A few milliseconds of computing, owed a million times over at the first wait.
-    const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(5)) {
-    }
-    WaitForRetraceStart();
+    ReadKey();  // no key comes
     Halt(0);
   });
   const auto endedAt = std::chrono::steady_clock::now();

@@ -23,7 +23,7 @@ class SteppedClock : public HostClock {
 
 TEST(HostClock, RealTimingOnTheHostReadsAndSleepsOnTheGivenClock) {
   SteppedClock host;
-  Clock clock(Timing::kReal, 1.0, CpuModel::kHost, host);
+  Clock clock(Timing::kReal, CpuModel::kHost, host);
   EXPECT_EQ(clock.NowNs(), 0u);
   host.nowNs += 1'000;
   EXPECT_EQ(clock.NowNs(), 1'000u);
@@ -36,7 +36,7 @@ TEST(HostClock, RealTimingOnTheHostReadsAndSleepsOnTheGivenClock) {
 
 TEST(HostClock, APeriodModelInRealTimingPacesOnTheGivenClock) {
   SteppedClock host;
-  Clock clock(Timing::kReal, 1.0, CpuModel::k386Dx33, host);
+  Clock clock(Timing::kReal, CpuModel::k386Dx33, host);
   clock.IdleUntil(RetraceStartNs(3));
   EXPECT_EQ(clock.NowNs(), RetraceStartNs(3));
   EXPECT_EQ(host.sleeps, (std::vector<uint64_t>{5'000'000'000 + RetraceStartNs(3)}));
@@ -44,7 +44,7 @@ TEST(HostClock, APeriodModelInRealTimingPacesOnTheGivenClock) {
 
 TEST(HostClock, VirtualTimingNeverSleeps) {
   SteppedClock host;
-  Clock clock(Timing::kVirtual, 1.0, CpuModel::kHost, host);
+  Clock clock(Timing::kVirtual, CpuModel::kHost, host);
   clock.IdleUntil(RetraceStartNs(10));
   EXPECT_EQ(clock.NowNs(), RetraceStartNs(10));
   EXPECT_TRUE(host.sleeps.empty());

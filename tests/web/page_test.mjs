@@ -291,9 +291,9 @@ async function measureRealTiming(page) {
 }
 
 tests['in real timing the page holds the retrace rate and sleeps while the program waits'] = async () => {
-  // The host's own speed, no slowdown: phase 3 draws a frame at every retrace, so the retraces reported lag by none,
+  // The host's own speed: phase 3 draws a frame at every retrace, so the retraces reported lag by none,
   // and waits for the next retrace for most of each.
-  const page = await openPage('?keys=1,2&cpu=host&slowdown=1');
+  const page = await openPage('?keys=1,2&cpu=host');
   await until(page, 'phase 3', (v) => v.state.retrace >= 20);
   const firstFrameMs = await page.evaluate(() => window.rotdemo.firstFrameMs);
   console.log(`  first frame ${firstFrameMs.toFixed(0)} ms after the page's start`);
@@ -347,7 +347,7 @@ function setHidden(page, hidden) {
 }
 
 tests['a hidden page pauses the emulated PC and its clock'] = async () => {
-  const page = await openPage('?keys=1,2&slowdown=1');
+  const page = await openPage('?keys=1,2');
   await until(page, 'phase 3', (v) => v.state.retrace >= 20);
   await setHidden(page, true);
   await page.waitForTimeout(100);
