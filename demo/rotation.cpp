@@ -1,6 +1,8 @@
 // The renderers and the trigonometric tables.
 #include "demo/rotation.h"
 
+#include <type_traits>
+
 #include "demo/extended.h"
 #include "platform/cycle_meter.h"
 #include "platform/pc.h"
@@ -139,14 +141,21 @@ void RotateNoTable() {
 namespace {
 
 // The table renderers' loops, on the loads (and so the arithmetic) that Loads gives. Nothing
-// they read (the tables, the picture) lies in the screen buffer, which they write through this
-// one pointer: said so (__restrict), the compiler keeps a table entry, charged as read for
-// every multiplication, in a register, rather than loading and converting it again after
-// every pixel's store in case that store changed it.
+// they read (the tables, the picture) lies in the screen buffer, which they write through one
+// pointer. Said so (__restrict) on the short path, the compiler keeps a table entry, charged
+// as read for every multiplication, converted in a register, rather than loading and
+// converting it again after every pixel's store in case that store changed it. The x87's
+// loops it makes slower (it then hoists the row's products, and the table renderers took
+// about 1.5 to 2 times as long here): they keep a plain pointer.
+template <typename Loads>
+using ScreenPointer = std::conditional_t<std::is_same_v<Loads, ShortLoads> &&
+                                             !std::is_same_v<ShortLoads, ExtendedLoads>,
+                                         uint8_t* __restrict, uint8_t*>;
+
 static_assert(kSourceSide <= 1 << soft::kShortIntegerBits, "the short path's integers");
 
 template <typename Loads>
-void RotateWithTableUsing(int angle, uint8_t* __restrict screen, const uint8_t* source) {
+void RotateWithTableUsing(int angle, ScreenPointer<Loads> screen, const uint8_t* source) {
   int rowStart = 0;
   for (int y = 0; y < kSourceSide; ++y) {
     const auto ey = Loads::Integer(y);
@@ -169,7 +178,7 @@ void RotateWithTableUsing(int angle, uint8_t* __restrict screen, const uint8_t* 
 }
 
 template <typename Loads>
-void RotateOptimisedUsing(int angle, uint8_t* __restrict screen, const uint8_t* source) {
+void RotateOptimisedUsing(int angle, ScreenPointer<Loads> screen, const uint8_t* source) {
   int sourcePosition = 0;
   for (int y = 0; y < kSourceSide; ++y) {
     const auto ey = Loads::Integer(y);
