@@ -28,15 +28,15 @@ enum class Renderer { kNoTable, kWithTable, kOptimised };
 
 struct Phase {
   Renderer renderer;
-  const char* captionUtf8;
+  std::string_view captionUtf8;
   bool removeEndingKey;
 };
 
 // The keystroke that ends the last phase is left for the command prompt.
 constexpr Phase kPhases[] = {
-    {Renderer::kNoTable, "sans table précalculée", true},
-    {Renderer::kWithTable, "AVEC table", true},
-    {Renderer::kOptimised, "table + optimisation", false},
+    {Renderer::kNoTable, kPhaseCaptions[0], true},
+    {Renderer::kWithTable, kPhaseCaptions[1], true},
+    {Renderer::kOptimised, kPhaseCaptions[2], false},
 };
 
 void Render(Renderer renderer) {

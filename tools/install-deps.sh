@@ -1,26 +1,39 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing rotdemo need, when missing.
-# As root it runs apt-get itself; otherwise it prints the apt-get line to run and fails.
-# With the argument "web", only what the web page's build, server and tests need.
+# Installs the Debian packages that rotdemo needs, when missing. As root it runs apt-get itself
+# (waiting for the package lock while another install holds it); otherwise it prints the
+# apt-get line to run and fails.
+#   tools/install-deps.sh program   what building and running the program needs (run-demo.sh)
+#   tools/install-deps.sh web       what the web page's build, server and tests need (run-web.sh)
+#   tools/install-deps.sh           everything: the program, its tests, benchmarks, manual page,
+#                                   checks, pictures and the web page (run-tests.sh)
 set -euo pipefail
 
+program_packages=(
+  cmake make g++ pkg-config
+  libsdl2-dev libx11-dev libpng-dev libgif-dev
+)
 web_packages=(
   cmake make python3
   emscripten node-acorn nodejs chromium
 )
 # Debian's npm, unless a Node.js of another origin brought its own.
 command -v npm >/dev/null || web_packages+=(npm)
-packages=(
-  cmake make g++ pkg-config
-  libsdl2-dev libx11-dev libpng-dev
-  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+development_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev libsdl2-image-dev nlohmann-json3-dev
   xvfb xauth x11-apps
-  imagemagick netpbm python3 python3-pil libsdl2-image-dev
+  imagemagick netpbm python3 python3-pil python3-matplotlib
   clang libclang-rt-14-dev clang-format shellcheck
-  pandoc dpkg-dev desktop-file-utils man-db
-  "${web_packages[@]}"
+  pandoc dpkg-dev desktop-file-utils appstream man-db
 )
-[[ "${1:-}" == "web" ]] && packages=("${web_packages[@]}")
+case "${1:-all}" in
+  program) packages=("${program_packages[@]}") ;;
+  web) packages=("${web_packages[@]}") ;;
+  all) packages=("${program_packages[@]}" "${development_packages[@]}" "${web_packages[@]}") ;;
+  *)
+    echo "usage: tools/install-deps.sh [program | web]" >&2
+    exit 64
+    ;;
+esac
 
 native=$(dpkg --print-architecture)
 missing=()
@@ -38,5 +51,7 @@ if [[ $(id -u) -ne 0 ]]; then
 fi
 echo "Installing: ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq "${missing[@]}" >/dev/null
+# Another install may hold the package lock: wait for it (up to ten minutes) rather than fail.
+apt=(apt-get -o DPkg::Lock::Timeout=600)
+"${apt[@]}" update -qq
+"${apt[@]}" install -y -qq "${missing[@]}" >/dev/null

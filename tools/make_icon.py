@@ -11,7 +11,7 @@ import sys
 
 from PIL import Image
 
-SIZES = (48, 128)
+SIZES = (32, 48, 64, 128, 256)
 
 
 def main():

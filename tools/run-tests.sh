@@ -22,14 +22,17 @@ run_ctest() {
 }
 
 echo "== optimised build (GCC)"
+# The parts that the program alone does without are required here.
+parts=(-DROTDEMO_TESTS=ON -DROTDEMO_BENCHMARKS=ON -DROTDEMO_MANUAL=ON)
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
-  -DROTDEMO_WERROR=ON >/dev/null
+  -DROTDEMO_WERROR=ON "${parts[@]}" >/dev/null
 cmake --build build/release -j"$jobs"
 run_ctest build/release
 
 echo "== software extended arithmetic on x86: every screen equal to the x87 build's"
 cmake -S . -B build/soft -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
-  -DROTDEMO_SOFT_EXTENDED=ON -DROTDEMO_BENCHMARKS=OFF -DROTDEMO_WERROR=ON >/dev/null
+  -DROTDEMO_SOFT_EXTENDED=ON -DROTDEMO_TESTS=ON -DROTDEMO_BENCHMARKS=OFF -DROTDEMO_WERROR=ON \
+  >/dev/null
 cmake --build build/soft -j"$jobs" --target rotdemo_tests
 build/soft/tests/rotdemo_tests --gtest_brief=1 --gtest_filter='Screens*:Rotation*:SoftExtended*'
 
@@ -47,7 +50,7 @@ tools/test-install.sh build/release
 
 echo "== sanitised build (clang, AddressSanitizer, UndefinedBehaviorSanitizer)"
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DROTDEMO_SANITIZE=ON -DROTDEMO_WERROR=ON >/dev/null
+  -DROTDEMO_SANITIZE=ON -DROTDEMO_WERROR=ON "${parts[@]}" >/dev/null
 cmake --build build/sanitize -j"$jobs"
 ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \

@@ -19,7 +19,7 @@ jobs=$(nproc)
 
 # The cross toolchain, qemu-user and the libraries built for the architecture.
 packages=("g++-$triple" qemu-user "libc6-dev:$arch" "libsdl2-dev:$arch" "libpng-dev:$arch"
-  "libgtest-dev:$arch" "libgmock-dev:$arch")
+  "libgif-dev:$arch" "libgtest-dev:$arch" "libgmock-dev:$arch")
 missing=()
 for package in "${packages[@]}"; do
   [[ "$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)" == "install ok installed" ]] ||
@@ -34,17 +34,20 @@ if [[ ${#missing[@]} -gt 0 ]]; then
   echo "Installing: ${missing[*]}" >&2
   export DEBIAN_FRONTEND=noninteractive
   dpkg --add-architecture "$arch"
+  # Another install may hold the package lock: wait for it rather than fail.
   apt-get -o DPkg::Lock::Timeout=600 update -qq
   apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${missing[@]}" >/dev/null
 fi
 
 cmake -S . -B "$arm_build" -DCMAKE_TOOLCHAIN_FILE="$PWD/tools/$triple.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DROTDEMO_BENCHMARKS=OFF -DROTDEMO_WERROR=ON >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DROTDEMO_TESTS=ON -DROTDEMO_BENCHMARKS=OFF -DROTDEMO_WERROR=ON \
+  >/dev/null
 cmake --build "$arm_build" -j"$jobs" --target rotdemo rotdemo_tests
 
 # qemu-user runs one program, not the ones it starts: the tests that start the rotdemo
 # program (and the window's, which need a display) are left to the x86 builds.
 spawning='RotdemoMainTest*:VesaSettingsRun*:RotdemoWithAPicture*:ReportTerminalTest*:HostStopsTest*'
+spawning+=':CommandLine.TheProgram*'
 "${emulator[@]}" "$arm_build/tests/rotdemo_tests" --gtest_brief=1 \
   --gtest_filter="-$spawning:WindowDisplayTest*"
 

@@ -29,12 +29,18 @@ expected_files() {
   printf '%s\n' \
     games/rotdemo \
     share/applications/rotdemo.desktop \
+    share/doc/rotdemo/README.md.gz \
     share/doc/rotdemo/changelog.gz \
     share/doc/rotdemo/copyright \
+    share/doc/rotdemo/faithfulness.md.gz \
     share/games/rotdemo/Quenabel.pcx \
     share/icons/hicolor/128x128/apps/rotdemo.png \
+    share/icons/hicolor/256x256/apps/rotdemo.png \
+    share/icons/hicolor/32x32/apps/rotdemo.png \
     share/icons/hicolor/48x48/apps/rotdemo.png \
-    share/man/man6/rotdemo.6.gz
+    share/icons/hicolor/64x64/apps/rotdemo.png \
+    share/man/man6/rotdemo.6.gz \
+    share/metainfo/example.c_seed_56ed300b.rotdemo.metainfo.xml
 }
 
 # Runs PROGRAM headless in FOLDER with only the given settings; its exit code goes in $status,
@@ -54,6 +60,8 @@ check_runs() {
   local program=$prefix/games/rotdemo data=$prefix/share/games/rotdemo
   run_in "$data" "$program" ROTDEMO_KEYS=30,60,90
   [[ $status -eq 0 ]] || fail "$program in $data: exit code $status, not 0: $(cat "$scratch/stderr")"
+  [[ $("$program" --version) == "rotdemo $version" ]] || fail "$program --version: not $version"
+  "$program" --help | grep -q "is in $data" || fail "$program --help does not say where $data is"
 
   mkdir -p "$scratch/empty" "$scratch/broken"
   run_in "$scratch/empty" "$program"
@@ -69,6 +77,30 @@ check_runs() {
   if grep -q "is installed in" "$scratch/stderr"; then fail "a hint after another report"; fi
 }
 
+# The documentation beside the program: the README and the faithfulness page as in the sources,
+# the copyright file in Debian's machine-readable format with the licence and the font's notice,
+# the AppStream metainfo as appstreamcli validates it, with the release of the change log.
+check_documentation() {
+  local prefix=$1
+  local doc=$prefix/share/doc/rotdemo
+  cmp -s <(zcat "$doc/README.md.gz") README.md || fail "$doc/README.md.gz is not README.md"
+  cmp -s <(zcat "$doc/faithfulness.md.gz") docs/faithfulness.md ||
+    fail "$doc/faithfulness.md.gz is not docs/faithfulness.md"
+  head -n 1 "$doc/copyright" |
+    grep -qx "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ||
+    fail "$doc/copyright is not in the machine-readable format"
+  grep -qx "License: MIT" "$doc/copyright" || fail "$doc/copyright does not give the MIT licence"
+  grep -q "Dale Schumacher" "$doc/copyright" || fail "$doc/copyright lacks the font's notice"
+  local metainfo=$prefix/share/metainfo/example.c_seed_56ed300b.rotdemo.metainfo.xml
+  appstreamcli validate --no-net "$metainfo" >"$scratch/appstream.log" 2>&1 ||
+    fail "appstreamcli validate: $(cat "$scratch/appstream.log")"
+  local release
+  release=$(dpkg-parsechangelog -l packaging/changelog -S Version)
+  release+=" $(date -u -d "$(dpkg-parsechangelog -l packaging/changelog -S Date)" +%F)"
+  grep -q "<release version=\"${release% *}\" date=\"${release#* }\"/>" "$metainfo" ||
+    fail "$metainfo does not give the change log's release ($release)"
+}
+
 check_desktop_entry_and_manual() {
   local entry=$1 page=$2 program=$3 data=$4
   desktop-file-validate "$entry" || fail "desktop-file-validate refuses $entry"
@@ -77,12 +109,18 @@ check_desktop_entry_and_manual() {
   MANWIDTH=80 man --warnings -l "$page" >"$scratch/manual.txt" 2>"$scratch/manual.warnings"
   [[ ! -s $scratch/manual.warnings ]] || fail "man --warnings: $(cat "$scratch/manual.warnings")"
   grep -q "ROTDEMO_DISPLAY" "$scratch/manual.txt" || fail "the manual page lacks its settings"
+  grep -q -- "--version" "$scratch/manual.txt" || fail "the manual page lacks its options"
+  # Self-contained: the README is named only as the installed file, never for a section of it.
+  if grep -i "readme" "$scratch/manual.txt" | grep -qv "README.md.gz"; then
+    fail "the manual page points into the README"
+  fi
 }
 
 if [[ ! -f $build/CMakeCache.txt ]]; then
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DROTDEMO_MANUAL=ON >/dev/null
 fi
 cmake --build "$build" -j"$(nproc)" --target rotdemo rotdemo_docs >/dev/null
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 
 echo "== cmake --install into a scratch prefix"
 prefix=$scratch/prefix
@@ -91,8 +129,9 @@ diff <(expected_files) <(cd "$prefix" && find . -type f -o -type l | sed 's|^\./
   fail "the installed tree differs from the expected one (above)"
 check_desktop_entry_and_manual "$prefix/share/applications/rotdemo.desktop" \
   "$prefix/share/man/man6/rotdemo.6.gz" "$prefix/games/rotdemo" "$prefix/share/games/rotdemo"
+check_documentation "$prefix"
 check_runs "$prefix"
-echo "installed tree, desktop entry, manual page and runs: ok"
+echo "installed tree, documentation, desktop entry, manual page and runs: ok"
 
 echo "== the Debian package"
 rm -f "$build"/rotdemo_*.deb
@@ -100,7 +139,6 @@ rm -f "$build"/rotdemo_*.deb
 debs=("$build"/rotdemo_*.deb)
 [[ ${#debs[@]} -eq 1 && -f ${debs[0]} ]] || fail "cpack made no single rotdemo_*.deb"
 deb=$(realpath "${debs[0]}")
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 field() { dpkg-deb --field "$deb" "$1"; }
 [[ $(field Package) == rotdemo ]] || fail "Package: $(field Package)"
 [[ $(field Version) == "$version" ]] || fail "Version: $(field Version), not $version"
@@ -108,7 +146,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
   fail "packaging/changelog's last entry is not version $version"
 [[ $(field Section) == games ]] || fail "Section: $(field Section)"
 [[ $(field Maintainer) == *@* ]] || fail "Maintainer: $(field Maintainer)"
-for library in libc6 libsdl2-2.0-0 libpng16-16 libstdc++6; do
+for library in libc6 libsdl2-2.0-0 libpng16-16 libgif7 libstdc++6; do
   [[ $(field Depends) == *"$library "* ]] || fail "Depends lacks $library: $(field Depends)"
 done
 [[ $(field Description | wc -l) -gt 3 ]] || fail "Description: no long description"
@@ -116,8 +154,7 @@ diff <(expected_files | sed 's|^|usr/|') \
   <(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./||' | sort) ||
   fail "the package's files differ from the expected ones (above)"
 dpkg-deb --extract "$deb" "$scratch/package"
-grep -q "Dale Schumacher" "$scratch/package/usr/share/doc/rotdemo/copyright" ||
-  fail "the copyright file lacks the font's notice"
+check_documentation "$scratch/package/usr"
 echo "control fields and contents of $(basename "$deb"): ok"
 
 if [[ $(id -u) -ne 0 ]]; then

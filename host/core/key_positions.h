@@ -5,8 +5,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "host/core/key_names.h"
 
 // Nothing for a key that types nothing on a PC (a modifier alone, for one).
 std::optional<KeyStroke> KeyStrokeFromUsbUsage(uint16_t usage, const KeyModifiers& modifiers);
+
+// The usage of a position as a browser's KeyboardEvent.code names it ("KeyA", "Digit1",
+// "Enter", "Numpad5", "IntlBackslash"...); nothing for a name of a key that a PC has not.
+std::optional<uint16_t> UsbUsageOfKeyCode(std::string_view code);

@@ -39,6 +39,13 @@ std::optional<uint64_t> ParseRetrace(std::string_view item, std::string_view num
   return retrace;
 }
 
+// A recording's file name rather than a capture folder's.
+bool EndsWithGif(std::string_view path) {
+  constexpr std::string_view kGif = ".gif";
+  return path.size() > kGif.size() &&
+         EqualsIgnoringCase(path.substr(path.size() - kGif.size()), kGif);
+}
+
 std::optional<ScriptedKey> ParseScriptItem(std::string_view item, std::string& error) {
   const std::size_t colon = item.find(':');
   const auto retrace = ParseRetrace(item, item.substr(0, colon), error);
@@ -103,6 +110,10 @@ bool ReadKeys(std::string_view value, Settings& settings, FrontEnd, std::string&
 }
 
 bool ReadRecord(std::string_view value, Settings& settings, FrontEnd, std::string&) {
+  if (EndsWithGif(value)) {
+    settings.recordAnimation = std::string(value);
+    return true;
+  }
   settings.recordFolder = std::string(value);
   return true;
 }
@@ -153,7 +164,8 @@ constexpr std::array kSettingRows{
         .WhenUnset(DefaultTiming),
     SettingRow("ROTDEMO_CPU", "386dx-33 | 486dx2-66 | pentium-90 | host", "386dx-33", ReadCpu),
     SettingRow("ROTDEMO_KEYS", "N or N:KEY, comma-separated", "none", ReadKeys),
-    SettingRow("ROTDEMO_RECORD", "a folder", "none", ReadRecord).NativeOnly(),
+    SettingRow("ROTDEMO_RECORD", "a folder, or a file ending in .gif", "none", ReadRecord)
+        .NativeOnly(),
     SettingRow("ROTDEMO_DUMP", "a file", "none", ReadDump).NativeOnly(),
     SettingRow("ROTDEMO_FREE_MEMORY", "0 to 589824", "589824", ReadFreeMemory),
     // It stretched the host model's computing, which could not show the period's costs.

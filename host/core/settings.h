@@ -34,6 +34,7 @@ struct Settings {
   DisplayKind display = DisplayKind::kWindow;
   std::vector<ScriptedKey> keys;  // by retrace; keys of one retrace in the order given
   std::optional<std::filesystem::path> recordFolder;
+  std::optional<std::filesystem::path> recordAnimation;  // ROTDEMO_RECORD naming a .gif file
   std::optional<std::filesystem::path> dumpFile;
   // The emulated PC: an i386DX-33 in real timing unless set otherwise.
   MachineConfig machine{.timing = Timing::kReal, .cpu = CpuModel::k386Dx33};

@@ -9,20 +9,10 @@
 
 bool WriteDump(const OutputTarget& target, const MachineDump& dump, std::string& error) {
   const std::string json = DumpJson(dump);
-  const auto writeJson = [&json](std::FILE* stream, std::string&) {
-    return std::fwrite(json.data(), 1, json.size(), stream) == json.size();
-  };
-  if (target.stream != nullptr) {
-    std::string unused;
-    errno = 0;
-    if (writeJson(target.stream, unused) && std::fflush(target.stream) == 0) return true;
-    error = std::string("cannot write the dump to standard ") +
-            (target.stream == stdout ? "output" : "error") + ": " +
-            (errno != 0 ? std::strerror(errno) : "the write did not complete");
-    return false;
-  }
-  std::string reason;
-  const bool written = WriteFileWhole(target.file, writeJson, reason);
-  if (!written) error = "cannot write the dump " + ShownText(target.file.string()) + ": " + reason;
-  return written;
+  return WriteOutput(
+      target, "the dump",
+      [&json](std::FILE* stream, std::string&) {
+        return std::fwrite(json.data(), 1, json.size(), stream) == json.size();
+      },
+      error);
 }

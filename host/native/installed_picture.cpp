@@ -34,14 +34,22 @@ std::filesystem::path InstalledDataFolder(const std::filesystem::path& programFi
   return (programFile.parent_path() / ROTDEMO_DATA_FROM_PROGRAM).lexically_normal();
 }
 
-std::optional<std::string> InstalledPictureHint(int exitCode,
-                                                const std::filesystem::path& programFile) {
-  if (exitCode != kDosFileNotFound || programFile.empty()) return std::nullopt;
+std::optional<std::filesystem::path> InstalledPictureFolder(
+    const std::filesystem::path& programFile) {
+  if (programFile.empty()) return std::nullopt;
   const std::filesystem::path folder = InstalledDataFolder(programFile);
   std::error_code error;
   if (!std::filesystem::is_regular_file(folder / kPictureFileName, error)) return std::nullopt;
-  return std::string(kPictureFileName) + " is installed in " + folder.string() +
-         "; run rotdemo there: cd " + ShellWord(folder.string()) + " && " +
+  return folder;
+}
+
+std::optional<std::string> InstalledPictureHint(int exitCode,
+                                                const std::filesystem::path& programFile) {
+  if (exitCode != kDosFileNotFound) return std::nullopt;
+  const auto folder = InstalledPictureFolder(programFile);
+  if (!folder) return std::nullopt;
+  return std::string(kPictureFileName) + " is installed in " + folder->string() +
+         "; run rotdemo there: cd " + ShellWord(folder->string()) + " && " +
          ShellWord(programFile.string());
 }
 

@@ -13,6 +13,11 @@ constexpr const char* kPictureFileName = "Quenabel.pcx";
 // the installation, relative to the program, is fixed when rotdemo is built).
 std::filesystem::path InstalledDataFolder(const std::filesystem::path& programFile);
 
+// The data folder of the program at programFile when it holds the picture (an installed
+// rotdemo); nothing otherwise.
+std::optional<std::filesystem::path> InstalledPictureFolder(
+    const std::filesystem::path& programFile);
+
 // The hint after a run that ended because Quenabel.pcx was not found (exit code 2): where the
 // installed picture is and how to run there. Nothing for other exit codes, nor when the program
 // is not an installed one (no picture in its data folder).

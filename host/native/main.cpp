@@ -2,21 +2,27 @@
 // see after the run (the text screen on standard error, the dump).
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "demo/demo.h"
 #include "host/core/exit_codes.h"
 #include "host/core/run_outcome.h"
 #include "host/core/settings.h"
 #include "host/core/text_screen.h"
+#include "host/native/command_line.h"
 #include "host/native/display.h"
 #include "host/native/dump.h"
 #include "host/native/installed_picture.h"
@@ -51,18 +57,20 @@ std::filesystem::path PicturePath(const std::filesystem::path& here) {
 struct RunOutputs {
   FolderLock recordFolderLock;  // held for the whole run
   OutputTarget dump;
+  OutputTarget recording;
 };
 
 // Nothing when the outputs can serve, or the exit code after the refusal's line.
 std::optional<int> PrepareOutputs(const Settings& settings, RunOutputs& outputs) {
   std::optional<OutputRefusal> refusal;
+  const ReservedFiles reserved{PicturePath(settings.machine.currentDirectory),
+                               settings.recordFolder};
   if (settings.recordFolder)
     refusal = PrepareRecordFolder(*settings.recordFolder, outputs.recordFolderLock);
-  if (!refusal && settings.dumpFile) {
-    const ReservedFiles reserved{PicturePath(settings.machine.currentDirectory),
-                                 settings.recordFolder};
+  if (!refusal && settings.recordAnimation)
+    refusal = PrepareRecordingFile(*settings.recordAnimation, reserved, outputs.recording);
+  if (!refusal && settings.dumpFile)
     refusal = PrepareDumpFile(*settings.dumpFile, reserved, outputs.dump);
-  }
   if (!refusal) return std::nullopt;
   SayLine(refusal->message);
   return refusal->exitCode;
@@ -112,11 +120,38 @@ int Run(Settings settings) {
   if (!display) return kExitNoDisplay;
 
   NativeRun run(settings, *display);
+  if (settings.recordAnimation) run.RecordTo(outputs.recording);
   const RunOutcome outcome = run.Run(RotdemoProgram);
   const int exitCode = FinishRun(run.machine(), settings, outputs.dump, outcome.exitCode);
   if (!outcome.stopMessage.empty()) SayLine(outcome.stopMessage);
   if (const auto hint = InstalledPictureHint(exitCode, RunningProgramFile())) SayLine(*hint);
   return exitCode;
+}
+
+// Prints the help or the version; 74 when standard output cannot take it.
+int Answer(const std::string& text) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  if (std::fflush(stdout) == 0 && written) return 0;
+  SayLine(std::string("cannot write to standard output: ") + std::strerror(errno));
+  return kExitCannotWrite;
+}
+
+// The host's own options, before any setting is read: nothing when the demo is to run.
+std::optional<int> AnswerCommandLine(int argc, char** argv) {
+  const std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + argc);
+  const CommandLine line = ReadCommandLine(arguments);
+  switch (line.action) {
+    case CommandLineAction::kRun:
+      return std::nullopt;
+    case CommandLineAction::kHelp:
+      return Answer(HelpText(InstalledPictureFolder(RunningProgramFile())));
+    case CommandLineAction::kVersion:
+      return Answer(VersionText());
+    case CommandLineAction::kRefuse:
+      SayLine(line.refusal);
+      return kExitBadSetting;
+  }
+  return std::nullopt;
 }
 
 int SettingsAndRun() {
@@ -133,10 +168,11 @@ int SettingsAndRun() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   InstallStopHandlers();  // first: a stop at any moment of the run ends it with its code
   IgnoreWriteSignals();
   try {
+    if (const std::optional<int> answered = AnswerCommandLine(argc, argv)) return *answered;
     return SettingsAndRun();
   } catch (const std::bad_alloc&) {
     // Before the machine exists, or while its dump is made: there is no dump to write then.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "demo/demo.h"
 #include "host/core/exit_codes.h"
 #include "host/core/screen_picture.h"
 #include "host/native/interrupt_signal.h"
@@ -22,10 +23,16 @@ std::filesystem::path CaptureFile(const std::filesystem::path& folder, uint64_t 
 NativeHost::NativeHost(const Settings& settings, Display& display, std::FILE* output,
                        std::FILE* errors)
     : keys_(settings.keys),
+      readout_(ModelReadoutName(settings.machine.cpu), kPhaseCaptions),
       recordFolder_(settings.recordFolder),
+      recordingTarget_(settings.recordAnimation
+                           ? std::optional<OutputTarget>(OutputTarget{*settings.recordAnimation})
+                           : std::nullopt),
       display_(display),
       output_(output),
-      errors_(errors) {}
+      errors_(errors) {
+  display_.ShowReadout(readout_.Text());
+}
 
 void NativeHost::RetraceBegins(Machine& machine, uint64_t retrace) {
   StopOnSignal();
@@ -33,6 +40,7 @@ void NativeHost::RetraceBegins(Machine& machine, uint64_t retrace) {
   Capture(screen);
   keys_.TypeDue(machine.keyboardBios(), retrace);
   display_.RetraceBegins(screen, machine.keyboardBios());
+  if (readout_.Observe(screen)) display_.ShowReadout(readout_.Text());
   StopWhenNothingCanCome(retrace);
 }
 
@@ -60,12 +68,19 @@ bool NativeHost::WriteStandardOutput(std::string_view dosBytes) {
 }
 
 void NativeHost::Capture(const ScreenState& screen) {
+  if (recordingTarget_) recording_.Add(screen);
   if (!recordFolder_ || screen.mode != kGraphicsMode) return;
   std::string error;
   if (!WriteIndexedPng(CaptureFile(*recordFolder_, screen.retrace), kGraphicsWidth, kGraphicsHeight,
                        screen.graphics.data(), screen.palette, error)) {
     throw HostStop{kExitCannotWrite, error};
   }
+}
+
+std::optional<std::string> NativeHost::FinishRecording() {
+  std::string error;
+  if (!recordingTarget_ || recording_.Write(*recordingTarget_, error)) return std::nullopt;
+  return error;
 }
 
 void NativeHost::StopWhenNothingCanCome(uint64_t retrace) {

@@ -1,5 +1,5 @@
 // The host side of a run: the program's standard output, the key script, the captures, the
-// stop of a headless run that can only wait, Ctrl+C, and the display.
+// stop of a headless run that can only wait, Ctrl+C, the display and its readout, the recording.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "host/core/key_script.h"
+#include "host/core/phase_readout.h"
 #include "host/core/settings.h"
 #include "host/native/display.h"
+#include "host/native/gif_recording.h"
 #include "platform/pc/machine.h"
 
 // The capture file of a retrace: folder/NNNNNN.png.
@@ -25,11 +27,16 @@ class NativeHost : public MachineHost {
 
   KeyScript& keys() { return keys_; }
 
-  // Capture, scripted keys, display, then the stops (Ctrl+C, nothing left to wait for).
+  // Capture, scripted keys, display and readout, then the stops (Ctrl+C, nothing left to wait for).
   void RetraceBegins(Machine& machine, uint64_t retrace) override;
   // A stop signal or the display's own stops end a sleep.
   void WhileSleeping() override;
   bool WriteStandardOutput(std::string_view dosBytes) override;
+  // Writes the recording of the run (ROTDEMO_RECORD=FILE.gif), if one is kept: nothing, or why
+  // it could not be written.
+  std::optional<std::string> FinishRecording();
+  // Where the recording goes, once prepared (PrepareRecordingFile); by default the file named.
+  void RecordTo(const OutputTarget& target) { recordingTarget_ = target; }
 
  private:
   void StopOnSignal();
@@ -37,8 +44,11 @@ class NativeHost : public MachineHost {
   void StopWhenNothingCanCome(uint64_t retrace);
 
   KeyScript keys_;
+  PhaseReadout readout_;
   bool outputFailureSaid_ = false;
   std::optional<std::filesystem::path> recordFolder_;
+  std::optional<OutputTarget> recordingTarget_;
+  GifRecording recording_;
   Display& display_;
   std::FILE* output_;
   std::FILE* errors_;

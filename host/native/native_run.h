@@ -22,12 +22,16 @@ class NativeRun {
   NativeRun& operator=(const NativeRun&) = delete;
 
   Machine& machine() { return machine_; }
+  // Where the recording goes (ROTDEMO_RECORD=FILE.gif), as PrepareRecordingFile found it.
+  void RecordTo(const OutputTarget& target) { host_.RecordTo(target); }
 
   // Runs program to its end (host/core/run_outcome.h); the outcome's warnings are said at once.
   // A stop signal that came at any moment before the end is the run's end.
   RunOutcome Run(const std::function<void()>& program);
 
  private:
+  void KeepRecording(RunOutcome& outcome);
+
   std::FILE* errors_;
   NativeHost host_;
   Machine machine_;

@@ -189,10 +189,14 @@ bool IsCaptureName(const std::string& name) {
   return true;
 }
 
-std::optional<OutputRefusal> PrepareDumpFile(const fs::path& file, const ReservedFiles& reserved,
-                                             OutputTarget& target) {
+namespace {
+
+// An output file written at the end of the run (what: "the dump"), prepared as PrepareDumpFile
+// says.
+std::optional<OutputRefusal> PrepareOutputFile(const fs::path& file, const ReservedFiles& reserved,
+                                               OutputTarget& target, const std::string& what) {
   target = {};
-  std::string named = "the dump " + ShownText(file.string());
+  std::string named = what + " " + ShownText(file.string());
   if (auto refusal = FollowLinks(file, named, target)) return refusal;
   if (target.stream != nullptr) return std::nullopt;
   if (target.file != file) named += " (a link to " + ShownText(target.file.string()) + ")";
@@ -205,6 +209,38 @@ std::optional<OutputRefusal> PrepareDumpFile(const fs::path& file, const Reserve
     return Refused(kExitCannotWrite, "cannot replace " + named + ": " + failure.message());
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<OutputRefusal> PrepareDumpFile(const fs::path& file, const ReservedFiles& reserved,
+                                             OutputTarget& target) {
+  return PrepareOutputFile(file, reserved, target, "the dump");
+}
+
+std::optional<OutputRefusal> PrepareRecordingFile(const fs::path& file,
+                                                  const ReservedFiles& reserved,
+                                                  OutputTarget& target) {
+  return PrepareOutputFile(file, reserved, target, "the recording");
+}
+
+bool WriteOutput(const OutputTarget& target, const std::string& named,
+                 const std::function<bool(std::FILE* stream, std::string& error)>& write,
+                 std::string& error) {
+  if (target.stream != nullptr) {
+    std::string unused;
+    errno = 0;
+    if (write(target.stream, unused) && std::fflush(target.stream) == 0) return true;
+    error = "cannot write " + named + " to standard " +
+            (target.stream == stdout ? "output" : "error") + ": " +
+            (errno != 0 ? std::strerror(errno) : "the write did not complete");
+    return false;
+  }
+  std::string reason;
+  const bool written = WriteFileWhole(target.file, write, reason);
+  if (!written)
+    error = "cannot write " + named + " " + ShownText(target.file.string()) + ": " + reason;
+  return written;
 }
 
 FolderLock::~FolderLock() {

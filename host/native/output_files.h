@@ -39,6 +39,17 @@ struct OutputTarget {
 std::optional<OutputRefusal> PrepareDumpFile(const std::filesystem::path& file,
                                              const ReservedFiles& reserved, OutputTarget& target);
 
+// The recording (ROTDEMO_RECORD=FILE.gif): refused and prepared as the dump is.
+std::optional<OutputRefusal> PrepareRecordingFile(const std::filesystem::path& file,
+                                                  const ReservedFiles& reserved,
+                                                  OutputTarget& target);
+
+// Writes an output (named for messages: "the dump") to its target through write: a file whole
+// or not at all (WriteFileWhole), or a standard stream. False, with the reason in error.
+bool WriteOutput(const OutputTarget& target, const std::string& named,
+                 const std::function<bool(std::FILE* stream, std::string& error)>& write,
+                 std::string& error);
+
 // A folder held by one process at a time (flock on the folder itself), let go when the object
 // goes or the process ends.
 class FolderLock {

@@ -1,9 +1,10 @@
 #include "host/native/window_display.h"
 
 #include <SDL.h>
+#include <langinfo.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <clocale>
 #include <cstring>
 
 #include "host/core/exit_codes.h"
@@ -19,7 +20,6 @@ namespace {
 constexpr int kShapeWidth = 320;  // 320 x 200 pixels shown 1.2 times as tall as wide
 constexpr int kShapeHeight = 240;
 constexpr int kStartScale = 3;
-constexpr uint64_t kTitleRetraces = 35;  // the frame rate is counted over half a second
 
 bool IsAltEnter(const SDL_KeyboardEvent& key) {
   const SDL_Keycode code = key.keysym.sym;
@@ -50,6 +50,17 @@ bool OnlyAnInvisibleDriver() {
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
   if (driver == nullptr || (asked != nullptr && *asked != '\0')) return false;
   return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
+bool CharactersAreUtf8() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
+
+// SDL's X11 window keeps its old title when the new one does not fit the character set of the
+// locale, and a program starts in the C locale, which holds no "é" nor "—": the titles are
+// UTF-8, so the characters' locale is the user's if it is UTF-8, else C.UTF-8.
+void UseUtf8Characters() {
+  if (CharactersAreUtf8()) return;
+  if (std::setlocale(LC_CTYPE, "") && CharactersAreUtf8()) return;
+  std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
 bool NamesAbsolutePath(const char* variable) {
@@ -84,6 +95,7 @@ bool StartVideo() {
 }  // namespace
 
 std::unique_ptr<WindowDisplay> WindowDisplay::Open(std::string& error) {
+  UseUtf8Characters();
   // Ctrl+C is the host's own (interrupt_signal.h); the window must never wait for the monitor.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
@@ -128,14 +140,38 @@ WindowDisplay::Rect WindowDisplay::PictureRect(int outputWidth, int outputHeight
 }
 
 bool WindowDisplay::FullScreen() const {
-  return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
-         SDL_WINDOW_FULLSCREEN_DESKTOP;
+  return ownFullScreen_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+                               SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+// Without a window manager, SDL's full screen would take the screen's size for the window's
+// while the X server keeps the window as it is, and the picture would be cut: the window is
+// then moved and sized to the screen by hand, which a server without a manager does at once.
+void WindowDisplay::ToggleFullScreen() {
+  redrawNeeded_ = true;
+  if (!ownFullScreen_ && FullScreenRequestsHonoured(window_)) {
+    SDL_SetWindowFullscreen(window_, FullScreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    return;
+  }
+  if (ownFullScreen_) {
+    SDL_SetWindowSize(window_, windowedPlace_.width, windowedPlace_.height);
+    SDL_SetWindowPosition(window_, windowedPlace_.x, windowedPlace_.y);
+    ownFullScreen_ = false;
+    return;
+  }
+  SDL_Rect screen{};
+  if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &screen) != 0) return;
+  SDL_GetWindowPosition(window_, &windowedPlace_.x, &windowedPlace_.y);
+  SDL_GetWindowSize(window_, &windowedPlace_.width, &windowedPlace_.height);
+  SDL_SetWindowPosition(window_, screen.x, screen.y);
+  SDL_SetWindowSize(window_, screen.w, screen.h);
+  ownFullScreen_ = true;
 }
 
 // Draws only what changed: the retraces that real timing reports in a burst after a long
 // computation show the same screen, and a still text screen changes only with its blinking.
 void WindowDisplay::RetraceBegins(const ScreenState& screen, KeyboardBios& keyboard) {
-  const bool screenChanged = CountFrame(screen);
+  const bool screenChanged = ScreenChanged(screen);
   const ViewState state = ViewStateOf(screen);
   if (screenChanged || redrawNeeded_ || !(state == drawnState_)) {
     Draw(screen);
@@ -181,31 +217,18 @@ void WindowDisplay::Upload(const Picture& picture) {
                     picture.width * static_cast<int>(sizeof(uint32_t)));
 }
 
-// The title shows how many times a second the program changes the screen, in emulated time.
-bool WindowDisplay::CountFrame(const ScreenState& screen) {
+bool WindowDisplay::ScreenChanged(const ScreenState& screen) {
   const auto [memory, size] = ShownMemory(screen);
-  const uint16_t mode = screen.mode;
-  const uint64_t retrace = screen.retrace;
   const bool changed =
-      mode != lastMode_ || (memory && (lastScreen_.size() != size ||
-                                       std::memcmp(lastScreen_.data(), memory, size) != 0));
-  if (changed && memory) {
-    lastScreen_.assign(memory, memory + size);
-    ++changedFrames_;
-  }
-  lastMode_ = mode;
-  if (retrace >= titleRetrace_ + kTitleRetraces) ShowFrameRate(retrace);
+      screen.mode != lastMode_ || (memory && (lastScreen_.size() != size ||
+                                              std::memcmp(lastScreen_.data(), memory, size) != 0));
+  if (changed && memory) lastScreen_.assign(memory, memory + size);
+  lastMode_ = screen.mode;
   return changed;
 }
 
-void WindowDisplay::ShowFrameRate(uint64_t retrace) {
-  const double seconds = static_cast<double>(retrace - titleRetrace_) / kRefreshHz;
-  char title[64];
-  std::snprintf(title, sizeof title, "rotdemo - %.1f fps",
-                static_cast<double>(changedFrames_) / seconds);
-  SDL_SetWindowTitle(window_, title);
-  changedFrames_ = 0;
-  titleRetrace_ = retrace;
+void WindowDisplay::ShowReadout(const std::string& text) {
+  SDL_SetWindowTitle(window_, text.c_str());
 }
 
 void WindowDisplay::WhileSleeping() {
@@ -237,8 +260,7 @@ void WindowDisplay::HandleEvents(KeyboardBios& keyboard) {
     if (event.type != SDL_KEYDOWN) continue;
     if (IsCtrlC(event.key)) throw HostStop{kExitInterrupted, "interrupted (Ctrl+C)"};
     if (IsAltEnter(event.key)) {
-      if (event.key.repeat) continue;
-      SDL_SetWindowFullscreen(window_, FullScreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+      if (!event.key.repeat) ToggleFullScreen();
       continue;
     }
     if (const auto key = KeyStrokeFromSdl(event.key.keysym)) {

@@ -1,5 +1,5 @@
 // The SDL2 window: the screen at an integer scale in the 4:3 shape of a CRT, the keyboard into
-// the BIOS buffer, Alt+Enter for full screen, the frame rate in the title. It never waits for
+// the BIOS buffer, Alt+Enter for full screen, the run's readout in the title. It never waits for
 // the monitor: it draws and reads events at the start of every retrace and returns.
 #pragma once
 
@@ -23,7 +23,7 @@ class WindowDisplay : public Display {
   WindowDisplay(const WindowDisplay&) = delete;
   WindowDisplay& operator=(const WindowDisplay&) = delete;
 
-  // Draws the screen, counts the frame rate, and handles the window's events: keys go to the
+  // Draws the screen and handles the window's events: keys go to the
   // BIOS buffer; closing the window or Ctrl+C throws HostStop (exit code 130).
   // Losing the display (the X server gone, the window destroyed from outside) throws HostStop
   // (exit code 75).
@@ -31,6 +31,8 @@ class WindowDisplay : public Display {
   // Looks for the window's close, Ctrl+C and the display's loss only.
   void WhileSleeping() override;
   bool TakesKeys() const override { return true; }
+  // In the window's title.
+  void ShowReadout(const std::string& text) override;
 
   bool FullScreen() const;
 
@@ -51,10 +53,10 @@ class WindowDisplay : public Display {
   WindowDisplay() = default;
   void Upload(const Picture& picture);
   void HandleEvents(KeyboardBios& keyboard);
+  void ToggleFullScreen();
   static void StopOnDisplayLoss();
-  // Whether the screen memory or the mode changed since the last retrace; counts the frame rate.
-  bool CountFrame(const ScreenState& screen);
-  void ShowFrameRate(uint64_t retrace);
+  // Whether the screen memory or the mode changed since the last retrace.
+  bool ScreenChanged(const ScreenState& screen);
 
   // Besides the screen memory, what the picture depends on.
   struct ViewState {
@@ -72,8 +74,10 @@ class WindowDisplay : public Display {
   int textureHeight_ = 0;
   std::vector<uint8_t> lastScreen_;  // the screen memory at the previous retrace
   uint16_t lastMode_ = 0xFFFF;
-  uint64_t changedFrames_ = 0;  // retraces since the last title update whose screen changed
-  uint64_t titleRetrace_ = 0;   // the retrace of the last title update
   ViewState drawnState_;
   bool redrawNeeded_ = true;  // the window was shown, exposed, resized...
+  // Full screen made by the window itself, where no window manager would make it: the window
+  // moved and sized to the screen, and where it was before.
+  bool ownFullScreen_ = false;
+  Rect windowedPlace_;
 };

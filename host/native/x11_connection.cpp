@@ -50,3 +50,26 @@ void WatchX11Connection(SDL_Window* window) {
 std::optional<std::string> X11DisplayLoss() { return displayLoss; }
 
 void ResetX11DisplayLoss() { displayLoss.reset(); }
+
+bool FullScreenRequestsHonoured(SDL_Window* window) {
+#ifdef SDL_VIDEO_DRIVER_X11
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+  Display* display = info.info.x11.display;
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long after = 0;
+  unsigned char* value = nullptr;
+  const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+                                        AnyPropertyType, &type, &format, &items, &after, &value);
+  if (value) XFree(value);
+  return status == Success && type != None && items > 0;
+#else
+  (void)window;
+  return true;
+#endif
+}

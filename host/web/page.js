@@ -7,24 +7,22 @@
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d', { alpha: false });
   const box = document.getElementById('screen-box');
+  const frame = document.getElementById('screen-frame');
+  const stage = document.getElementById('stage');
   const status = document.getElementById('status');
+  const loading = document.getElementById('loading');
   const textView = document.getElementById('text');
+  const outputBox = document.getElementById('output-box');
+  const outputView = document.getElementById('output');
+  const readoutView = document.getElementById('readout');
+  const costsView = document.getElementById('costs');
+  const modelChoice = document.getElementById('model');
+  const again = document.getElementById('again');
   const folder = '/dos';
   const shapeWidth = 320; // 320 x 200 pixels shown 1.2 times as tall as wide (4:3)
   const shapeHeight = 240;
-
-  // Key positions as USB HID keyboard usages, by the browser's key codes.
-  const usages = {
-    Enter: 0x28, Escape: 0x29, Backspace: 0x2a, Tab: 0x2b, Space: 0x2c, Minus: 0x2d,
-    Equal: 0x2e, BracketLeft: 0x2f, BracketRight: 0x30, Backslash: 0x31, Semicolon: 0x33,
-    Quote: 0x34, Backquote: 0x35, Comma: 0x36, Period: 0x37, Slash: 0x38, Insert: 0x49,
-    Home: 0x4a, PageUp: 0x4b, Delete: 0x4c, End: 0x4d, PageDown: 0x4e, ArrowRight: 0x4f,
-    ArrowLeft: 0x50, ArrowDown: 0x51, ArrowUp: 0x52, NumpadEnter: 0x58, Digit0: 0x27,
-  };
-  for (let i = 0; i < 26; ++i) usages['Key' + String.fromCharCode(65 + i)] = 0x04 + i;
-  for (let i = 1; i <= 9; ++i) usages['Digit' + i] = 0x1d + i;
-  for (let i = 1; i <= 12; ++i) usages['F' + i] = 0x39 + i;
-  const spaceUsage = usages.Space;
+  const exitBadSetting = 64;
+  const restarted = -1; // the run's code when the page stopped it to start it again
 
   // The page's clock leaves out the time the page spent hidden or held at a retrace: the
   // emulated PC pauses with it.
@@ -62,6 +60,18 @@
   const yields = [];
   channel.port1.onmessage = () => yields.shift()();
 
+  // Drawing waits for the browser's next frame, and is asked for only when the screen changed:
+  // an unchanged screen costs nothing, and a hidden page draws nothing.
+  let framePending = false;
+  function drawSoon() {
+    if (framePending) return;
+    framePending = true;
+    requestAnimationFrame(() => {
+      framePending = false;
+      draw();
+    });
+  }
+
   let held = null;
   let stopping = false;
   let wake = null;
@@ -87,11 +97,16 @@
       stopClock();
       held = { retrace, resolve };
     }),
+    screenChanged: drawSoon,
   };
 
+  let rotdemo = null;
   const view = {
     firstFrameMs: null,
     drawnSerial: -1,
+    draws: 0, // canvas uploads
+    typed: 0, // keys the program got
+    runs: 0,
     state: () => (rotdemo ? JSON.parse(rotdemo.UTF8ToString(rotdemo._rotdemo_state())) : null),
     held: () => (held ? held.retrace : null),
     resume: () => {
@@ -104,27 +119,41 @@
   };
   window.rotdemo = view;
 
+  // Text that has not changed is left alone: a new text node costs a layout and a paint.
+  function setText(element, text) {
+    if (element.textContent !== text) element.textContent = text;
+  }
+
   function say(line, refused) {
     status.textContent = line;
     status.classList.toggle('refused', Boolean(refused));
   }
 
-  // Integer multiples of the 4:3 shape that fit the box (the whole screen when full).
+  // Whole device pixels for every emulated column: the largest integer multiple of the 4:3
+  // shape, in device pixels, that fits beside the text (the whole screen when full), centred
+  // on the device pixel grid.
   function fit() {
-    const width = document.fullscreenElement ? window.innerWidth : document.body.clientWidth;
-    const height = document.fullscreenElement ? window.innerHeight
-      : window.innerHeight - document.getElementById('bar').offsetHeight;
-    const scale = Math.max(1, Math.floor(Math.min(width / shapeWidth, height / shapeHeight)));
-    canvas.style.width = shapeWidth * scale + 'px';
-    canvas.style.height = shapeHeight * scale + 'px';
+    const ratio = window.devicePixelRatio || 1;
+    const full = document.fullscreenElement !== null;
+    const area = box.getBoundingClientRect();
+    const height = full ? area.height : window.innerHeight - (area.top + window.scrollY) - 8;
+    const scale = Math.max(1, Math.floor(Math.min(area.width * ratio / shapeWidth, height * ratio / shapeHeight)));
+    const width = shapeWidth * scale / ratio;
+    const tall = shapeHeight * scale / ratio;
+    canvas.style.width = `${width}px`;
+    canvas.style.height = `${tall}px`;
+    // A margin onto the grid; the layout cuts lengths down to its 1/64 units, so a little more.
+    const onGrid = (from, edge) => `${(Math.round(edge * ratio) + 1 / 128) / ratio - from}px`;
+    frame.style.marginLeft = onGrid(area.left, area.left + (area.width - width) / 2);
+    frame.style.marginTop = onGrid(area.top, area.top + (full ? (area.height - tall) / 2 : 0));
   }
 
-  let rotdemo = null;
   function draw() {
     if (!rotdemo) return;
     const serial = rotdemo._rotdemo_render();
     if (serial === view.drawnSerial) return;
     view.drawnSerial = serial;
+    ++view.draws;
     const width = rotdemo._rotdemo_width();
     const height = rotdemo._rotdemo_height();
     if (width === 0) {
@@ -139,60 +168,121 @@
       const pixels = new Uint8ClampedArray(rotdemo.HEAPU8.buffer, start, width * height * 4);
       context.putImageData(new ImageData(pixels, width, height), 0, 0);
     }
-    textView.textContent = rotdemo.UTF8ToString(rotdemo._rotdemo_text()).replace(/\n$/, '');
+    setText(textView, rotdemo.UTF8ToString(rotdemo._rotdemo_text()).replace(/\n$/, ''));
+    showOutput();
+    const readout = view.state().readout;
+    setText(readoutView, readout);
+    keepCost(readout);
+    if (!loading.hidden && !rotdemo._rotdemo_blank()) loading.hidden = true;
     if (view.firstFrameMs === null) view.firstFrameMs = performance.now();
   }
 
-  function frame() {
-    draw();
-    requestAnimationFrame(frame);
+  // Each phase's latest rate stays listed when the next begins, so that the three methods' costs
+  // can be read side by side: the readout's parts are the name, the model, the caption and the
+  // rate.
+  let costs = new Map();
+  function keepCost(readout) {
+    const [, , caption, rate] = readout.split(' — ');
+    if (!rate || rate.startsWith('first frame')) return;
+    costs.set(caption, rate);
+    const lines = [...costs].map(([phase, cost]) => `${phase}: ${cost}`);
+    if (lines.join('\n') === [...costsView.children].map((item) => item.textContent).join('\n')) return;
+    costsView.replaceChildren(...[...costs].map(([phase, cost]) => {
+      const item = document.createElement('li');
+      const name = item.appendChild(document.createElement('span'));
+      name.lang = 'fr';
+      name.textContent = phase;
+      item.append(`: ${cost}`);
+      return item;
+    }));
   }
 
-  function type(usage, modifiers) {
-    return rotdemo !== null && rotdemo._rotdemo_key(usage, modifiers) === 1;
+  // What the program wrote to standard output, as the native program gives it.
+  function showOutput() {
+    const output = rotdemo.UTF8ToString(rotdemo._rotdemo_output());
+    setText(outputView, output.replace(/\n$/, ''));
+    outputBox.hidden = output === '';
   }
 
-  window.addEventListener('keydown', (event) => {
-    const usage = usages[event.code];
-    if (usage === undefined || event.metaKey || event.target instanceof HTMLInputElement) return;
+  // The keys the browser and the page keep for themselves, whatever has the focus.
+  function browserKey(event) {
+    return event.metaKey || ['Tab', 'F5', 'F11'].includes(event.code) ||
+      (event.code === 'Escape' && document.fullscreenElement !== null);
+  }
+
+  function type(code, modifiers) {
+    if (rotdemo === null || !/^\w{1,31}$/.test(code)) return false;
+    const at = rotdemo._rotdemo_key_code();
+    for (let i = 0; i < code.length; ++i) rotdemo.HEAPU8[at + i] = code.charCodeAt(i);
+    rotdemo.HEAPU8[at + code.length] = 0;
+    if (rotdemo._rotdemo_key(at, modifiers) !== 1) return false;
+    ++view.typed;
+    return true;
+  }
+
+  // Keys go to the emulated PC while the screen has the focus and the program runs; only a
+  // key it takes is kept from the browser, and never a Ctrl or Alt shortcut.
+  canvas.addEventListener('keydown', (event) => {
+    if (browserKey(event)) return;
     const modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
       (event.getModifierState('CapsLock') ? 8 : 0);
-    if (type(usage, modifiers) && !event.ctrlKey) event.preventDefault();
+    if (type(event.code, modifiers) && !event.ctrlKey && !event.altKey) event.preventDefault();
   });
-  canvas.addEventListener('click', () => type(spaceUsage, 0));
+  canvas.addEventListener('click', () => {
+    canvas.focus();
+    type('Space', 0);
+  });
 
   document.getElementById('full').addEventListener('click', () => {
     if (document.fullscreenElement) document.exitFullscreen();
-    else box.requestFullscreen();
+    else box.requestFullscreen().then(() => canvas.focus());
   });
   window.addEventListener('resize', fit);
   document.addEventListener('fullscreenchange', fit);
 
-  // The settings as ROTDEMO_* lines, the page's own ones apart.
+  // A value as the native program's refusals quote it: printable ASCII as it stands, every
+  // other byte of its UTF-8 as \xNN.
+  function quoted(value) {
+    let shown = '';
+    for (const byte of new TextEncoder().encode(value)) {
+      const c = String.fromCharCode(byte);
+      shown += byte >= 0x20 && byte < 0x7f && c !== '"' && c !== '\\' ? c
+        : `\\x${byte.toString(16).toUpperCase().padStart(2, '0')}`;
+    }
+    return `"${shown}"`;
+  }
+
+  // The settings as ROTDEMO_* lines, the page's own ones apart. A control character ends no
+  // value early: the value is refused.
   function readQuery() {
     const query = new URLSearchParams(location.search);
-    const settings = { lines: [], picture: true, holds: [], error: null };
+    const settings = { lines: [], picture: true, holds: [], error: null, cpu: null };
+    const refuse = (error) => { settings.error = settings.error || error; };
     for (const [name, value] of query) {
-      if (name === 'picture') {
-        if (value !== 'none') settings.error = `bad setting picture="${value}": expected none`;
+      if (/[\x00-\x1f\x7f]/.test(value)) {
+        refuse(`bad setting ${name}=${quoted(value)}: a control character is in no value`);
+      } else if (name === 'picture') {
+        if (value !== 'none') refuse(`bad setting picture=${quoted(value)}: expected none`);
         settings.picture = false;
       } else if (name === 'hold') {
         for (const item of value.split(',')) {
-          if (!/^\d+$/.test(item)) settings.error = `bad setting hold="${value}": expected retrace numbers`;
+          if (!/^\d+$/.test(item)) refuse(`bad setting hold=${quoted(value)}: expected retrace numbers`);
           settings.holds.push(Number(item));
         }
       } else if (/^\w+$/.test(name)) {
-        settings.lines.push(`ROTDEMO_${name.toUpperCase()}=${value.replace(/\n/g, ' ')}`);
+        settings.lines.push(`ROTDEMO_${name.toUpperCase()}=${value}`);
+        if (name === 'cpu') settings.cpu = value.toLowerCase();
       } else {
-        settings.error = `bad setting ${JSON.stringify(name)}: not a setting's name`;
+        refuse(`bad setting ${quoted(name)}: not a setting's name`);
       }
     }
     return settings;
   }
 
-  const settings = readQuery();
+  let settings = readQuery();
   let picture = null; // the bytes of the picture file, or null for an empty folder
   let run = Promise.resolve();
+  let refusal = settings.error; // why the program does not start, while a setting is refused
 
   function fillFolder() {
     const fs = rotdemo.FS;
@@ -202,8 +292,25 @@
     if (picture) fs.writeFile(`${folder}/QUENABEL.PCX`, picture);
   }
 
+  // The model of the run to come as the readout names it, after "on".
+  function modelOn() {
+    const option = [...modelChoice.options].find((o) => o.value === settings.cpu) || modelChoice.options[0];
+    const chips = option.textContent;
+    return /^the /.test(chips) ? chips : `${/^[aeiou]/i.test(chips) ? 'an' : 'a'} ${chips}`;
+  }
+
   async function runProgram() {
+    again.hidden = true;
+    if (refusal) {
+      say(refusal, true);
+      return;
+    }
     fillFolder();
+    ++view.runs;
+    costs = new Map();
+    costsView.replaceChildren();
+    loading.textContent = `Loading the picture on ${modelOn()}…`;
+    loading.hidden = false;
     const running = rotdemo.ccall('rotdemo_run', 'number', ['string'],
       [settings.lines.join('\n')], { async: true });
     // The settings are read before the program's first wait hands control back.
@@ -219,15 +326,21 @@
     }
     const state = view.state();
     draw();
-    if (exitCode === 64) say(state.message, true);
-    else if (exitCode !== -1) { // -1: the page stopped it to start it again
-      const why = state.message ? `: ${state.message}` : '.';
-      say(`The program ended with exit code ${exitCode}${why}${warning}`);
+    showOutput();
+    loading.hidden = true;
+    if (exitCode === exitBadSetting) {
+      refusal = state.message;
+      say(refusal, true);
+    } else if (exitCode !== restarted) {
+      const meaning = state.meaning ? ` (${state.meaning})` : '';
+      const why = state.message ? `: ${state.message}` : '';
+      say(`The program ended with exit code ${exitCode}${meaning}${why}.${warning}`);
+      again.hidden = false;
     }
   }
 
-  // A new picture file restarts the program with it. Files dropped while a restart is under
-  // way join it: the run that starts takes the latest.
+  // A restart stops the run at its next retrace and starts it again with the picture and the
+  // settings of now. Restarts asked for while one is under way join it.
   let restarting = null;
   async function restart() {
     rotdemo._rotdemo_stop();
@@ -239,20 +352,27 @@
     restarting = null;
     run = runProgram();
   }
-  function restartWith(bytes) {
-    picture = bytes;
+  function restartSoon() {
     if (rotdemo !== null && restarting === null) restarting = restart();
   }
 
   async function takeFile(file) {
     if (!file) return;
     try {
-      restartWith(new Uint8Array(await file.arrayBuffer()));
+      picture = new Uint8Array(await file.arrayBuffer());
     } catch (error) {
       say(`The file ${file.name} could not be read: ${error.message}`, true);
+      return;
     }
+    if (refusal) {
+      say(`${file.name} is kept for the next run, but the program does not start while a setting is refused: ${refusal}`, true);
+      return;
+    }
+    restartSoon();
   }
-  document.getElementById('choose').addEventListener('change', (event) => {
+  const fileChoice = document.getElementById('file');
+  document.getElementById('choose').addEventListener('click', () => fileChoice.click());
+  fileChoice.addEventListener('change', (event) => {
     takeFile(event.target.files[0]);
     event.target.value = '';
   });
@@ -262,10 +382,37 @@
     takeFile(event.dataTransfer.files[0]);
   });
 
+  again.addEventListener('click', () => {
+    canvas.focus();
+    restartSoon();
+  });
+
+  // Another model: the address says it, so that it can be shared, and the run starts again.
+  modelChoice.addEventListener('change', () => {
+    const query = new URLSearchParams(location.search);
+    query.set('cpu', modelChoice.value);
+    history.replaceState(null, '', `?${query}`);
+    settings = readQuery();
+    refusal = settings.error;
+    canvas.focus();
+    restartSoon();
+  });
+
+  function offerModels() {
+    const lines = rotdemo.UTF8ToString(rotdemo._rotdemo_cpu_models()).split('\n').filter(Boolean);
+    for (const line of lines) {
+      const [name, chips] = line.split('\t');
+      modelChoice.add(new Option(chips, name));
+    }
+    modelChoice.value = settings.cpu === null ? modelChoice.options[0].value : settings.cpu;
+    modelChoice.disabled = false;
+  }
+
   async function start() {
     fit();
-    if (settings.error) {
-      say(settings.error, true);
+    canvas.focus({ preventScroll: true });
+    if (location.protocol === 'file:') {
+      say('This page needs to be served, not opened as a file: run tools/run-web.sh and open the address it gives.', true);
       return;
     }
     const [module, bytes] = await Promise.all([
@@ -276,7 +423,7 @@
     rotdemo = module;
     rotdemo.FS.mkdir(folder);
     for (const retrace of settings.holds) rotdemo._rotdemo_hold_at(retrace);
-    requestAnimationFrame(frame);
+    offerModels();
     run = runProgram();
   }
   start().catch((error) => say(`The page could not start: ${error}`, true));

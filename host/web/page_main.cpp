@@ -21,6 +21,7 @@
 #include "host/core/exit_codes.h"
 #include "host/core/key_positions.h"
 #include "host/core/key_script.h"
+#include "host/core/phase_readout.h"
 #include "host/core/run_outcome.h"
 #include "host/core/screen_picture.h"
 #include "host/core/screen_state.h"
@@ -36,6 +37,8 @@ EM_JS(double, PageNowMs, (), { return Module.page.now(); });
 EM_ASYNC_JS(void, PageSleepMs, (double ms), { await Module.page.sleep(ms); });
 EM_ASYNC_JS(void, PageYield, (), { await Module.page.yieldToPage(); });
 EM_ASYNC_JS(void, PageHold, (double retrace), { await Module.page.hold(retrace); });
+// A new picture to draw: the page draws at its next frame, and only then.
+EM_JS(void, PageScreenChanged, (), { Module.page.screenChanged(); });
 
 namespace {
 
@@ -47,14 +50,33 @@ constexpr int kNoExitCode = -1;  // while the program runs, and after the page r
 constexpr const char* kFolder = "/dos";
 constexpr double kVirtualSliceMs = 10;  // virtual timing hands control back this often
 
+constexpr uint64_t kMaxLeadNs = 100'000'000;  // how far the clock may run ahead of the page's
+
+// The page's clock, for real timing. A sleep whose end nothing shows is put off: the clock runs
+// ahead of the page's by up to kMaxLeadNs, and the lead is slept off before a changed screen is
+// shown. Frames come at their time all the same, and in the long phases the page wakes about ten
+// times a second rather than at every retrace.
 class PageClock : public HostClock {
  public:
-  uint64_t MonotonicNs() override { return static_cast<uint64_t>(PageNowMs() * 1e6); }
+  uint64_t MonotonicNs() override { return std::max(PageNs(), aheadToNs_); }
   void SleepUntil(uint64_t monotonicNs) override {
-    const uint64_t now = MonotonicNs();
-    if (monotonicNs > now) PageSleepMs(static_cast<double>(monotonicNs - now) / 1e6);
+    aheadToNs_ = std::max(aheadToNs_, monotonicNs);
+    if (aheadToNs_ > PageNs() + kMaxLeadNs) SleepOffLead();
   }
+  void SleepOffLead() {
+    const uint64_t now = PageNs();
+    if (aheadToNs_ > now) PageSleepMs(static_cast<double>(aheadToNs_ - now) / 1e6);
+  }
+
+ private:
+  static uint64_t PageNs() { return static_cast<uint64_t>(PageNowMs() * 1e6); }
+  uint64_t aheadToNs_ = 0;
 };
+
+PageClock& ThePageClock() {
+  static PageClock clock;
+  return clock;
+}
 
 // A colour as the canvas stores it: red, green, blue and alpha bytes in that order.
 void PutRgba(uint32_t argb, uint8_t* out) {
@@ -84,12 +106,17 @@ std::pair<int, int> RenderRgba(const ScreenState& screen, std::vector<uint8_t>& 
 // The state the page reads between its frames.
 struct PageState {
   ScreenState shown;
-  uint32_t serial = 0;  // counts the records
+  uint32_t serial = 0;  // counts the records that look otherwise than the one before, over runs
+  bool shownOnce = false;
   uint32_t drawnSerial = UINT32_MAX;
   std::vector<uint8_t> rgba;  // the latest record as the canvas takes it
   int width = 0;
   int height = 0;
-  std::string text;  // the text screen as text; empty in graphics mode
+  std::string text;    // the text screen as text; empty in graphics mode
+  std::string output;  // the program's standard output so far, as UTF-8
+  bool blank = true;   // the latest picture shows nothing yet (one colour, or an empty text)
+  std::string cpu;     // the run's processor model, as ROTDEMO_CPU names it
+  std::optional<PhaseReadout> readout;  // the window title's words, beside the screen
   std::deque<KeyStroke> typed;
   std::vector<uint64_t> holds;
   bool stopRequested = false;
@@ -106,10 +133,24 @@ PageState& State() {
   return state;
 }
 
+// Whether a screen shows the same as another: the blinking counts in text mode only.
+bool LooksTheSame(const ScreenState& a, const ScreenState& b) {
+  return a.mode == b.mode && a.graphics == b.graphics && a.palette == b.palette &&
+         a.text.cells == b.text.cells && a.cursor == b.cursor &&
+         (a.mode != kTextMode || a.blink == b.blink);
+}
+
 void Show(Machine& machine) {
   PageState& state = State();
-  state.shown = ScreenStateOf(machine);
+  ScreenState screen = ScreenStateOf(machine);
+  bool changed = !state.shownOnce || !LooksTheSame(screen, state.shown);
+  state.shownOnce = true;
+  if (state.readout && state.readout->Observe(screen)) changed = true;
+  if (changed && machine.config().timing == Timing::kReal) ThePageClock().SleepOffLead();
+  state.shown = std::move(screen);
+  if (!changed) return;
   ++state.serial;
+  PageScreenChanged();
 }
 
 class PageHost : public MachineHost {
@@ -125,7 +166,9 @@ class PageHost : public MachineHost {
     keys_.TypeDue(machine.keyboardBios(), retrace);
     for (; !state.typed.empty(); state.typed.pop_front()) {
       machine.keyboardBios().Type(state.typed.front().character, state.typed.front().scan);
+      lastTypedRetrace_ = retrace;
     }
+    StopWhenIdleInVirtualTiming(retrace);
     Show(machine);
     if (std::find(state.holds.begin(), state.holds.end(), retrace) != state.holds.end()) {
       PageHold(static_cast<double>(retrace));
@@ -137,15 +180,25 @@ class PageHost : public MachineHost {
   }
 
   bool WriteStandardOutput(std::string_view dosBytes) override {
-    const std::string text = HostTextFromDos(dosBytes);
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    State().output += HostTextFromDos(dosBytes);
     return true;
   }
 
  private:
+  // Virtual timing runs as fast as the browser allows: like a headless run, it ends when
+  // nothing can come any more, counting the keys typed on the page as well as the script's.
+  void StopWhenIdleInVirtualTiming(uint64_t retrace) const {
+    if (timing_ != Timing::kVirtual || !keys_.Finished()) return;
+    if (retrace < std::max(keys_.LastRetrace(), lastTypedRetrace_) + kIdleRetraceLimit) return;
+    throw HostStop{kExitIdleStop, "stopped at retrace " + std::to_string(retrace) +
+                                      ": in virtual timing, 1,000 retraces after the last key "
+                                      "(give more keys with keys=...)"};
+  }
+
   KeyScript keys_;
   Timing timing_;
   double lastYieldMs_ = 0;
+  uint64_t lastTypedRetrace_ = 0;
 };
 
 // The settings of "NAME=value" lines, read as the page reads them.
@@ -169,10 +222,9 @@ std::optional<Settings> PageSettings(const std::string& lines, std::string& erro
 // Runs the program to its end; gives its exit code, or nothing when the page restarted it.
 std::optional<int> RunOnPage(const Settings& settings) {
   PageState& state = State();
-  static PageClock clock;
   MachineConfig config = settings.machine;
   config.currentDirectory = kFolder;
-  config.hostClock = &clock;
+  config.hostClock = &ThePageClock();
   PageHost host(settings);
   Machine machine(config, &host);
   std::optional<RunOutcome> outcome;
@@ -199,14 +251,18 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int rotdemo_run(const char* settingLines) {
   PageState& state = State();
   std::vector<uint64_t> holds = std::move(state.holds);
+  const uint32_t serial = state.serial;
   state = PageState{};
   state.holds = std::move(holds);
+  state.serial = serial;
   const std::optional<Settings> settings =
       PageSettings(settingLines, state.message, state.warnings);
   if (!settings) {
     state.exitCode = kExitBadSetting;
     return state.exitCode;
   }
+  state.cpu = CpuModelInfoOf(settings->machine.cpu).name;
+  state.readout.emplace(ModelReadoutName(settings->machine.cpu), kPhaseCaptions);
   state.running = true;
   state.exitCode = RunOnPage(*settings).value_or(kNoExitCode);
   state.running = false;
@@ -222,14 +278,23 @@ EMSCRIPTEN_KEEPALIVE void rotdemo_hold_at(double retrace) {
 // Ends the run at its next retrace.
 EMSCRIPTEN_KEEPALIVE void rotdemo_stop() { State().stopRequested = true; }
 
-// A key pressed on the page, by USB HID usage; modifiers: 1 Shift, 2 Ctrl, 4 Alt, 8 Caps Lock.
-// Gives 1 when it types a keystroke (typed at the next retrace).
-EMSCRIPTEN_KEEPALIVE int rotdemo_key(int usage, int modifiers) {
+// Where the page writes the code of a key for rotdemo_key (a call with a string argument would
+// take stack while the program's wait holds it).
+EMSCRIPTEN_KEEPALIVE char* rotdemo_key_code() {
+  static char code[32];
+  return code;
+}
+
+// A key pressed on the page, by the browser's key code ("KeyA", "Numpad5"); modifiers: 1 Shift,
+// 2 Ctrl, 4 Alt, 8 Caps Lock. Gives 1 when the running program gets a keystroke of it (typed
+// at the next retrace).
+EMSCRIPTEN_KEEPALIVE int rotdemo_key(const char* code, int modifiers) {
   const KeyModifiers held{(modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0,
                           (modifiers & 8) != 0};
-  const auto key = KeyStrokeFromUsbUsage(static_cast<uint16_t>(usage), held);
-  if (!key) return 0;
-  if (State().running) State().typed.push_back(*key);
+  const auto usage = UsbUsageOfKeyCode(code);
+  const auto key = usage ? KeyStrokeFromUsbUsage(*usage, held) : std::nullopt;
+  if (!key || !State().running) return 0;
+  State().typed.push_back(*key);
   return 1;
 }
 
@@ -239,6 +304,11 @@ EMSCRIPTEN_KEEPALIVE uint32_t rotdemo_render() {
   if (state.drawnSerial == state.serial) return state.serial;
   std::tie(state.width, state.height) = RenderRgba(state.shown, state.rgba);
   state.text = state.shown.mode == kTextMode ? TerminalText(state.shown.text, false) : "";
+  const std::vector<uint8_t>& pixels = state.shown.graphics;
+  state.blank = state.shown.mode == kTextMode
+                    ? state.text.empty()
+                    : std::all_of(pixels.begin(), pixels.end(),
+                                  [&](uint8_t pixel) { return pixel == pixels.front(); });
   state.drawnSerial = state.serial;
   return state.serial;
 }
@@ -247,15 +317,32 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* rotdemo_pixels() { return State().rgba.data(
 EMSCRIPTEN_KEEPALIVE int rotdemo_width() { return State().width; }
 EMSCRIPTEN_KEEPALIVE int rotdemo_height() { return State().height; }
 EMSCRIPTEN_KEEPALIVE const char* rotdemo_text() { return State().text.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* rotdemo_output() { return State().output.c_str(); }
+EMSCRIPTEN_KEEPALIVE int rotdemo_blank() { return State().blank ? 1 : 0; }
 
-// The run's state for the page and its tests, as JSON: the rendered record's retrace and mode,
-// whether the program runs, its exit code, the message, the keystrokes it left.
+// The processor models, the default first: one a line, its ROTDEMO_CPU name, a tab, and its
+// name in the readout.
+EMSCRIPTEN_KEEPALIVE const char* rotdemo_cpu_models() {
+  static std::string lines;
+  lines.clear();
+  for (const CpuModelInfo& model : CpuModels()) {
+    lines += std::string(model.name) + "\t" + ModelReadoutName(model.model) + "\n";
+  }
+  return lines.c_str();
+}
+
+// The run's state for the page and its tests, as JSON: the latest record's retrace and mode,
+// whether the program runs, on which model, the readout, its exit code and what it means, the
+// message, the keystrokes it left.
 EMSCRIPTEN_KEEPALIVE const char* rotdemo_state() {
   PageState& state = State();
   std::string json = "{\"retrace\":" + std::to_string(state.shown.retrace) +
                      ",\"mode\":" + std::to_string(state.shown.mode) +
                      ",\"running\":" + (state.running ? "true" : "false") +
+                     ",\"cpu\":" + JsonString(state.cpu) +
+                     ",\"readout\":" + JsonString(state.readout ? state.readout->Text() : "") +
                      ",\"exitCode\":" + std::to_string(state.exitCode) +
+                     ",\"meaning\":" + JsonString(ExitCodeMeaning(state.exitCode)) +
                      ",\"message\":" + JsonString(state.message) +
                      ",\"warnings\":" + JsonString(state.warnings) + ",\"keyboard\":[";
   for (std::size_t i = 0; i < state.keyboardAfterRun.size(); ++i) {

@@ -22,7 +22,7 @@
 enum class Timing { kVirtual, kReal };
 
 // The refresh of mode 13h (and mode 3), from the VGA's 25.175 MHz dot clock: 800 dots a line,
-// 449 lines a frame, about 70.087 Hz. The retrace bit stays set for 2 of the 449 lines.
+// 449 lines a frame, about 70.086 Hz. The retrace bit stays set for 2 of the 449 lines.
 constexpr uint64_t kDotClockHz = 25'175'000;
 constexpr uint64_t kDotsPerLine = 800;
 constexpr uint64_t kLinesPerFrame = 449;

@@ -8,17 +8,20 @@
 namespace {
 
 constexpr CpuModelInfo PeriodModel(CpuModel model, std::string_view name,
-                                   std::string_view processor, PeriodPc pc) {
-  return {model, name, processor, pc, BusOf(pc).clockHz};
+                                   std::string_view processor, PeriodPc pc,
+                                   std::string_view chips) {
+  return {model, name, processor, pc, BusOf(pc).clockHz, chips};
 }
 
 const CpuModelInfo kModels[] = {
     PeriodModel(CpuModel::k386Dx33, "386dx-33", "Intel i386DX at 33 MHz with an i387DX",
-                PeriodPc::k386Dx33),
-    PeriodModel(CpuModel::k486Dx2_66, "486dx2-66", "Intel i486DX2 at 66 MHz", PeriodPc::k486Dx2_66),
-    PeriodModel(CpuModel::kPentium90, "pentium-90", "Intel Pentium at 90 MHz",
-                PeriodPc::kPentium90),
-    {CpuModel::kHost, "host", "the host itself, at its own speed", std::nullopt, 0},
+                PeriodPc::k386Dx33, "i386DX-33 + i387DX"),
+    PeriodModel(CpuModel::k486Dx2_66, "486dx2-66", "Intel i486DX2 at 66 MHz", PeriodPc::k486Dx2_66,
+                "i486DX2-66"),
+    PeriodModel(CpuModel::kPentium90, "pentium-90", "Intel Pentium at 90 MHz", PeriodPc::kPentium90,
+                "Pentium 90"),
+    {CpuModel::kHost, "host", "the host itself, at its own speed", std::nullopt, 0,
+     "the host processor"},
 };
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {

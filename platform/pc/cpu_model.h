@@ -15,10 +15,11 @@ enum class CpuModel { k386Dx33, k486Dx2_66, kPentium90, kHost };
 
 struct CpuModelInfo {
   CpuModel model;
-  std::string_view name;       // as ROTDEMO_CPU spells it
-  std::string_view processor;  // what runs the program, for the documentation and the page
-  std::optional<PeriodPc> pc;  // the cost table's column; none for the host
-  uint64_t clockHz;            // 0 for the host
+  std::string_view name;        // as ROTDEMO_CPU spells it
+  std::string_view processor;   // what runs the program, for the documentation and the page
+  std::optional<PeriodPc> pc;   // the cost table's column; none for the host
+  uint64_t clockHz;             // 0 for the host
+  std::string_view chips = "";  // what it stands for, as a person reads it (the readout)
 };
 
 // Every model, the default (the i386DX-33) first.

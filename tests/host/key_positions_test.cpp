@@ -19,22 +19,81 @@ constexpr KeyModifiers kCaps{false, false, false, true};
 
 TEST(KeyPositionsTest, UsbUsagesTypeTheKeysAtTheirPlaceOnAUsKeyboard) {
   const PositionCase cases[] = {
-      {0x04, kNone, KeyStroke{'a', 0x1E}},   {0x04, kShift, KeyStroke{'A', 0x1E}},
-      {0x1D, kCaps, KeyStroke{'Z', 0x2C}},   {0x06, kCtrl, KeyStroke{0x03, 0x2E}},
-      {0x1E, kShift, KeyStroke{'!', 0x02}},  {0x27, kNone, KeyStroke{'0', 0x0B}},
-      {0x2C, kNone, KeyStroke{' ', 0x39}},   {0x2D, kShift, KeyStroke{'_', 0x0C}},
-      {0x31, kNone, KeyStroke{'\\', 0x2B}},  {0x33, kNone, KeyStroke{';', 0x27}},
-      {0x35, kShift, KeyStroke{'~', 0x29}},  {0x38, kNone, KeyStroke{'/', 0x35}},
-      {0x28, kShift, KeyStroke{0x0D, 0x1C}}, {0x58, kNone, KeyStroke{0x0D, 0x1C}},
-      {0x29, kNone, KeyStroke{0x1B, 0x01}},  {0x3A, kNone, KeyStroke{0, 0x3B}},
-      {0x45, kNone, KeyStroke{0, 0x86}},     {0x52, kNone, KeyStroke{0, 0x48}},
-      {0x4C, kNone, KeyStroke{0, 0x53}},     {0x32, kNone, std::nullopt},
-      {0x39, kNone, std::nullopt},           {0x64, kNone, std::nullopt},
-      {0xE1, kNone, std::nullopt},           {0x00, kNone, std::nullopt},
+      {0x04, kNone, KeyStroke{'a', 0x1E}},
+      {0x04, kShift, KeyStroke{'A', 0x1E}},
+      {0x1D, kCaps, KeyStroke{'Z', 0x2C}},
+      {0x06, kCtrl, KeyStroke{0x03, 0x2E}},
+      {0x1E, kShift, KeyStroke{'!', 0x02}},
+      {0x27, kNone, KeyStroke{'0', 0x0B}},
+      {0x2C, kNone, KeyStroke{' ', 0x39}},
+      {0x2D, kShift, KeyStroke{'_', 0x0C}},
+      {0x31, kNone, KeyStroke{'\\', 0x2B}},
+      {0x33, kNone, KeyStroke{';', 0x27}},
+      {0x35, kShift, KeyStroke{'~', 0x29}},
+      {0x38, kNone, KeyStroke{'/', 0x35}},
+      {0x28, kShift, KeyStroke{0x0D, 0x1C}},
+      {0x58, kNone, KeyStroke{0x0D, 0x1C}},
+      {0x29, kNone, KeyStroke{0x1B, 0x01}},
+      {0x3A, kNone, KeyStroke{0, 0x3B}},
+      {0x45, kNone, KeyStroke{0, 0x86}},
+      {0x52, kNone, KeyStroke{0, 0x48}},
+      {0x4C, kNone, KeyStroke{0, 0x53}},
+      {0x32, kNone, std::nullopt},
+      {0x39, kNone, std::nullopt},
+      {0x53, kNone, std::nullopt},
+      {0xE1, kNone, std::nullopt},
+      {0x00, kNone, std::nullopt},
+      // The keypad as with Num Lock on, whatever the modifiers; its / and Enter as the typing
+      // area's.
+      {0x5D, kNone, KeyStroke{'5', 0x4C}},
+      {0x5D, kShift, KeyStroke{'5', 0x4C}},
+      {0x57, kNone, KeyStroke{'+', 0x4E}},
+      {0x56, kNone, KeyStroke{'-', 0x4A}},
+      {0x55, kNone, KeyStroke{'*', 0x37}},
+      {0x54, kNone, KeyStroke{'/', 0x35}},
+      {0x62, kNone, KeyStroke{'0', 0x52}},
+      {0x63, kNone, KeyStroke{'.', 0x53}},
+      {0x59, kNone, KeyStroke{'1', 0x4F}},
+      {0x61, kNone, KeyStroke{'9', 0x49}},
+      // The extra key of a European 102-key board, scan code 56h.
+      {0x64, kNone, KeyStroke{'\\', 0x56}},
+      {0x64, kShift, KeyStroke{'|', 0x56}},
   };
   for (const PositionCase& c : cases) {
     EXPECT_EQ(KeyStrokeFromUsbUsage(c.usage, c.modifiers), c.key) << "usage " << c.usage;
   }
+}
+
+TEST(KeyPositionsTest, TheBrowsersKeyCodesNameTheirUsages) {
+  const std::pair<std::string_view, std::optional<uint16_t>> cases[] = {
+      {"KeyA", 0x04},
+      {"KeyZ", 0x1D},
+      {"Digit1", 0x1E},
+      {"Digit0", 0x27},
+      {"Enter", 0x28},
+      {"Space", 0x2C},
+      {"Slash", 0x38},
+      {"F1", 0x3A},
+      {"F10", 0x43},
+      {"F12", 0x45},
+      {"ArrowUp", 0x52},
+      {"NumpadDivide", 0x54},
+      {"NumpadAdd", 0x57},
+      {"NumpadEnter", 0x58},
+      {"Numpad1", 0x59},
+      {"Numpad5", 0x5D},
+      {"Numpad0", 0x62},
+      {"NumpadDecimal", 0x63},
+      {"IntlBackslash", 0x64},
+      {"ShiftLeft", std::nullopt},
+      {"NumLock", std::nullopt},
+      {"Key", std::nullopt},
+      {"KeyAB", std::nullopt},
+      {"Keya", std::nullopt},
+      {"F13", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [code, usage] : cases) EXPECT_EQ(UsbUsageOfKeyCode(code), usage) << code;
 }
 
 }  // namespace

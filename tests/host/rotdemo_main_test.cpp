@@ -70,6 +70,7 @@ TEST(RotdemoMainTest, RefusedSettingsStopBeforeTheProgramWithOneLine) {
   };
   const fs::path blocker = run.folder() / "blocker";
   std::ofstream(blocker) << "x";
+  fs::create_directory(run.folder() / "sub.gif");
   const RefusalCase cases[] = {
       {{{"ROTDEMO_TIMING", "fast"}}, kExitBadSetting, "ROTDEMO_TIMING"},
       {{{"ROTDEMO_DISPLAY", "headless"}, {"ROTDEMO_KEYS", "1:Foo"}}, kExitBadSetting, "Foo"},
@@ -82,6 +83,13 @@ TEST(RotdemoMainTest, RefusedSettingsStopBeforeTheProgramWithOneLine) {
       {{{"ROTDEMO_DISPLAY", "headless"}, {"ROTDEMO_DUMP", (blocker / "dump.json").string()}},
        kExitCannotWrite,
        "dump"},
+      {{{"ROTDEMO_DISPLAY", "headless"}, {"ROTDEMO_RECORD", (blocker / "run.gif").string()}},
+       kExitCannotWrite,
+       "recording"},
+      {{{"ROTDEMO_DISPLAY", "headless"}, {"ROTDEMO_RECORD", run.folder().string() + "/sub.gif"}},
+       kExitBadSetting,
+       "recording"},
+
       {{{"ROTDEMO_DISPLAY", "window"}, {"SDL_VIDEODRIVER", "x11"}},
        kExitNoDisplay,
        "ROTDEMO_DISPLAY=headless"},

@@ -94,7 +94,8 @@ TEST(ExitCodesTest, EachCodeHasOneMeaningAndEveryCodeSomeMeaning) {
     EXPECT_TRUE(codes.insert(row.code).second) << row.code << " twice";
     EXPECT_EQ(ExitCodeMeaning(row.code), row.meaning);
   }
-  EXPECT_EQ(ExitCodeMeaning(kExitBadSetting), "a setting was refused; the program did not start");
+  EXPECT_EQ(ExitCodeMeaning(kExitBadSetting),
+            "a setting or an argument was refused; the program did not start");
   EXPECT_EQ(ExitCodeMeaning(18), "DOS error 18 when the picture was opened");
   EXPECT_EQ(ExitCodeMeaning(150), "a runtime error of the program");
   EXPECT_EQ(ExitCodeMeaning(300), "exit code 300");

@@ -143,6 +143,21 @@ TEST(SettingsTest, ValuesReachTheSettings) {
   EXPECT_EQ(outcome.settings->machine.freeMemoryBytes, 74000u);
 }
 
+TEST(SettingsTest, ARecordingNamedDotGifIsOneAnimationAnyOtherNameAFolder) {
+  for (const char* name : {"run.gif", "out/Run.GIF"}) {
+    const auto outcome = ParseSettings({{"ROTDEMO_RECORD", name}});
+    ASSERT_TRUE(outcome.settings);
+    EXPECT_EQ(outcome.settings->recordAnimation, std::filesystem::path(name));
+    EXPECT_FALSE(outcome.settings->recordFolder);
+  }
+  for (const char* name : {"frames", "gif", ".gif", "run.gif/"}) {
+    const auto outcome = ParseSettings({{"ROTDEMO_RECORD", name}});
+    ASSERT_TRUE(outcome.settings);
+    EXPECT_EQ(outcome.settings->recordFolder, std::filesystem::path(name)) << name;
+    EXPECT_FALSE(outcome.settings->recordAnimation) << name;
+  }
+}
+
 TEST(SettingsTest, VesaSettingsFoldIntoTheMachine) {
   const auto outcome = ParseSettings({{"ROTDEMO_VBE", "1.2"},
                                       {"ROTDEMO_VBE_MODES", "101h:640x480x8,13h:320x200x8"},

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -19,8 +20,10 @@
 #include <thread>
 #include <vector>
 
+#include "demo/demo.h"
 #include "platform/keyboard.h"
 #include "tests/host/hosted_run.h"
+#include "tests/support/x11_titles.h"
 #include "tests/support/xvfb_server.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -276,8 +279,8 @@ TEST_F(WindowDisplayTest, ShowsMode13hAt4By3ScaleTakesKeysAndEndsWhenClosed) {
   const std::vector<std::pair<uint8_t, uint8_t>> typed = {{'a', 0x1E}, {0, 0x3B}};
   EXPECT_EQ(machine.keyboardBios().Waiting(), typed);
 
-  // Alt+Enter toggles full screen, and typed nothing. (Without a window manager the X server
-  // keeps the window's size, so only the window's state can be checked here.)
+  // Alt+Enter toggles full screen, and typed nothing (the picture in full screen is the next
+  // test's).
   EXPECT_TRUE(window->FullScreen());
   PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_RALT);
   window->RetraceBegins(ScreenStateOf(machine), machine.keyboardBios());
@@ -341,6 +344,101 @@ TEST_F(WindowDisplayTest, ClosingTheWindowDuringAWaitForAKeyEndsTheRunAtOnce) {
   EXPECT_EQ(outcome.exitCode, kExitInterrupted) << outcome.stopMessage;
   EXPECT_EQ(outcome.stopMessage, "the window was closed");
   EXPECT_LT(endedAt - closed, std::chrono::seconds(2));
+}
+
+// Without a window manager the X server would keep the window's size when SDL asks for full
+// screen, and SDL would draw for the screen's size: the picture must still be whole, at an
+// integer scale that fits the window, which the window makes as large as the screen itself.
+TEST_F(WindowDisplayTest, FullScreenWithoutAWindowManagerShowsTheWholePictureAtAScaleThatFits) {
+  Settings settings = HeadlessSettings();
+  settings.display = DisplayKind::kWindow;
+  NativeRun run(settings, *window);
+  Machine& machine = run.machine();
+  ASSERT_EQ(run.Run([] {
+                 DrawTestPattern();
+                 WaitForRetraceStart();
+                 Halt(0);
+               })
+                .exitCode,
+            0);
+  ASSERT_TRUE(ShotOfPicture(*window, machine, server.display(), 960, 720).has_value());
+  for (int toggle = 0; toggle < 2; ++toggle) {
+    PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
+    window->RetraceBegins(ScreenStateOf(machine), machine.keyboardBios());
+    EXPECT_EQ(window->FullScreen(), toggle == 0);
+    // Full screen: the whole 1280 x 1024 screen, so 4 times; back: the window's 3 times. The
+    // server settles a little after the request, and the window hears of it at a retrace.
+    const int scale = toggle == 0 ? 4 : 3;
+    std::optional<Screenshot> shot;
+    for (int attempt = 0; attempt < 40; ++attempt) {
+      window->RetraceBegins(ScreenStateOf(machine), machine.keyboardBios());
+      window->Draw(ScreenStateOf(machine));
+      shot = TakeScreenshot(server.display());
+      if (shot && PictureBox(*shot).width() == 320 * scale) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(shot.has_value());
+    const Box picture = PictureBox(*shot);
+    EXPECT_EQ(picture.width(), 320 * scale);
+    EXPECT_EQ(picture.height(), 240 * scale);
+    ExpectPattern(*shot, scale);
+  }
+}
+
+// The window, with every title it is given read back from the X server.
+class TitleWatcher : public Display {
+ public:
+  TitleWatcher(WindowDisplay& window, std::string display)
+      : window_(window), display_(std::move(display)) {}
+  void RetraceBegins(const ScreenState& screen, KeyboardBios& keyboard) override {
+    window_.RetraceBegins(screen, keyboard);
+  }
+  void ShowReadout(const std::string& text) override {
+    window_.ShowReadout(text);
+    // The server takes SDL's request a little later: a bounded number of looks.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::vector<std::string> now = WindowTitles(display_);
+      if (std::find(now.begin(), now.end(), text) != now.end()) {
+        titles.push_back(text);
+        return;
+      }
+      SDL_PumpEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  bool TakesKeys() const override { return true; }
+
+  std::vector<std::string> titles;
+
+ private:
+  WindowDisplay& window_;
+  std::string display_;
+};
+
+TEST_F(WindowDisplayTest, TheTitleNamesTheModelThePhaseAndItsSteadyRate) {
+  Settings settings = HeadlessSettings();
+  settings.display = DisplayKind::kWindow;
+  settings.machine.currentDirectory = ROTDEMO_SOURCE_DIR "/assets";
+  std::string error;
+  settings.keys = *ParseKeyScript("400,600,700", error);
+  TitleWatcher watcher(*window, server.display());
+  NativeRun run(settings, watcher);
+  ASSERT_EQ(run.Run(RotdemoProgram).exitCode, 0);
+
+  const std::string model = "rotdemo — i386DX-33 + i387DX — ";
+  // The phases' rates as the window shows them; the exact figures are the readout test's.
+  const std::string expected[] = {model + "sans table précalculée — first frame, timing the next",
+                                  model + "sans table précalculée — 1.3 frames/s, ",
+                                  model + "AVEC table — ", model + "table + optimisation — "};
+  for (const std::string& start : expected) {
+    const bool read =
+        std::any_of(watcher.titles.begin(), watcher.titles.end(), [&](const std::string& title) {
+          return title.starts_with(start) &&
+                 (title.ends_with("next") || title.ends_with("a frame"));
+        });
+    EXPECT_TRUE(read) << "the window never read: " << start << "…";
+  }
+  window.reset();
 }
 
 }  // namespace

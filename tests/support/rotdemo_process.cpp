@@ -73,12 +73,12 @@ class Descriptor {
 // In the child, between fork and exec: only async-signal-safe calls. A failure is sent to the
 // parent as errno through the close-on-exec pipe.
 [[noreturn]] void StartChild(int input, int output, int errors, const char* folder,
-                             char* const* environment, int failurePipe, long fileSizeLimit) {
+                             char* const* arguments, char* const* environment, int failurePipe,
+                             long fileSizeLimit) {
   const rlimit fileSize{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
   if ((fileSizeLimit == 0 || setrlimit(RLIMIT_FSIZE, &fileSize) == 0) &&
       dup2(input, STDIN_FILENO) >= 0 && dup2(output, STDOUT_FILENO) >= 0 &&
       dup2(errors, STDERR_FILENO) >= 0 && chdir(folder) == 0) {
-    char* const arguments[] = {const_cast<char*>(ROTDEMO_BINARY), nullptr};
     execve(ROTDEMO_BINARY, arguments, environment);
   }
   const int failure = errno;
@@ -154,6 +154,11 @@ ProcessRun RunRotdemoProcess(const fs::path& folder, const std::vector<std::stri
   std::vector<char*> block;
   for (std::string& entry : entries) block.push_back(entry.data());
   block.push_back(nullptr);
+  std::vector<std::string> words = options.arguments;
+  words.insert(words.begin(), ROTDEMO_BINARY);
+  std::vector<char*> arguments;
+  for (std::string& word : words) arguments.push_back(word.data());
+  arguments.push_back(nullptr);
 
   const auto deadline = std::chrono::steady_clock::now() + limit;
   const pid_t child = fork();
@@ -162,8 +167,8 @@ ProcessRun RunRotdemoProcess(const fs::path& folder, const std::vector<std::stri
     return run;
   }
   if (child == 0) {
-    StartChild(input.get(), output.get(), errors.get(), folder.c_str(), block.data(),
-               failureWrite.get(), options.fileSizeLimit);
+    StartChild(input.get(), output.get(), errors.get(), folder.c_str(), arguments.data(),
+               block.data(), failureWrite.get(), options.fileSizeLimit);
   }
   failureWrite.Close();
   const int failure = StartFailure(failureRead.get());

@@ -46,6 +46,8 @@ struct ProcessOptions {
   bool closedStandardError = false;
   // The file size limit (ulimit -f) in bytes; 0 for none.
   long fileSizeLimit = 0;
+  // The arguments after the program's name.
+  std::vector<std::string> arguments;
   // Called with the child's id once it runs, before waiting for its end: to signal it, for
   // instance.
   std::function<void(pid_t child)> whileRunning;

@@ -28,7 +28,7 @@ function runNative(folder, variables) {
   const run = spawnSync(nativeBinary, [], { cwd: folder, env, encoding: 'utf8' });
   if (run.error) throw run.error;
   const screen = run.stderr.split('\n').filter((line) => !line.startsWith('rotdemo: ')).join('\n');
-  return { exitCode: run.status, screen: screen.replace(/\n$/, '') };
+  return { exitCode: run.status, screen: screen.replace(/\n$/, ''), output: run.stdout.replace(/\n$/, '') };
 }
 
 function folderWith(name, file) {
@@ -56,6 +56,9 @@ function serve(folder) {
 
 // ---- the page
 
+const browserPath = process.env.CHROMIUM || '/usr/bin/chromium';
+const browserArgs = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync'];
 let browser;
 let address;
 
@@ -82,6 +85,8 @@ async function until(page, what, test, timeoutMs = 20000) {
       state: window.rotdemo.state(),
       status: document.getElementById('status').textContent,
       text: document.getElementById('text').textContent,
+      output: document.getElementById('output').textContent,
+      loading: document.getElementById('loading').hidden ? null : document.getElementById('loading').textContent,
     }));
     if (value.state && test(value)) return value;
     if (Date.now() - start > timeoutMs) throw new Error(`timed out waiting for ${what}: ${JSON.stringify(value)}`);
@@ -117,17 +122,23 @@ function compareWithCapture(page, capture) {
   }, fs.readFileSync(capture).toString('base64'));
 }
 
-// What the page shows, screenshot and scaled back (320 x 200 shown at 4:3), against the canvas.
+// What the page shows, screenshot in device pixels, against the canvas: every emulated column
+// the same whole number of device pixels wide (every device column checked at each row's
+// centre), 320 x 200 shown at 4:3.
 async function compareShownWithCanvas(page) {
-  const shot = await page.locator('#screen').screenshot();
+  const shot = await page.screenshot();
   return page.evaluate(async (base64) => {
     const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const canvas = document.getElementById('screen');
+    // The canvas's place in device pixels (the layout's sub-pixel units round to them).
+    const place = canvas.getBoundingClientRect();
+    const device = (length) => Math.round(length * window.devicePixelRatio);
     const image = await createImageBitmap(new Blob([bytes], { type: 'image/png' }),
+      device(place.left), device(place.top), device(place.width), device(place.height),
       { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
     const scratch = new OffscreenCanvas(image.width, image.height).getContext('2d');
     scratch.drawImage(image, 0, 0);
     const shown = scratch.getImageData(0, 0, image.width, image.height).data;
-    const canvas = document.getElementById('screen');
     const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     if (image.width * 3 !== image.height * 4 || image.width % 320 !== 0) {
       return `shown at ${image.width}x${image.height}, not an integer multiple of 320x240`;
@@ -135,11 +146,13 @@ async function compareShownWithCanvas(page) {
     const sx = image.width / canvas.width;
     const sy = image.height / canvas.height;
     for (let y = 0; y < canvas.height; ++y) {
-      for (let x = 0; x < canvas.width; ++x) {
-        const at = (Math.floor((y + 0.5) * sy) * image.width + Math.floor((x + 0.5) * sx)) * 4;
+      const row = Math.floor((y + 0.5) * sy);
+      for (let column = 0; column < image.width; ++column) {
+        const at = (row * image.width + column) * 4;
+        const x = Math.floor(column / sx);
         const from = (y * canvas.width + x) * 4;
         for (let c = 0; c < 3; ++c) {
-          if (shown[at + c] !== pixels[from + c]) return `pixel (${x}, ${y}) is shown otherwise`;
+          if (shown[at + c] !== pixels[from + c]) return `device column ${column} of row ${y} does not show pixel (${x}, ${y}): ${shown.slice(at, at + 3)} for ${pixels.slice(from, from + 3)}, ${image.width}x${image.height}`;
         }
       }
     }
@@ -171,7 +184,10 @@ tests['the canvas at chosen retraces equals the native captures, in all three ph
   const retraces = [2, 5, 59, 114, 150, 169, 183, 211, 250, 263, 303, 353];
   const page = await openPage(`?timing=virtual&keys=${keys}&hold=${retraces.join(',')}`);
   for (const retrace of retraces) {
-    await until(page, `retrace ${retrace}`, (v) => v.held === retrace);
+    const held = await until(page, `retrace ${retrace}`, (v) => v.held === retrace);
+    // Before the first frame (retrace 55) a line says what comes, over the black screen.
+    const loading = retrace < 55 ? 'Loading the picture on an i386DX-33 + i387DX…' : null;
+    if (held.loading !== loading) throw new Error(`retrace ${retrace}: the loading line is ${JSON.stringify(held.loading)}`);
     const capture = path.join(frames, `${String(retrace).padStart(6, '0')}.png`);
     const difference = await compareWithCapture(page, capture);
     if (difference) throw new Error(`retrace ${retrace}: ${difference}`);
@@ -189,7 +205,9 @@ tests['the canvas at chosen retraces equals the native captures, in all three ph
 tests['typed keys end the phases, and the last stays in the keyboard buffer'] = async () => {
   const native = runNative(assets, { ROTDEMO_KEYS: '30,60,90:x', ROTDEMO_DUMP: path.join(workDir, 'keys.json') });
   const dump = JSON.parse(fs.readFileSync(path.join(workDir, 'keys.json'), 'utf8'));
-  const page = await openPage('?timing=virtual');
+  // Real timing: a virtual-timing run would end 1,000 retraces after the last key, which it
+  // can reach between two key presses.
+  const page = await openPage('');
   await until(page, 'the first phase', (v) => v.state.mode === 0x13 && v.state.retrace > 5);
   await page.locator('#screen').click(); // a click types Space
   await page.waitForTimeout(100);
@@ -229,7 +247,7 @@ function drop(page, file) {
 
 tests['a dropped hostile PCX shows its report, and the page goes on'] = async () => {
   const native = runNative(folderWith('hostile', hostileFile), {});
-  const page = await openPage('?timing=virtual');
+  const page = await openPage('');
   await until(page, 'the first phase', (v) => v.state.mode === 0x13);
   await drop(page, hostileFile);
   const report = await until(page, 'the report', (v) => ended(v) && v.text !== '');
@@ -244,6 +262,138 @@ tests['a dropped hostile PCX shows its report, and the page goes on'] = async ()
   const end = await until(page, 'the end of the run', ended);
   if (end.state.exitCode !== 0) throw new Error(`exit code ${end.state.exitCode} after the good picture`);
   return page;
+};
+
+tests["the program's standard output is on the page as the native program writes it, with the exit code's meaning"] = async () => {
+  const cut = path.join(workDir, 'cut-short.pcx');
+  fs.writeFileSync(cut, fs.readFileSync(path.join(assets, 'Quenabel.pcx')).subarray(0, 200));
+  const cases = [
+    { query: '?free_memory=73999', native: [assets, { ROTDEMO_FREE_MEMORY: '73999' }], meaning: 'too little free memory at start' },
+    { query: '', drop: cut, native: [folderWith('cut', cut), {}], meaning: 'a runtime error: a read past the end of a file' },
+  ];
+  let page = null;
+  for (const c of cases) {
+    const native = runNative(...c.native);
+    if (native.output === '') throw new Error(`the native run of ${c.query || c.drop} wrote nothing`);
+    page = await openPage(c.query);
+    if (c.drop) {
+      await until(page, 'the first phase', (v) => v.state.mode === 0x13);
+      await drop(page, c.drop);
+    }
+    const end = await until(page, 'the output', (v) => ended(v) && v.output !== '');
+    if (end.output !== native.output) throw new Error(`the page shows ${JSON.stringify(end.output)}, native ${JSON.stringify(native.output)}`);
+    const line = `The program ended with exit code ${native.exitCode} (${c.meaning}).`;
+    if (end.status !== line) throw new Error(`the page says ${JSON.stringify(end.status)}, want ${JSON.stringify(line)}`);
+  }
+  return page;
+};
+
+tests['keys go to the running program only from its screen; the browser keeps its own'] = async () => {
+  const page = await openPage('');
+  await until(page, 'the first phase', (v) => v.state.mode === 0x13 && v.state.retrace > 5);
+  const focused = () => page.evaluate(() => document.activeElement.id);
+  if (await focused() !== 'screen') throw new Error(`the focus is on ${await focused()} at the start`);
+  // The key presses from now on, each with whether the page cancelled it.
+  const listen = () => page.evaluate(() => {
+    window.seen = [];
+    window.typedBefore = window.rotdemo.typed;
+    if (window.listening) return;
+    window.listening = true;
+    window.addEventListener('keydown', (event) => window.seen.push([event.code, event.defaultPrevented]));
+  });
+  const heard = () => page.evaluate(() => ({ seen: window.seen, typed: window.rotdemo.typed - window.typedBefore }));
+  await listen();
+  await page.keyboard.press('Tab'); // the browser's: the focus moves on, nothing typed
+  if (await focused() === 'screen') throw new Error('Tab left the focus on the screen');
+  await page.keyboard.press('x'); // not on the screen
+  let got = await heard();
+  if (got.typed !== 0 || got.seen.some(([, cancelled]) => cancelled)) throw new Error(`away from the screen: ${JSON.stringify(got)}`);
+  // A click gives the screen the focus and types Space; the keypad and the 102-key board's
+  // extra key are keys like any other.
+  await listen();
+  await page.locator('#screen').click();
+  await page.keyboard.press('Numpad5');
+  // The extra key, which playwright's keyboard does not know, as the browser's input has it.
+  const cdp = await page.context().newCDPSession(page);
+  for (const type of ['rawKeyDown', 'keyUp']) {
+    await cdp.send('Input.dispatchKeyEvent', { type, code: 'IntlBackslash', key: '\\', windowsVirtualKeyCode: 226 });
+  }
+  got = await heard();
+  if (got.typed !== 3 || JSON.stringify(got.seen) !== '[["Numpad5",true],["IntlBackslash",true]]') throw new Error(`on the screen: ${JSON.stringify(got)}`);
+  const end = await until(page, 'the end of the run', ended);
+  if (end.state.exitCode !== 0 || JSON.stringify(end.state.keyboard) !== '[[92,86]]') throw new Error(`exit code ${end.state.exitCode}, keyboard ${JSON.stringify(end.state.keyboard)}`);
+  // Once the program has ended, no key is taken or cancelled (headless Chromium has no reload
+  // key of its own: F5 left to it is what a browser reloads on), and Tab moves the focus on.
+  await listen();
+  for (const key of ['Space', 'F5', 'Enter', 'Tab']) await page.keyboard.press(key);
+  got = await heard();
+  if (got.typed !== 0 || got.seen.length !== 4 || got.seen.some(([, cancelled]) => cancelled)) throw new Error(`after the end: ${JSON.stringify(got)}`);
+  if (await focused() === 'screen') throw new Error('Tab left the focus on the screen after the end');
+  return page;
+};
+
+tests['the controls are buttons that work from the keyboard; the processor choice restarts with the address updated'] = async () => {
+  const page = await openPage('?picture=none');
+  await until(page, 'the report', ended);
+  const runs = () => page.evaluate(() => window.rotdemo.runs);
+  const again = page.getByRole('button', { name: 'Run again' });
+  await again.focus();
+  await page.keyboard.press('Enter');
+  await until(page, 'the second run', (v) => ended(v) && v.status.includes('exit code 2'));
+  if (await runs() !== 2) throw new Error(`${await runs()} runs after Run again`);
+  const model = page.getByRole('combobox', { name: 'Processor' });
+  const offered = await model.evaluate((select) => [...select.options].map((o) => o.value));
+  if (JSON.stringify(offered.slice(0, 2)) !== '["386dx-33","486dx2-66"]' || !offered.includes('host')) throw new Error(`models offered: ${offered}`);
+  await model.focus();
+  await page.keyboard.press('ArrowDown');
+  const restarted = await until(page, 'the run on the i486', (v) => ended(v) && v.state.cpu === '486dx2-66');
+  if (!restarted.status.includes('exit code 2')) throw new Error(`the page says ${restarted.status}`);
+  const query = new URL(page.url()).search;
+  if (query !== '?picture=none&cpu=486dx2-66') throw new Error(`the address's query is ${query}`);
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser'),
+    page.getByRole('button', { name: 'Choose a PCX…' }).focus().then(() => page.keyboard.press('Space'))]);
+  await chooser.setFiles(path.join(assets, 'Quenabel.pcx'));
+  await until(page, 'the chosen picture', (v) => v.state.running && v.state.mode === 0x13);
+  await page.getByRole('button', { name: 'Full screen' }).focus();
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.fullscreenElement?.id === 'screen-box');
+  return page;
+};
+
+tests['the page sleeps: a tenth of a core at most in the first phase, under 1% once ended'] = async () => {
+  const page = await openPage('');
+  await until(page, 'the first phase', (v) => v.state.readout.includes('sans table') && v.state.retrace > 120);
+  const measure = async (ms) => {
+    const start = browserCpuSeconds();
+    await page.waitForTimeout(ms);
+    return (browserCpuSeconds() - start) / (ms / 1000);
+  };
+  const running = await measure(5000);
+  for (let i = 0; i < 3; ++i) await page.keyboard.press('Space');
+  await until(page, 'the end of the run', ended);
+  await page.waitForTimeout(2000); // what the end itself set going (a collection of garbage)
+  const idle = await measure(4000);
+  console.log(`  the browser's processes: ${(running * 100).toFixed(1)}% of a core in phase 1, ${(idle * 100).toFixed(1)}% once ended`);
+  if (running > 0.10 || idle >= 0.01) throw new Error(`${(running * 100).toFixed(1)}% and ${(idle * 100).toFixed(1)}%`);
+  return page;
+};
+
+// A display scaled as a desktop scales it (playwright's emulated scale lays pages out otherwise).
+tests['at 1.25 and 1.5 device pixels a CSS pixel, every emulated column is as wide as the others'] = async () => {
+  for (const scale of [1.25, 1.5]) {
+    const scaled = await chromium.launch({ executablePath: browserPath,
+      args: [...browserArgs, `--force-device-scale-factor=${scale}`, '--window-size=1280,720'] });
+    try {
+      const page = await scaled.newPage({ viewport: null });
+      await page.goto(`${address}/?timing=virtual&hold=183`);
+      await page.waitForFunction(() => window.rotdemo.held() === 183);
+      const shown = await compareShownWithCanvas(page);
+      if (shown) throw new Error(`at ${scale}: ${shown}`);
+    } finally {
+      await scaled.close();
+    }
+  }
+  return null;
 };
 
 // The retraces reported and the page's busy time over five seconds of phase 3, in real timing.
@@ -316,6 +466,17 @@ tests['a refused setting is one line on the page, as the native refusal'] = asyn
     const want = native.stderr.trim().replace('rotdemo: ', '').replace(variable, name);
     if (end.status !== want) throw new Error(`the page says ${JSON.stringify(end.status)}, want ${JSON.stringify(want)}`);
   }
+  // A control character refuses its value, and the settings after it are still read; a file
+  // dropped then says why nothing starts; a page opened as a file says how to serve it.
+  page = await openPage('?keys=30%00&timing=bogus');
+  const control = await until(page, 'the refusal', (v) => v.status.startsWith('bad setting'));
+  if (control.status !== 'bad setting keys="30\\x00": a control character is in no value') throw new Error(`the page says ${JSON.stringify(control.status)}`);
+  await drop(page, path.join(assets, 'Quenabel.pcx'));
+  const kept = await until(page, 'the dropped file', (v) => v.status.startsWith('Quenabel.pcx'));
+  if (!kept.status.endsWith(`while a setting is refused: ${control.status}`)) throw new Error(`the page says ${JSON.stringify(kept.status)}`);
+  const local = await browser.newPage();
+  await local.goto(`file://${site}/index.html`);
+  await local.waitForFunction(() => document.getElementById('status').textContent.includes('tools/run-web.sh'));
   const typo = await openPage('?timming=virtual&picture=none');
   const warned = await until(typo, 'the warning', (v) => v.status.includes('Warning'));
   if (!warned.status.includes('timming is not a setting of rotdemo (a typo?); ignored')) {
@@ -368,11 +529,7 @@ tests['a hidden page pauses the emulated PC and its clock'] = async () => {
 fs.mkdirSync(workDir, { recursive: true });
 const server = await serve(site);
 address = `http://127.0.0.1:${server.address().port}`;
-browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync'],
-});
+browser = await chromium.launch({ executablePath: browserPath, args: browserArgs });
 let failed = 0;
 for (const [name, test] of Object.entries(tests)) {
   const started = Date.now();

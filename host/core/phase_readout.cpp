@@ -1,0 +1,117 @@
+#include "host/core/phase_readout.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "host/core/screen_picture.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/rom_font.h"
+#include "platform/pc_map.h"
+#include "platform/text.h"
+
+namespace {
+
+constexpr int kCell = 8;  // the BIOS font's glyphs are 8 x 8
+constexpr int kCaptionTop = 191;
+constexpr const char* kSeparator = " — ";
+
+// Where the glyphs of a caption drawn centred on row 191 set pixels, as screen offsets.
+std::vector<uint32_t> InkOf(const Text& caption) {
+  const auto& font = RomFontGlyphs();
+  const int left = (kGraphicsWidth - kCell * static_cast<int>(caption.size())) / 2;
+  std::vector<uint32_t> ink;
+  for (size_t i = 0; i < caption.size(); ++i) {
+    const uint8_t* glyph = &font[kCell * static_cast<uint8_t>(caption[i])];
+    for (int row = 0; row < kCell; ++row) {
+      for (int column = 0; column < kCell; ++column) {
+        const int x = left + kCell * static_cast<int>(i) + column;
+        if ((glyph[row] & (0x80 >> column)) == 0 || x < 0 || x >= kGraphicsWidth) continue;
+        ink.push_back(static_cast<uint32_t>((kCaptionTop + row) * kGraphicsWidth + x));
+      }
+    }
+  }
+  return ink;
+}
+
+// Whether the screen shows that ink in one colour, and something else somewhere in its rows
+// (a screen of a single colour shows no caption).
+bool ShowsInk(const std::vector<uint8_t>& graphics, const std::vector<uint32_t>& ink) {
+  if (ink.empty()) return false;
+  const uint8_t colour = graphics[ink.front()];
+  for (const uint32_t offset : ink) {
+    if (graphics[offset] != colour) return false;
+  }
+  const uint32_t rowsStart = kCaptionTop * kGraphicsWidth;
+  const uint32_t rowsEnd = (kCaptionTop + kCell) * kGraphicsWidth;
+  for (uint32_t offset = rowsStart; offset < rowsEnd; ++offset) {
+    if (graphics[offset] != colour) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+double PhaseReading::FramesPerSecond() const {
+  if (framesAfterFirst == 0 || lastRetrace == firstRetrace) return 0;
+  return static_cast<double>(framesAfterFirst) * kRefreshHz /
+         static_cast<double>(lastRetrace - firstRetrace);
+}
+
+double PhaseReading::MillisecondsPerFrame() const {
+  if (framesAfterFirst == 0) return 0;
+  return static_cast<double>(lastRetrace - firstRetrace) * 1000.0 / kRefreshHz /
+         static_cast<double>(framesAfterFirst);
+}
+
+PhaseReadout::PhaseReadout(std::string model, std::span<const std::string_view> captions)
+    : model_(std::move(model)) {
+  for (const std::string_view caption : captions) {
+    captions_.push_back(KnownCaption{std::string(caption), InkOf(Cp437(caption))});
+  }
+  text_ = TextOf(reading_);
+}
+
+std::string PhaseReadout::CaptionShown(const std::vector<uint8_t>& graphics) const {
+  for (const KnownCaption& caption : captions_) {
+    if (ShowsInk(graphics, caption.ink)) return caption.utf8;
+  }
+  return {};
+}
+
+bool PhaseReadout::Observe(const ScreenState& screen) {
+  const bool graphics =
+      screen.mode == kGraphicsMode && screen.graphics.size() == kGraphicsScreenBytes;
+  if (!graphics) {
+    lastGraphics_.clear();
+    reading_ = PhaseReading{};
+  } else if (screen.graphics != lastGraphics_) {
+    lastGraphics_ = screen.graphics;
+    std::string caption = CaptionShown(screen.graphics);
+    if (!reading_.inGraphicsMode || caption != reading_.caption) {
+      reading_ = PhaseReading{std::move(caption), screen.retrace, 0, screen.retrace, true};
+    } else {
+      ++reading_.framesAfterFirst;
+      reading_.lastRetrace = screen.retrace;
+    }
+  }
+  std::string text = TextOf(reading_);
+  if (text == text_) return false;
+  text_ = std::move(text);
+  return true;
+}
+
+std::string PhaseReadout::TextOf(const PhaseReading& reading) const {
+  std::string text = "rotdemo" + (kSeparator + model_);
+  if (reading.caption.empty()) return text;
+  text += kSeparator + reading.caption;
+  if (reading.framesAfterFirst == 0) return text + kSeparator + "first frame, timing the next";
+  char rate[64];
+  std::snprintf(rate, sizeof rate, "%.1f frames/s, %.0f ms a frame", reading.FramesPerSecond(),
+                reading.MillisecondsPerFrame());
+  return text + kSeparator + rate;
+}
+
+std::string ModelReadoutName(CpuModel model) {
+  const CpuModelInfo& info = CpuModelInfoOf(model);
+  return std::string(info.chips.empty() ? info.name : info.chips);
+}

@@ -1,0 +1,177 @@
+#include "host/native/gif_recording.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "host/core/screen_picture.h"
+#include "host/native/output_files.h"
+#include "platform/pc/clock.h"
+#include "platform/pc_map.h"
+
+namespace {
+
+constexpr uint64_t kMaxDelayCs = 0xFFFF;  // a frame's delay is a 16-bit count
+constexpr int kColourBits = 8;
+
+// giflib's output: the bytes go to the recording's buffer.
+int AppendToBuffer(GifFileType* gif, const GifByteType* bytes, int length) {
+  auto* buffer = static_cast<std::vector<uint8_t>*>(gif->UserData);
+  buffer->insert(buffer->end(), bytes, bytes + length);
+  return length;
+}
+
+std::array<GifColorType, 256> GifColours(const DacPalette& palette) {
+  std::array<GifColorType, 256> colours{};
+  for (int i = 0; i < 256; ++i) {
+    colours[i] = {Dac6To8(palette[i].red), Dac6To8(palette[i].green), Dac6To8(palette[i].blue)};
+  }
+  return colours;
+}
+
+}  // namespace
+
+uint64_t CentisecondsAtRetrace(uint64_t retrace) {
+  return (retrace * kDotsPerFrame * 100 + kDotClockHz / 2) / kDotClockHz;
+}
+
+GifRecording::~GifRecording() {
+  if (gif_) EGifCloseFile(gif_, nullptr);
+}
+
+void GifRecording::Add(const ScreenState& screen) {
+  if (screen.mode != kGraphicsMode || screen.graphics.size() != kGraphicsScreenBytes) return;
+  lastGraphicsRetrace_ = screen.retrace;
+  if (latest_ && latest_->pixels == screen.graphics && latest_->palette == screen.palette) return;
+  if (latest_) Encode(*latest_, screen.retrace, screen.palette);
+  latest_ = Frame{screen.retrace, screen.graphics, screen.palette};
+}
+
+void GifRecording::Fail(const char* what) {
+  if (failure_.empty()) failure_ = std::string("giflib: ") + what;
+}
+
+// The global palette is the second frame's: a program sets its palette after the mode set, so
+// the first frame is often the mode set's blank screen in the BIOS's colours.
+void GifRecording::Start(const Frame& first, const DacPalette& global) {
+  int error = 0;
+  gif_ = EGifOpen(&encoded_, AppendToBuffer, &error);
+  if (!gif_) return Fail(GifErrorString(error));
+  EGifSetGifVersion(gif_, true);
+  globalPalette_ = global;
+  encodedCs_ = CentisecondsAtRetrace(first.retrace);
+  auto colours = GifColours(global);
+  ColorMapObject* map = GifMakeMapObject(256, colours.data());
+  if (!map) return Fail("no memory for the palette");
+  const int put = EGifPutScreenDesc(gif_, kGraphicsWidth, kGraphicsHeight, kColourBits, 0, map);
+  GifFreeMapObject(map);
+  if (put == GIF_ERROR) return Fail(GifErrorString(gif_->Error));
+  // The application extension that browsers read as "loop for ever".
+  static const GifByteType kNetscape[] = "NETSCAPE2.0";
+  static const GifByteType kLoopForEver[] = {1, 0, 0};
+  if (EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
+      EGifPutExtensionBlock(gif_, 11, kNetscape) == GIF_ERROR ||
+      EGifPutExtensionBlock(gif_, 3, kLoopForEver) == GIF_ERROR ||
+      EGifPutExtensionTrailer(gif_) == GIF_ERROR) {
+    Fail(GifErrorString(gif_->Error));
+  }
+}
+
+// The rectangle of the pixels whose colour differs from what the GIF shows (after a change of
+// the DAC, the pixels of the entries that changed too); all of the screen for the first frame.
+GifRecording::Rectangle GifRecording::ChangedRectangle(const Frame& frame) const {
+  if (!shown_) return {0, 0, kGraphicsWidth, kGraphicsHeight};
+  int left = kGraphicsWidth, top = kGraphicsHeight, right = -1, bottom = -1;
+  for (int y = 0; y < kGraphicsHeight; ++y) {
+    for (int x = 0; x < kGraphicsWidth; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y) * kGraphicsWidth + x;
+      if (frame.palette[frame.pixels[i]] == shown_->palette[shown_->pixels[i]]) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  if (right < 0) return {0, 0, 1, 1};  // nothing changed: one pixel carries the delay
+  return {left, top, right - left + 1, bottom - top + 1};
+}
+
+void GifRecording::Encode(const Frame& frame, uint64_t untilRetrace, const DacPalette& next) {
+  if (!failure_.empty()) return;
+  if (!gif_) Start(frame, next);
+  if (!failure_.empty()) return;
+  const uint64_t untilCs = CentisecondsAtRetrace(untilRetrace);
+  uint64_t delayCs = untilCs - encodedCs_;
+  encodedCs_ = untilCs;
+  // A frame longer than a delay can say goes on in one-pixel frames that change nothing.
+  Rectangle area = ChangedRectangle(frame);
+  do {
+    const uint64_t part = std::min(delayCs, kMaxDelayCs);
+    PutImage(frame, area, part);
+    shown_ = frame;
+    delayCs -= part;
+    area = {0, 0, 1, 1};
+  } while (delayCs > 0 && failure_.empty());
+}
+
+void GifRecording::PutImage(const Frame& frame, const Rectangle& area, uint64_t delayCs) {
+  GraphicsControlBlock control{};
+  control.DisposalMode = DISPOSE_DO_NOT;  // each frame draws over the one before
+  control.UserInputFlag = false;
+  control.DelayTime = static_cast<int>(delayCs);
+  control.TransparentColor = NO_TRANSPARENT_COLOR;
+  GifByteType extension[4];
+  EGifGCBToExtension(&control, extension);
+  if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_ERROR) {
+    return Fail(GifErrorString(gif_->Error));
+  }
+  ColorMapObject* local = nullptr;
+  if (frame.palette != globalPalette_) {
+    auto colours = GifColours(frame.palette);
+    local = GifMakeMapObject(256, colours.data());
+    if (!local) return Fail("no memory for the palette");
+  }
+  // giflib 5.2 keeps a copy of the image's local palette, and drops it without freeing it when
+  // the next image has none: that copy goes here first.
+  if (!local && gif_->Image.ColorMap) {
+    GifFreeMapObject(gif_->Image.ColorMap);
+    gif_->Image.ColorMap = nullptr;
+  }
+  const int put =
+      EGifPutImageDesc(gif_, area.left, area.top, area.width, area.height, false, local);
+  if (local) GifFreeMapObject(local);
+  if (put == GIF_ERROR) return Fail(GifErrorString(gif_->Error));
+  std::vector<GifPixelType> row(static_cast<std::size_t>(area.width));
+  for (int y = area.top; y < area.top + area.height; ++y) {
+    const uint8_t* start = &frame.pixels[static_cast<std::size_t>(y) * kGraphicsWidth + area.left];
+    std::copy(start, start + area.width, row.begin());
+    if (EGifPutLine(gif_, row.data(), area.width) == GIF_ERROR) {
+      return Fail(GifErrorString(gif_->Error));
+    }
+  }
+}
+
+bool GifRecording::Write(const OutputTarget& target, std::string& error) {
+  if (latest_) {
+    Encode(*latest_, lastGraphicsRetrace_ + 1, latest_->palette);
+    latest_.reset();
+  }
+  if (!gif_ && failure_.empty()) return true;  // nothing was shown in mode 13h
+  if (gif_) {
+    int closeError = 0;
+    if (EGifCloseFile(gif_, &closeError) == GIF_ERROR) Fail(GifErrorString(closeError));
+    gif_ = nullptr;
+  }
+  if (!failure_.empty()) {
+    error = "cannot write the recording: " + failure_;
+    return false;
+  }
+  return WriteOutput(
+      target, "the recording",
+      [this](std::FILE* stream, std::string&) {
+        return std::fwrite(encoded_.data(), 1, encoded_.size(), stream) == encoded_.size();
+      },
+      error);
+}

@@ -1,0 +1,63 @@
+// A run recorded as one animated GIF (ROTDEMO_RECORD naming a .gif file): the mode 13h screens
+// with the DAC as palette (a local palette on the frames where it differs from the global one),
+// a frame only where the screen changed (only the rectangle that changed), each shown
+// until the next change, looping. Encoded with giflib as the run goes, in memory, and written
+// whole at the end.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/core/screen_state.h"
+#include "host/native/output_files.h"
+
+struct GifFileType;
+
+// The centiseconds from retrace 0 to a retrace, rounded to the nearest: the frames' delays are
+// differences of these, so that the whole recording keeps time to 1 cs.
+uint64_t CentisecondsAtRetrace(uint64_t retrace);
+
+class GifRecording {
+ public:
+  GifRecording() = default;
+  ~GifRecording();
+  GifRecording(const GifRecording&) = delete;
+  GifRecording& operator=(const GifRecording&) = delete;
+
+  // Takes the screen of each retrace, in order; the screens of other modes are not recorded.
+  void Add(const ScreenState& screen);
+
+  // Ends the recording (the last frame shown until the retrace after the last one in mode 13h)
+  // and writes it to its target (a file whole or not at all, or a standard stream). False, with
+  // the reason in error, when it cannot be written. A run that never showed mode 13h writes
+  // nothing.
+  bool Write(const OutputTarget& target, std::string& error);
+
+ private:
+  struct Frame {
+    uint64_t retrace = 0;
+    std::vector<uint8_t> pixels;
+    DacPalette palette{};
+  };
+  struct Rectangle {
+    int left = 0, top = 0, width = 0, height = 0;
+  };
+  void Start(const Frame& first, const DacPalette& global);
+  // Encodes frame, shown until that retrace; next: the palette of the frame after it.
+  void Encode(const Frame& frame, uint64_t untilRetrace, const DacPalette& next);
+  Rectangle ChangedRectangle(const Frame& frame) const;
+  void PutImage(const Frame& frame, const Rectangle& area, uint64_t delayCs);
+  void Fail(const char* what);
+
+  std::vector<uint8_t> encoded_;
+  GifFileType* gif_ = nullptr;
+  std::string failure_;  // the first encoding failure, if any
+  DacPalette globalPalette_{};
+  std::optional<Frame> latest_;  // the latest change, its delay not known yet
+  std::optional<Frame> shown_;   // what the frames encoded so far show
+  uint64_t lastGraphicsRetrace_ = 0;
+  uint64_t encodedCs_ = 0;  // the delays encoded so far
+};
