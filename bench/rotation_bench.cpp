@@ -72,12 +72,16 @@ void BM_Phase3FrameRotateOptimised(benchmark::State& state) {
   OneFrame<RotateOptimised>(state, "table + optimisation");
 }
 
-BENCHMARK(BM_RotateNoTable)->Unit(benchmark::kMicrosecond);
+// The first renderer's cost depends on the angle (at 0 its sines and cosines are 0 and 1, which
+// the software arithmetic computes in half the time): a repetition is one whole turn.
+BENCHMARK(BM_RotateNoTable)->Unit(benchmark::kMicrosecond)->Iterations(kTrigTableEntries);
 BENCHMARK(BM_RotateWithTable)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RotateOptimised)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClearBuffer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PresentTarget)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Phase1FrameRotateNoTable)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Phase1FrameRotateNoTable)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(kTrigTableEntries);
 BENCHMARK(BM_Phase2FrameRotateWithTable)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Phase3FrameRotateOptimised)->Unit(benchmark::kMicrosecond);
 

@@ -13,7 +13,9 @@
 #include "demo/soft_extended.h"
 #include "platform/cycle_meter.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+// An x87 whose format the compiler's long double is: not so with clang-cl or MSVC, whose long
+// double is a double.
+#if (defined(__x86_64__) || defined(__i386__)) && __LDBL_MANT_DIG__ == 64
 #define ROTDEMO_HAS_X87 1
 #include "demo/x87_extended.h"
 #else
@@ -27,6 +29,17 @@ namespace extended_backend = soft;
 #endif
 
 using Extended = extended_backend::Extended;
+
+// Every computation of the renderers and the tables runs inside one: the x87 at a 64-bit
+// significand, rounding to nearest, whatever its caller set, and the caller's control word
+// back at the end. The software arithmetic has no such state.
+#if ROTDEMO_HAS_X87 && !defined(ROTDEMO_SOFT_EXTENDED)
+using ExtendedPrecisionScope = x87::ExtendedPrecisionScope;
+#else
+struct ExtendedPrecisionScope {
+  ExtendedPrecisionScope() {}  // user-provided, so that a scope is never an unused variable
+};
+#endif
 
 constexpr Extended kPi = extended_backend::kPi;
 
@@ -87,5 +100,52 @@ inline Extended CosineOf(Extended angle) {
   Charge(CpuOp::kFpuCosine);
   return extended_backend::Cosine(angle);
 }
+
+// The two table renderers' loads, and so the arithmetic their products, sums and roundings
+// take: the extended one, or the software back end's short path where it is exact for the
+// angle's two entries (soft_extended.h, with the proof). The short operations charge what the
+// extended ones they stand for do, so the choice changes no result and no cycle.
+struct ExtendedLoads {
+  static Extended Integer(int32_t value) { return ExtendedFromInteger(value); }
+  static Extended Single(float value) { return ExtendedFromSingle(value); }
+};
+
+#if ROTDEMO_HAS_X87 && !defined(ROTDEMO_SOFT_EXTENDED)
+// The x87 computes these in a cycle or two: it has no need of a short path.
+using ShortLoads = ExtendedLoads;
+constexpr bool ShortPathHolds(float, float) { return false; }
+#else
+struct ShortLoads {
+  static soft::ShortInteger Integer(int32_t value) {
+    Charge(CpuOp::kFpuLoadInteger);
+    return soft::ShortFromInteger(value);
+  }
+  static soft::ShortFixed Single(float value) {
+    Charge(CpuOp::kFpuLoadSingle);
+    return soft::ShortFromSingle(value);
+  }
+};
+
+constexpr bool ShortPathHolds(float cosine, float sine) {
+  return soft::IsShortEntry(cosine) && soft::IsShortEntry(sine);
+}
+
+inline soft::ShortFixed Multiply(soft::ShortInteger a, soft::ShortFixed b) {
+  Charge(CpuOp::kFpuMultiply);
+  return soft::Multiply(a, b);
+}
+inline soft::ShortFixed Add(soft::ShortFixed a, soft::ShortFixed b) {
+  Charge(CpuOp::kFpuAdd);
+  return soft::Add(a, b);
+}
+inline soft::ShortFixed Subtract(soft::ShortFixed a, soft::ShortFixed b) {
+  Charge(CpuOp::kFpuSubtract);
+  return soft::Subtract(a, b);
+}
+inline int32_t RoundToInt32(soft::ShortFixed value) {
+  Charge(CpuOp::kFpuStoreInteger);
+  return soft::RoundToInt32(value);
+}
+#endif
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The renderers and the trigonometric tables.
 #include "demo/rotation.h"
 
+#include <type_traits>
+
 #include "demo/extended.h"
 #include "platform/cycle_meter.h"
 #include "platform/pc.h"
@@ -78,8 +80,12 @@ int TableIndex() { return CurrentAngle % kTrigTableEntries; }
 
 using TrigTable = std::array<float, kTrigTableEntries>;
 
-// A table entry, read from the table (and charged) for every multiplication it enters.
-Extended TableEntry(const TrigTable& table, int angle) { return ExtendedFromSingle(table[angle]); }
+// A table entry, read from the table (and charged) for every multiplication it enters, in the
+// form Loads gives (extended.h).
+template <typename Loads>
+auto TableEntry(const TrigTable& table, int angle) {
+  return Loads::Single(table[angle]);
+}
 
 // degrees x pi / 180: the multiplication first, then the division; pi comes from FLDPI.
 Extended DegreesToRadians(uint16_t degrees) {
@@ -99,6 +105,7 @@ const uint8_t* SourceView() { return MemoryAt(SourceImage, kSourceImageBytes); }
 }  // namespace
 
 void BuildTrigTables() {
+  const ExtendedPrecisionScope precision;
   for (int i = 0; i < kTrigTableEntries; ++i) {
     const auto degrees = static_cast<uint16_t>(i);
     CosTable[i] = RoundToSingle(CosineOf(DegreesToRadians(degrees)));
@@ -108,6 +115,7 @@ void BuildTrigTables() {
 }
 
 void RotateNoTable() {
+  const ExtendedPrecisionScope precision;
   uint8_t* screen = ScreenView();
   const uint8_t* source = SourceView();
   const Extended theta = CutTo40BitSignificand(DegreesToRadians(CurrentAngle));
@@ -130,20 +138,35 @@ void RotateNoTable() {
   }
 }
 
-void RotateWithTable() {
-  uint8_t* screen = ScreenView();
-  const uint8_t* source = SourceView();
-  const int angle = TableIndex();
+namespace {
+
+// The table renderers' loops, on the loads (and so the arithmetic) that Loads gives. Nothing
+// they read (the tables, the picture) lies in the screen buffer, which they write through one
+// pointer. Said so (__restrict) on the short path, the compiler keeps a table entry, charged
+// as read for every multiplication, converted in a register, rather than loading and
+// converting it again after every pixel's store in case that store changed it. The x87's
+// loops it makes slower (it then hoists the row's products, and the table renderers took
+// about 1.5 to 2 times as long here): they keep a plain pointer.
+template <typename Loads>
+using ScreenPointer = std::conditional_t<std::is_same_v<Loads, ShortLoads> &&
+                                             !std::is_same_v<ShortLoads, ExtendedLoads>,
+                                         uint8_t* __restrict, uint8_t*>;
+
+static_assert(kSourceSide <= 1 << soft::kShortIntegerBits, "the short path's integers");
+
+template <typename Loads>
+void RotateWithTableUsing(int angle, ScreenPointer<Loads> screen, const uint8_t* source) {
   int rowStart = 0;
   for (int y = 0; y < kSourceSide; ++y) {
-    const Extended ey = ExtendedFromInteger(y);
+    const auto ey = Loads::Integer(y);
     uint32_t drawn = 0;
     for (int x = 0; x < kSourceSide; ++x) {
-      const Extended ex = ExtendedFromInteger(x);
-      const int32_t column = RoundToInt32(Subtract(Multiply(ex, TableEntry(CosTable, angle)),
-                                                   Multiply(ey, TableEntry(SinTable, angle))));
-      const int32_t row = RoundToInt32(Add(Multiply(ex, TableEntry(SinTable, angle)),
-                                           Multiply(ey, TableEntry(CosTable, angle))));
+      const auto ex = Loads::Integer(x);
+      const int32_t column =
+          RoundToInt32(Subtract(Multiply(ex, TableEntry<Loads>(CosTable, angle)),
+                                Multiply(ey, TableEntry<Loads>(SinTable, angle))));
+      const int32_t row = RoundToInt32(Add(Multiply(ex, TableEntry<Loads>(SinTable, angle)),
+                                           Multiply(ey, TableEntry<Loads>(CosTable, angle))));
       Plot(screen, ScreenPosition(row, column), SourceByte(source, rowStart + x), drawn);
       NextIteration();
     }
@@ -154,23 +177,21 @@ void RotateWithTable() {
   }
 }
 
-void RotateOptimised() {
-  uint8_t* screen = ScreenView();
-  const uint8_t* source = SourceView();
-  const int angle = TableIndex();
+template <typename Loads>
+void RotateOptimisedUsing(int angle, ScreenPointer<Loads> screen, const uint8_t* source) {
   int sourcePosition = 0;
   for (int y = 0; y < kSourceSide; ++y) {
-    const Extended ey = ExtendedFromInteger(y);
-    const int32_t a = RoundToInt32(Multiply(ey, TableEntry(CosTable, angle)));
-    const int32_t b = RoundToInt32(Multiply(ey, TableEntry(SinTable, angle)));
+    const auto ey = Loads::Integer(y);
+    const int32_t a = RoundToInt32(Multiply(ey, TableEntry<Loads>(CosTable, angle)));
+    const int32_t b = RoundToInt32(Multiply(ey, TableEntry<Loads>(SinTable, angle)));
     // R = 320a - b + 32160
     const uint32_t rowTerm =
         AddThree(Times320ByShifts(a), 0u - static_cast<uint32_t>(b), kPinnedPosition);
     uint32_t drawn = 0;
     for (int x = 0; x < kSourceSide; ++x) {
-      const Extended ex = ExtendedFromInteger(x);
-      const int32_t e = RoundToInt32(Multiply(ex, TableEntry(SinTable, angle)));
-      const int32_t f = RoundToInt32(Multiply(ex, TableEntry(CosTable, angle)));
+      const auto ex = Loads::Integer(x);
+      const int32_t e = RoundToInt32(Multiply(ex, TableEntry<Loads>(SinTable, angle)));
+      const int32_t f = RoundToInt32(Multiply(ex, TableEntry<Loads>(CosTable, angle)));
       const int32_t position =
           WrapToInt32(AddThree(Times320ByShifts(e), rowTerm, static_cast<uint32_t>(f)));
       Plot(screen, position, SourceByte(source, sourcePosition), drawn);
@@ -180,5 +201,34 @@ void RotateOptimised() {
     }
     ChargeStores(drawn);
     NextIteration();
+  }
+}
+
+// The short path where it is exact for the angle's entries, the extended arithmetic elsewhere.
+bool ShortPathHoldsAt(int angle) { return ShortPathHolds(CosTable[angle], SinTable[angle]); }
+
+}  // namespace
+
+void RotateWithTable() {
+  const ExtendedPrecisionScope precision;
+  uint8_t* screen = ScreenView();
+  const uint8_t* source = SourceView();
+  const int angle = TableIndex();
+  if (ShortPathHoldsAt(angle)) {
+    RotateWithTableUsing<ShortLoads>(angle, screen, source);
+  } else {
+    RotateWithTableUsing<ExtendedLoads>(angle, screen, source);
+  }
+}
+
+void RotateOptimised() {
+  const ExtendedPrecisionScope precision;
+  uint8_t* screen = ScreenView();
+  const uint8_t* source = SourceView();
+  const int angle = TableIndex();
+  if (ShortPathHoldsAt(angle)) {
+    RotateOptimisedUsing<ShortLoads>(angle, screen, source);
+  } else {
+    RotateOptimisedUsing<ExtendedLoads>(angle, screen, source);
   }
 }

@@ -7,10 +7,11 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <limits>
+
+#include "demo/uint128.h"
 
 namespace soft {
-
-__extension__ using Uint128 = unsigned __int128;
 
 // The type lives in a namespace of its own, with no free functions, so that argument-dependent
 // lookup never offers these operations beside the renderers' ones of the same names.
@@ -314,6 +315,73 @@ constexpr Extended CutTo40BitSignificand(Extended value) {
 // bits and rounded: the same results as FSIN and FCOS on every angle the program evaluates.
 Extended Sine(Extended angle);
 Extended Cosine(Extended angle);
+
+// The table renderers' short path. Their values are an integer n (a source column or row,
+// |n| < 2^8), a table entry v in single precision, the product n * v, the sum or difference of
+// two such products, and the rounding of a product, sum or difference to an integer. Where
+// both of the angle's entries are zero or 2^-7 <= |v| < 2 (every entry but the three tiny
+// ones, cos 90, sin 180 and cos 270 degrees, which take the general path), all of it is exact
+// in 64-bit integers with v held as v * 2^30, and gives the extended arithmetic's results:
+// - the entry: v = m * 2^(e - 23) with m < 2^24 and -7 <= e <= 0, so v * 2^30 = m * 2^(e + 7)
+//   is an integer, below 2^31 in magnitude;
+// - the product: n * v has at most 8 + 24 = 32 significant bits, so the extended product (64
+//   bits) is n * v exactly; n * (v * 2^30) is below 2^39 in magnitude;
+// - the sum: of two products, a multiple of 2^-30 below 2^10 in magnitude, so at most 40
+//   significant bits: the extended sum or difference of the two exact products is exact too,
+//   with nothing to round; below 2^40 here;
+// - the rounding: the integer result lies below 2^10 in magnitude, far inside the 32-bit
+//   range, and rounds the exact value S / 2^30 to nearest, ties to even, as FISTP does: with
+//   S = q * 2^30 + r, 0 <= r < 2^30, adding 2^29 - 1 and q's lowest bit to S carries into q
+//   exactly when r > 2^29, or r = 2^29 and q is odd.
+// A zero product or sum has a sign in the extended format and none here; its rounding is 0
+// either way.
+constexpr int kShortFractionBits = 30;
+constexpr int kShortIntegerBits = 8;
+
+namespace format {
+
+// A source column or row, |value| < 2^8.
+struct ShortInteger {
+  int32_t value = 0;
+};
+
+// An entry, a product or a sum, times 2^30.
+struct ShortFixed {
+  int64_t scaled = 0;
+};
+
+}  // namespace format
+
+using format::ShortFixed;
+using format::ShortInteger;
+
+// Zero, or 2^-7 <= |value| < 2: an entry the short path takes.
+constexpr bool IsShortEntry(float value) {
+  const uint32_t exponent = (BitCast<uint32_t>(value) >> 23) & 0xFF;
+  return (BitCast<uint32_t>(value) << 1) == 0 || (exponent >= 127 - 7 && exponent <= 127);
+}
+
+constexpr ShortInteger ShortFromInteger(int32_t value) { return {value}; }
+
+// value * 2^30 for an entry that IsShortEntry takes. The single-precision unit does it in two
+// instructions, exactly: the scaling by a power of two leaves the significand as it is, and
+// the conversion of the integer it gives drops nothing.
+static_assert(std::numeric_limits<float>::is_iec559, "IEEE 754 single precision");
+
+inline ShortFixed ShortFromSingle(float value) { return {static_cast<int32_t>(value * 0x1p30f)}; }
+
+constexpr ShortFixed Multiply(ShortInteger a, ShortFixed b) { return {a.value * b.scaled}; }
+constexpr ShortFixed Add(ShortFixed a, ShortFixed b) { return {a.scaled + b.scaled}; }
+constexpr ShortFixed Subtract(ShortFixed a, ShortFixed b) { return {a.scaled - b.scaled}; }
+
+// Nearest, ties to even, in unsigned arithmetic, where wrapping is defined: the carry and the
+// shift are those of the signed value, whose result fits 32 bits.
+constexpr int32_t RoundToInt32(ShortFixed value) {
+  const auto bits = static_cast<uint64_t>(value.scaled);
+  const uint64_t lowestKeptBit = (bits >> kShortFractionBits) & 1;
+  const uint64_t rounded = bits + ((uint64_t{1} << (kShortFractionBits - 1)) - 1) + lowestKeptBit;
+  return static_cast<int32_t>(static_cast<uint32_t>(rounded >> kShortFractionBits));
+}
 
 // pi rounded to the 64-bit significand.
 constexpr Extended kPi = FromScaledInteger(0xc90fdaa22168c235, -62, false);

@@ -1,6 +1,7 @@
 // The extended format on the x87 itself: long double (64-bit significand, round to nearest
-// with ties to even under the default control word), FISTP, FSIN and FCOS on an argument
-// reduced to a quarter turn, and the 40-bit cut. Included only where there is an x87.
+// with ties to even under the control word that ExtendedPrecisionScope sets), FISTP, FSIN and FCOS
+// on an argument reduced to a quarter turn, and the 40-bit cut. Included only where there is an
+// x87.
 #pragma once
 
 #include <cmath>
@@ -15,6 +16,39 @@ static_assert(std::numeric_limits<Extended>::digits == 64, "Extended must be the
 // pi rounded to the 64-bit significand (what FLDPI loads).
 constexpr Extended kPi = 0xc.90fdaa22168c235p-2L;
 
+// The control word's precision control (bits 8 and 9: 11b, a 64-bit significand) and rounding
+// control (bits 10 and 11: 00b, to nearest, ties to even), which every result here depends
+// on. A process may have set others (some runtimes and libraries set 53-bit precision).
+constexpr uint16_t kPrecisionAndRounding = 0x0F00;
+constexpr uint16_t kExtendedToNearest = 0x0300;
+
+inline uint16_t ControlWord() {
+  uint16_t word = 0;
+  asm volatile("fnstcw %0" : "=m"(word));
+  return word;
+}
+
+inline void SetControlWord(uint16_t word) { asm volatile("fldcw %0" : : "m"(word) : "memory"); }
+
+// For its lifetime the x87 computes with a 64-bit significand and rounds to nearest; the
+// caller's control word comes back at its end. The other bits (the exception masks) stay.
+class ExtendedPrecisionScope {
+ public:
+  ExtendedPrecisionScope()
+      : callers_(ControlWord()), exact_((callers_ & ~kPrecisionAndRounding) | kExtendedToNearest) {
+    if (exact_ != callers_) SetControlWord(exact_);
+  }
+  ~ExtendedPrecisionScope() {
+    if (exact_ != callers_) SetControlWord(callers_);
+  }
+  ExtendedPrecisionScope(const ExtendedPrecisionScope&) = delete;
+  ExtendedPrecisionScope& operator=(const ExtendedPrecisionScope&) = delete;
+
+ private:
+  uint16_t callers_;
+  uint16_t exact_;
+};
+
 inline Extended FromInteger(int32_t value) { return static_cast<Extended>(value); }
 inline Extended FromSingle(float value) { return static_cast<Extended>(value); }
 inline Extended Multiply(Extended a, Extended b) { return a * b; }
@@ -22,11 +56,11 @@ inline Extended Add(Extended a, Extended b) { return a + b; }
 inline Extended Subtract(Extended a, Extended b) { return a - b; }
 inline Extended Divide(Extended a, Extended b) { return a / b; }
 
-// FISTP under the default rounding control: nearest, ties to even. A value outside the 32-bit
-// range gives the x87's integer indefinite (80000000h), never undefined behaviour. On x86-64
-// the store goes through a scratch word that the asm alone touches, so that the compiler sees a
-// register result and no memory operand: with one, it would write the cycle meter's count back
-// to memory (platform/cycle_meter.h) before every rounding.
+// FISTP under the rounding control ExtendedPrecisionScope sets: nearest, ties to even. A value
+// outside the 32-bit range gives the x87's integer indefinite (80000000h), never undefined
+// behaviour. On x86-64 the store goes through a scratch word that the asm alone touches, so that
+// the compiler sees a register result and no memory operand: with one, it would write the cycle
+// meter's count back to memory (platform/cycle_meter.h) before every rounding.
 inline int32_t RoundToInt32(Extended value) {
   int32_t result;
 #if defined(__x86_64__)

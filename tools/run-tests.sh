@@ -3,8 +3,8 @@
 # clang, AddressSanitizer and UndefinedBehaviorSanitizer, where any finding fails the run. Both
 # builds (tests, benchmarks) and the fuzzer treat warnings as errors; the layers, the C++
 # formatting and the shell scripts are checked first. Between the two: the renderers' tests
-# with the software extended arithmetic on x86, the ARM64 build under qemu-user, the web page
-# in headless Chromium, and the installation.
+# with the software extended arithmetic on x86, the 64-bit and 32-bit ARM builds under
+# qemu-user, the web page in headless Chromium, and the installation.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -37,7 +37,10 @@ cmake --build build/soft -j"$jobs" --target rotdemo_tests
 build/soft/tests/rotdemo_tests --gtest_brief=1 --gtest_filter='Screens*:Rotation*:SoftExtended*'
 
 echo "== ARM64: cross-built, tests and three phases under qemu-user"
-tools/test-arm64.sh build/release
+tools/test-arm.sh arm64 build/release
+
+echo "== 32-bit ARM (armhf, no 128-bit integer): cross-built, tests and three phases under qemu-user"
+tools/test-arm.sh armhf build/release
 
 echo "== the web page: built with Emscripten, checked in headless Chromium against the native runs"
 tools/test-web.sh | tee build/web-test.log

@@ -1,11 +1,13 @@
 // The cost of the three renderers and of one whole frame of each phase in the browser, built
 // with the page's own options (Asyncify, exceptions), as bench/rotation_bench.cpp measures
-// them natively; and the page's making of a canvas picture. Prints one line per figure.
+// them natively; and the page's making of a canvas picture. Prints one line per figure: the
+// median of five rounds.
 #include <emscripten.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "bench/bench_pc.h"
@@ -19,22 +21,48 @@ namespace {
 
 constexpr int kRepetitions = 5;
 
-// The median over kRepetitions of the time per call of work, in microseconds, each repetition
-// long enough (about 0.25 s) for the browser's clock.
-template <typename Work>
-double MedianMicroseconds(Work work) {
-  // A quarter of a second first, so that the browser's optimising compiler has taken over.
-  int calls = 0;
-  for (double start = emscripten_get_now(); emscripten_get_now() - start < 250; ++calls) work();
-  calls = std::max(1, calls);
-  std::vector<double> times;
-  for (int r = 0; r < kRepetitions; ++r) {
-    const double start = emscripten_get_now();
-    for (int i = 0; i < calls; ++i) work();
-    times.push_back((emscripten_get_now() - start) * 1000 / calls);
+// One figure: its work, the calls of it a round makes, and the time per call of each round.
+struct Figure {
+  const char* name;
+  std::function<void()> work;
+  int calls = 1;
+  std::vector<double> times = {};  // microseconds
+};
+
+// A round of a figure starts at angle 0 and makes its calls, a whole number of turns.
+double MicrosecondsPerCall(const Figure& figure) {
+  CurrentAngle = 0;
+  const double start = emscripten_get_now();
+  for (int i = 0; i < figure.calls; ++i) figure.work();
+  return (emscripten_get_now() - start) * 1000 / figure.calls;
+}
+
+// A renderer's cost depends on the angle (at 0 the first one's sines and cosines are 0 and 1,
+// which the software arithmetic computes faster), so each round of a figure makes whole turns,
+// every angle as often, at least a quarter of a second of them: one turn of the first
+// renderer, many of the others. Each round goes through all the figures, each beginning with
+// the next figure: the first measured of a round came out up to 5% slower than the same work
+// later in it, so that place falls on every figure once. The median of the rounds.
+void Measure(std::vector<Figure>& figures) {
+  for (Figure& figure : figures) {
+    int calls = 0;
+    for (double start = emscripten_get_now(); emscripten_get_now() - start < 250; ++calls) {
+      figure.work();
+    }
+    figure.calls = (calls / kTrigTableEntries + 1) * kTrigTableEntries;
   }
+  const auto count = static_cast<int>(figures.size());
+  for (int round = 0; round < kRepetitions; ++round) {
+    for (int i = 0; i < count; ++i) {
+      Figure& figure = figures[(round + i) % count];
+      figure.times.push_back(MicrosecondsPerCall(figure));
+    }
+  }
+}
+
+double Median(std::vector<double> times) {
   std::sort(times.begin(), times.end());
-  return times[kRepetitions / 2];
+  return times[times.size() / 2];
 }
 
 template <void (*Renderer)()>
@@ -46,10 +74,6 @@ void OneFrame(const Text& caption) {
   PresentTarget();
 }
 
-void Report(const char* name, double microseconds) {
-  std::printf("%-30s %10.1f us\n", name, microseconds);
-}
-
 }  // namespace
 
 int main() {
@@ -58,22 +82,26 @@ int main() {
   for (double start = emscripten_get_now(); emscripten_get_now() - start < 1000;) {
     RotateNoTable(), RotateWithTable(), RotateOptimised(), StepAngle();
   }
-  Report("RotateNoTable", MedianMicroseconds([] { RotateNoTable(), StepAngle(); }));
-  Report("RotateWithTable", MedianMicroseconds([] { RotateWithTable(), StepAngle(); }));
-  Report("RotateOptimised", MedianMicroseconds([] { RotateOptimised(), StepAngle(); }));
   const Text captions[] = {Cp437("sans table précalculée"), Cp437("AVEC table"),
                            Cp437("table + optimisation")};
-  Report("Phase1FrameRotateNoTable",
-         MedianMicroseconds([&] { OneFrame<RotateNoTable>(captions[0]); }));
-  Report("Phase2FrameRotateWithTable",
-         MedianMicroseconds([&] { OneFrame<RotateWithTable>(captions[1]); }));
-  Report("Phase3FrameRotateOptimised",
-         MedianMicroseconds([&] { OneFrame<RotateOptimised>(captions[2]); }));
   const uint8_t* screen = MemoryAt(kGraphicsScreen, kGraphicsScreenBytes);
-  Report("GraphicsPicture", MedianMicroseconds([&] {
-           volatile uint32_t sink = GraphicsPicture(screen, pc.machine().vga().palette()).pixels[0];
-           (void)sink;
-         }));
+  std::vector<Figure> figures = {
+      {"RotateNoTable", [] { RotateNoTable(), StepAngle(); }},
+      {"RotateWithTable", [] { RotateWithTable(), StepAngle(); }},
+      {"RotateOptimised", [] { RotateOptimised(), StepAngle(); }},
+      {"Phase1FrameRotateNoTable", [&] { OneFrame<RotateNoTable>(captions[0]); }},
+      {"Phase2FrameRotateWithTable", [&] { OneFrame<RotateWithTable>(captions[1]); }},
+      {"Phase3FrameRotateOptimised", [&] { OneFrame<RotateOptimised>(captions[2]); }},
+      {"GraphicsPicture",
+       [&] {
+         volatile uint32_t sink = GraphicsPicture(screen, pc.machine().vga().palette()).pixels[0];
+         (void)sink;
+       }},
+  };
+  Measure(figures);
+  for (const Figure& figure : figures) {
+    std::printf("%-30s %10.1f us\n", figure.name, Median(figure.times));
+  }
   std::printf("done\n");
   return 0;
 }

@@ -169,9 +169,9 @@ TEST_P(DemoSequenceTest, ShowsEveryFrameAtItsAngleWithItsPhasesRenderer) {
   EXPECT_EQ(run.pc().machine().videoBios().CurrentMode(), 0x03);
   EXPECT_EQ(run.pc().machine().keyboardBios().Waiting(), c.leftWaiting);
 
-  const uint64_t frames = c.phaseOfFrame.size();
+  const std::size_t frames = c.phaseOfFrame.size();
   ASSERT_EQ(run.seen().size(), frames) << "one retrace per frame";
-  for (uint64_t n = 0; n < frames; ++n) {
+  for (std::size_t n = 0; n < frames; ++n) {
     const RetraceSeen& seen = run.seen().at(n + 1);
     EXPECT_EQ(seen.mode, 0x13) << "frame " << n;
     EXPECT_EQ(seen.angle, (n + 1) % 360) << "frame " << n;

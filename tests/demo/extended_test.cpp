@@ -10,8 +10,13 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <vector>
+
+#include "demo/rotation.h"
 
 namespace {
+
+constexpr int kRandomCasesPerOperation = 1 << 18;
 
 // The software back end's own cases, valid on every CPU.
 TEST(SoftExtendedTest, TheSpecialAnglesAndRoundingsAreExact) {
@@ -31,6 +36,113 @@ TEST(SoftExtendedTest, TheSpecialAnglesAndRoundingsAreExact) {
   EXPECT_EQ(soft::RoundToSingle(soft::FromSingle(0.1f)), 0.1f);
 }
 
+#if defined(__SIZEOF_INT128__)
+
+__extension__ using Builtin128 = unsigned __int128;
+
+soft::TwoWords TwoWordsOf(Builtin128 value) {
+  return {static_cast<uint64_t>(value >> 64), static_cast<uint64_t>(value)};
+}
+
+// The two-word integer of 32-bit targets against the compiler's own, operation by operation, on
+// operands of every width (a random word cut to a random number of bits, in either half).
+TEST(SoftExtendedTest, TwoWordIntegersCalculateAsTheBuiltinOnes) {
+  std::mt19937_64 random(20261226);
+  const auto operand = [&random]() {
+    const Builtin128 value =
+        (static_cast<Builtin128>(random()) << 64 | random()) >> (random() % 128);
+    return value << (random() % 2 == 0 ? 0 : random() % 64);
+  };
+  for (int i = 0; i < kRandomCasesPerOperation; ++i) {
+    const Builtin128 a = operand();
+    const Builtin128 b = operand() | 1;  // a divisor
+    const int shift = static_cast<int>(random() % 128);
+    const soft::TwoWords wa = TwoWordsOf(a);
+    const soft::TwoWords wb = TwoWordsOf(b);
+    ASSERT_EQ(wa + wb, TwoWordsOf(a + b)) << i;
+    ASSERT_EQ(wa - wb, TwoWordsOf(a - b)) << i;
+    ASSERT_EQ(wa * wb, TwoWordsOf(a * b)) << i;
+    ASSERT_EQ(wa / wb, TwoWordsOf(a / b)) << i;
+    ASSERT_EQ(wa % wb, TwoWordsOf(a % b)) << i;
+    ASSERT_EQ(wa << shift, TwoWordsOf(a << shift)) << i;
+    ASSERT_EQ(wa >> shift, TwoWordsOf(a >> shift)) << i;
+    ASSERT_EQ(wa | wb, TwoWordsOf(a | b)) << i;
+    ASSERT_EQ(wa & wb, TwoWordsOf(a & b)) << i;
+    ASSERT_EQ(wa < wb, a < b) << i;
+    ASSERT_EQ(static_cast<uint32_t>(wa), static_cast<uint32_t>(a)) << i;
+    const auto word = static_cast<uint64_t>(b);
+    ASSERT_EQ(soft::TwoWords(static_cast<uint64_t>(a)) * word,
+              TwoWordsOf(static_cast<Builtin128>(static_cast<uint64_t>(a)) * word))
+        << i;
+  }
+}
+
+#endif
+
+// The exact value of a short-path result, in the extended format.
+soft::Extended ValueOf(soft::ShortFixed value) {
+  const bool negative = value.scaled < 0;
+  const uint64_t magnitude =
+      negative ? 0 - static_cast<uint64_t>(value.scaled) : static_cast<uint64_t>(value.scaled);
+  return soft::FromScaledInteger(magnitude, -soft::kShortFractionBits, negative);
+}
+
+// The same value, a zero's sign aside (the short path has none; a rounding ignores it).
+bool SameValue(soft::Extended general, soft::ShortFixed fast) {
+  if (general.kind() == soft::Kind::kFinite && general.significand == 0) return fast.scaled == 0;
+  return soft::ToBits(general) == soft::ToBits(ValueOf(fast));
+}
+
+// The table renderers' values both ways at every angle the short path takes: the products of
+// every column and row with both entries, their roundings, and the sum and the difference of
+// every pixel and their roundings. The angles it leaves to the general path are the three whose
+// entry is too small for it.
+TEST(SoftExtendedTest, TheShortPathGivesTheGeneralPathsValuesAtEveryAngleAndPixel) {
+  BuildTrigTables();
+  std::vector<int> generalAngles;
+  int mismatches = 0;
+  const auto expect = [&mismatches](bool same, const char* what, int angle, int x, int y) {
+    if (!same && ++mismatches <= 10)
+      ADD_FAILURE() << what << " at " << angle << ": " << x << ", " << y;
+  };
+  for (int angle = 0; angle < kTrigTableEntries; ++angle) {
+    const float entries[] = {CosTable[angle], SinTable[angle]};
+    if (!soft::IsShortEntry(entries[0]) || !soft::IsShortEntry(entries[1])) {
+      generalAngles.push_back(angle);
+      continue;
+    }
+    // products[e][n]: n times entry e, both ways
+    soft::Extended general[2][kSourceSide];
+    soft::ShortFixed fast[2][kSourceSide];
+    for (int e = 0; e < 2; ++e) {
+      for (int n = 0; n < kSourceSide; ++n) {
+        general[e][n] = soft::Multiply(soft::FromInteger(n), soft::FromSingle(entries[e]));
+        fast[e][n] = soft::Multiply(soft::ShortFromInteger(n), soft::ShortFromSingle(entries[e]));
+        expect(SameValue(general[e][n], fast[e][n]), "product", angle, n, e);
+        expect(soft::RoundToInt32(general[e][n]) == soft::RoundToInt32(fast[e][n]),
+               "product's rounding", angle, n, e);
+      }
+    }
+    for (int y = 0; y < kSourceSide; ++y) {
+      for (int x = 0; x < kSourceSide; ++x) {
+        // x c - y s and x s + y c
+        const soft::Extended generalColumn = soft::Subtract(general[0][x], general[1][y]);
+        const soft::ShortFixed fastColumn = soft::Subtract(fast[0][x], fast[1][y]);
+        const soft::Extended generalRow = soft::Add(general[1][x], general[0][y]);
+        const soft::ShortFixed fastRow = soft::Add(fast[1][x], fast[0][y]);
+        expect(SameValue(generalColumn, fastColumn), "difference", angle, x, y);
+        expect(SameValue(generalRow, fastRow), "sum", angle, x, y);
+        expect(soft::RoundToInt32(generalColumn) == soft::RoundToInt32(fastColumn),
+               "difference's rounding", angle, x, y);
+        expect(soft::RoundToInt32(generalRow) == soft::RoundToInt32(fastRow), "sum's rounding",
+               angle, x, y);
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(generalAngles, (std::vector<int>{90, 180, 270}));
+}
+
 #if ROTDEMO_HAS_X87
 
 soft::Bits BitsOf(long double value) {
@@ -47,6 +159,33 @@ long double X87Of(soft::Bits bits) {
   std::memcpy(reinterpret_cast<char*>(&value) + 8, &bits.signAndExponent,
               sizeof bits.signAndExponent);
   return value;
+}
+
+// Under the scope the x87 divides with a 64-bit significand and rounds to nearest, ties to
+// even, whatever precision and rounding its caller set; the caller's word comes back after.
+TEST(X87ExtendedTest, ThePrecisionScopeComputesInFullAndToNearestWhateverTheCallerSet) {
+  const uint16_t initial = x87::ControlWord();
+  const uint16_t settings[] = {0x0000, 0x0200, 0x0700, 0x0B00,
+                               0x0F00};  // 24, 53 bits; down, up, chop
+  for (const uint16_t setting : settings) {
+    const auto callers = static_cast<uint16_t>((initial & ~x87::kPrecisionAndRounding) | setting);
+    x87::SetControlWord(callers);
+    {
+      const x87::ExtendedPrecisionScope precision;
+      volatile long double one = 1;  // read at run time, not folded by the compiler
+      volatile long double three = 3;
+      const long double third = x87::Divide(one, three);
+      const long double twoThirds = x87::Divide(one + one, three);
+      volatile long double oneAndAHalf = 1.5L;
+      EXPECT_EQ(BitsOf(third), BitsOf(1.0L / 3.0L)) << setting;
+      EXPECT_EQ(BitsOf(twoThirds), BitsOf(2.0L / 3.0L)) << setting;
+      EXPECT_EQ(x87::RoundToInt32(oneAndAHalf), 2) << setting;
+      EXPECT_EQ(x87::RoundToInt32(-oneAndAHalf), -2) << setting;
+    }
+    const uint16_t after = x87::ControlWord();
+    x87::SetControlWord(initial);
+    EXPECT_EQ(after, callers) << setting;
+  }
 }
 
 // One value in both back ends.

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,9 @@ TEST_F(RotationTest, TablesHoldTheExactValuesAtTheSpecialAngles) {
 // and sine of the angle i * pi / 180 in extended precision (exact in any long double of 64
 // bits or more), rounded to single precision.
 TEST_F(RotationTest, TablesAgreeWithTheLibraryExtendedSineAndCosine) {
+  if (std::numeric_limits<long double>::digits < 64) {
+    GTEST_SKIP() << "this C library's long double is narrower than the extended format";
+  }
   for (int i = 0; i < kTrigTableEntries; ++i) {
     const soft::Extended angle =
         soft::Divide(soft::Multiply(soft::FromInteger(i), soft::kPi), soft::FromInteger(180));

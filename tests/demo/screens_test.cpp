@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "demo/extended.h"
 #include "demo/rotation.h"
 #include "platform/dos.h"
 #include "platform/pc.h"
@@ -44,7 +45,9 @@ std::map<std::string, std::string> ReadHashes() {
   return hashes;
 }
 
-TEST(ScreensTest, EveryScreenOfEveryRendererAtEveryAngleIsTheRecordedOne) {
+// Builds the tables and draws every screen, each compared with its recorded hash (or, when
+// recording, written down).
+void ExpectEveryScreenRecorded() {
   TestMachine pc;
   ScreenBuffer = GetMem(kScreenBufferBytes);
   SourceImage = GetMem(kSourceImageBytes);
@@ -80,5 +83,33 @@ TEST(ScreensTest, EveryScreenOfEveryRendererAtEveryAngleIsTheRecordedOne) {
   }
   if (record) std::ofstream(kHashFile) << recorded.str();
 }
+
+TEST(ScreensTest, EveryScreenOfEveryRendererAtEveryAngleIsTheRecordedOne) {
+  ExpectEveryScreenRecorded();
+}
+
+#if ROTDEMO_HAS_X87 && !defined(ROTDEMO_SOFT_EXTENDED)
+
+// A caller that has set the x87 to a narrower precision or another rounding (as some runtimes
+// and libraries do) gets the same tables and screens, and its control word back.
+TEST(ScreensTest, TheX87PrecisionAndRoundingTheCallerSetChangeNoScreen) {
+  const uint16_t initial = x87::ControlWord();
+  const struct {
+    const char* name;
+    uint16_t precisionAndRounding;
+  } cases[] = {{"53-bit precision", 0x0200}, {"rounding toward zero", 0x0F00}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto callers =
+        static_cast<uint16_t>((initial & ~x87::kPrecisionAndRounding) | c.precisionAndRounding);
+    x87::SetControlWord(callers);
+    ExpectEveryScreenRecorded();
+    const uint16_t after = x87::ControlWord();
+    x87::SetControlWord(initial);
+    EXPECT_EQ(after, callers);
+  }
+}
+
+#endif
 
 }  // namespace
