@@ -35,13 +35,14 @@ std::string ReadFile(const fs::path& file) {
   return text.str();
 }
 
-class RotdemoRun {
+// Runs the rotdemo binary as a process of its own, with a temporary folder for its files.
+class ProgramRunner {
  public:
-  RotdemoRun() {
+  ProgramRunner() {
     char pattern[] = "/tmp/rotdemo_main_test_XXXXXX";
     folder_ = mkdtemp(pattern);
   }
-  ~RotdemoRun() { fs::remove_all(folder_); }
+  ~ProgramRunner() { fs::remove_all(folder_); }
   const fs::path& folder() const { return folder_; }
 
   // Runs the rotdemo binary in directory with only these variables (and the sanitizers' options).
@@ -62,7 +63,7 @@ int LineCount(const std::string& text) {
 }
 
 TEST(RotdemoMainTest, RefusedSettingsStopBeforeTheProgramWithOneLine) {
-  RotdemoRun run;
+  ProgramRunner run;
   struct RefusalCase {
     std::map<std::string, std::string> variables;
     int exitCode;
@@ -110,7 +111,7 @@ TEST(RotdemoMainTest, RefusedSettingsStopBeforeTheProgramWithOneLine) {
 }
 
 TEST(RotdemoMainTest, UnknownVariableIsAWarningAndTheRunGoesOn) {
-  RotdemoRun run;
+  ProgramRunner run;
   const Finished finished = run.Run(
       kAssets,
       {{"ROTDEMO_DISPLAY", "headless"}, {"ROTDEMO_KYES", "1"}, {"ROTDEMO_FREE_MEMORY", "0"}});
@@ -120,7 +121,7 @@ TEST(RotdemoMainTest, UnknownVariableIsAWarningAndTheRunGoesOn) {
 }
 
 TEST(RotdemoMainTest, ProgramOutputReachesStandardOutputWithHostLineEnds) {
-  RotdemoRun run;
+  ProgramRunner run;
   const Finished finished =
       run.Run(kAssets, {{"ROTDEMO_DISPLAY", "headless"}, {"ROTDEMO_FREE_MEMORY", "0"}});
   EXPECT_EQ(finished.exitCode, 8);
@@ -130,7 +131,7 @@ TEST(RotdemoMainTest, ProgramOutputReachesStandardOutputWithHostLineEnds) {
 }
 
 TEST(RotdemoMainTest, FatalReportStaysReadableOnStandardErrorAsTheDumpShowsIt) {
-  RotdemoRun run;
+  ProgramRunner run;
   const fs::path empty = run.folder() / "empty";
   fs::create_directory(empty);
   const fs::path dumpFile = run.folder() / "dump.json";
@@ -154,7 +155,7 @@ TEST(RotdemoMainTest, FatalReportStaysReadableOnStandardErrorAsTheDumpShowsIt) {
 }
 
 TEST(RotdemoMainTest, HeadlessRunWithoutKeysIsStoppedAtRetrace1000) {
-  RotdemoRun run;
+  ProgramRunner run;
   const fs::path dumpFile = run.folder() / "dump.json";
   const Finished finished =
       run.Run(kAssets, {{"ROTDEMO_DISPLAY", "headless"}, {"ROTDEMO_DUMP", dumpFile.string()}});
@@ -167,7 +168,7 @@ TEST(RotdemoMainTest, HeadlessRunWithoutKeysIsStoppedAtRetrace1000) {
 }
 
 TEST(RotdemoMainTest, ScriptedRunEndsNormallyWithCapturesOfEveryGraphicsRetrace) {
-  RotdemoRun run;
+  ProgramRunner run;
   const fs::path frames = run.folder() / "frames";
   const fs::path dumpFile = run.folder() / "dump.json";
   const Finished finished = run.Run(kAssets, {{"ROTDEMO_DISPLAY", "headless"},
@@ -199,7 +200,7 @@ std::map<std::string, std::string> Captures(const fs::path& folder) {
 }
 
 TEST(RotdemoMainTest, TwoHeadlessRunsOnTheDefaultProcessorGiveTheSameCaptures) {
-  RotdemoRun run;
+  ProgramRunner run;
   std::vector<std::map<std::string, std::string>> seen;
   for (const char* name : {"first", "second"}) {
     const fs::path frames = run.folder() / name;
@@ -216,7 +217,7 @@ TEST(RotdemoMainTest, TwoHeadlessRunsOnTheDefaultProcessorGiveTheSameCaptures) {
 }
 
 TEST(RotdemoMainTest, HostProcessorInVirtualTimingShowsANewFrameAtEveryRetrace) {
-  RotdemoRun run;
+  ProgramRunner run;
   const fs::path frames = run.folder() / "frames";
   const Finished finished = run.Run(kAssets, {{"ROTDEMO_DISPLAY", "headless"},
                                               {"ROTDEMO_CPU", "host"},
