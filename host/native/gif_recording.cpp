@@ -110,10 +110,10 @@ void GifRecording::Encode(const Frame& frame, uint64_t untilRetrace, const DacPa
   do {
     const uint64_t part = std::min(delayCs, kMaxDelayCs);
     PutImage(frame, area, part);
-    shown_ = frame;
     delayCs -= part;
     area = {0, 0, 1, 1};
   } while (delayCs > 0 && failure_.empty());
+  shown_ = frame;
 }
 
 void GifRecording::PutImage(const Frame& frame, const Rectangle& area, uint64_t delayCs) {
