@@ -220,10 +220,8 @@ void WindowDisplay::Upload(const Picture& picture) {
 bool WindowDisplay::ScreenChanged(const ScreenState& screen) {
   const auto [memory, size] = ShownMemory(screen);
   const bool changed =
-      screen.mode != lastMode_ || (memory && (lastScreen_.size() != size ||
-                                              std::memcmp(lastScreen_.data(), memory, size) != 0));
-  if (changed && memory) lastScreen_.assign(memory, memory + size);
-  lastMode_ = screen.mode;
+      memory && (lastScreen_.size() != size || std::memcmp(lastScreen_.data(), memory, size) != 0);
+  if (changed) lastScreen_.assign(memory, memory + size);
   return changed;
 }
 

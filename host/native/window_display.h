@@ -55,7 +55,8 @@ class WindowDisplay : public Display {
   void HandleEvents(KeyboardBios& keyboard);
   void ToggleFullScreen();
   static void StopOnDisplayLoss();
-  // Whether the screen memory or the mode changed since the last retrace.
+  // Whether the screen memory shown changed since it was last looked at (a change of mode is
+  // the view state's).
   bool ScreenChanged(const ScreenState& screen);
 
   // Besides the screen memory, what the picture depends on.
@@ -72,8 +73,7 @@ class WindowDisplay : public Display {
   SDL_Texture* texture_ = nullptr;
   int textureWidth_ = 0;
   int textureHeight_ = 0;
-  std::vector<uint8_t> lastScreen_;  // the screen memory at the previous retrace
-  uint16_t lastMode_ = 0xFFFF;
+  std::vector<uint8_t> lastScreen_;  // the screen memory last looked at
   ViewState drawnState_;
   bool redrawNeeded_ = true;  // the window was shown, exposed, resized...
   // Full screen made by the window itself, where no window manager would make it: the window
