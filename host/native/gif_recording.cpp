@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
+#include <string_view>
 
 #include "host/core/screen_picture.h"
 #include "host/native/output_files.h"
@@ -168,10 +168,6 @@ bool GifRecording::Write(const OutputTarget& target, std::string& error) {
     error = "cannot write the recording: " + failure_;
     return false;
   }
-  return WriteOutput(
-      target, "the recording",
-      [this](std::FILE* stream, std::string&) {
-        return std::fwrite(encoded_.data(), 1, encoded_.size(), stream) == encoded_.size();
-      },
-      error);
+  const std::string_view bytes(reinterpret_cast<const char*>(encoded_.data()), encoded_.size());
+  return WriteOutput(target, "the recording", bytes, error);
 }

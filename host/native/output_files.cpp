@@ -224,9 +224,11 @@ std::optional<OutputRefusal> PrepareRecordingFile(const fs::path& file,
   return PrepareOutputFile(file, reserved, target, "the recording");
 }
 
-bool WriteOutput(const OutputTarget& target, const std::string& named,
-                 const std::function<bool(std::FILE* stream, std::string& error)>& write,
+bool WriteOutput(const OutputTarget& target, const std::string& named, std::string_view bytes,
                  std::string& error) {
+  const auto write = [bytes](std::FILE* stream, std::string&) {
+    return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
+  };
   if (target.stream != nullptr) {
     std::string unused;
     errno = 0;

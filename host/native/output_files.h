@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // Why an output path cannot serve, with the host's exit code for it: a path of the wrong kind or
 // one already in use is a refused setting; one the system will not let us write is "not
@@ -44,10 +45,9 @@ std::optional<OutputRefusal> PrepareRecordingFile(const std::filesystem::path& f
                                                   const ReservedFiles& reserved,
                                                   OutputTarget& target);
 
-// Writes an output (named for messages: "the dump") to its target through write: a file whole
-// or not at all (WriteFileWhole), or a standard stream. False, with the reason in error.
-bool WriteOutput(const OutputTarget& target, const std::string& named,
-                 const std::function<bool(std::FILE* stream, std::string& error)>& write,
+// Writes an output's bytes (named for messages: "the dump") to its target: a file whole or not
+// at all (WriteFileWhole), or a standard stream. False, with the reason in error.
+bool WriteOutput(const OutputTarget& target, const std::string& named, std::string_view bytes,
                  std::string& error);
 
 // A folder held by one process at a time (flock on the folder itself), let go when the object
