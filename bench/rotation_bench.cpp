@@ -3,8 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <string_view>
 
 #include "bench/bench_pc.h"
+#include "demo/demo.h"
 #include "demo/rotation.h"
 #include "graphics/graphics.h"
 #include "platform/pc/machine.h"
@@ -49,7 +51,7 @@ void BM_PresentTarget(benchmark::State& state) {
 // The work of one frame of a phase; the wait for the retrace is left out, as it is time spent
 // waiting, not computing.
 template <void (*Renderer)()>
-void OneFrame(benchmark::State& state, const char* captionUtf8) {
+void OneFrame(benchmark::State& state, std::string_view captionUtf8) {
   BenchPc pc;
   const Text caption = Cp437(captionUtf8);
   for (auto _ : state) {
@@ -63,13 +65,13 @@ void OneFrame(benchmark::State& state, const char* captionUtf8) {
 }
 
 void BM_Phase1FrameRotateNoTable(benchmark::State& state) {
-  OneFrame<RotateNoTable>(state, "sans table précalculée");
+  OneFrame<RotateNoTable>(state, kPhaseCaptions[0]);
 }
 void BM_Phase2FrameRotateWithTable(benchmark::State& state) {
-  OneFrame<RotateWithTable>(state, "AVEC table");
+  OneFrame<RotateWithTable>(state, kPhaseCaptions[1]);
 }
 void BM_Phase3FrameRotateOptimised(benchmark::State& state) {
-  OneFrame<RotateOptimised>(state, "table + optimisation");
+  OneFrame<RotateOptimised>(state, kPhaseCaptions[2]);
 }
 
 // The first renderer's cost depends on the angle (at 0 its sines and cosines are 0 and 1, which

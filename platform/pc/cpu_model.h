@@ -16,7 +16,6 @@ enum class CpuModel { k386Dx33, k486Dx2_66, kPentium90, kHost };
 struct CpuModelInfo {
   CpuModel model;
   std::string_view name;        // as ROTDEMO_CPU spells it
-  std::string_view processor;   // what runs the program, for the documentation and the page
   std::optional<PeriodPc> pc;   // the cost table's column; none for the host
   uint64_t clockHz;             // 0 for the host
   std::string_view chips = "";  // what it stands for, as a person reads it (the readout)
@@ -32,5 +31,3 @@ std::optional<CpuModel> CpuModelNamed(std::string_view name);
 
 // The names of all models, for messages: "386dx-33, 486dx2-66, pentium-90 or host".
 std::string CpuModelNames();
-// The period models' names alone: "386dx-33, 486dx2-66 or pentium-90".
-std::string PeriodModelNames();
