@@ -81,7 +81,10 @@ std::string PhaseReadout::CaptionShown(const std::vector<uint8_t>& graphics) con
 bool PhaseReadout::Observe(const ScreenState& screen) {
   const bool graphics =
       screen.mode == kGraphicsMode && screen.graphics.size() == kGraphicsScreenBytes;
+  // The reading, and so the text, changes only when the screen does: a retrace that shows the
+  // same screen again costs the comparison alone.
   if (!graphics) {
+    if (!reading_.inGraphicsMode) return false;
     lastGraphics_.clear();
     reading_ = PhaseReading{};
   } else if (screen.graphics != lastGraphics_) {
@@ -93,6 +96,8 @@ bool PhaseReadout::Observe(const ScreenState& screen) {
       ++reading_.framesAfterFirst;
       reading_.lastRetrace = screen.retrace;
     }
+  } else {
+    return false;
   }
   std::string text = TextOf(reading_);
   if (text == text_) return false;
