@@ -84,14 +84,15 @@ bool PhaseReadout::Observe(const ScreenState& screen) {
   // The reading, and so the text, changes only when the screen does: a retrace that shows the
   // same screen again costs the comparison alone.
   if (!graphics) {
-    if (!reading_.inGraphicsMode) return false;
+    if (lastGraphics_.empty()) return false;
     lastGraphics_.clear();
     reading_ = PhaseReading{};
   } else if (screen.graphics != lastGraphics_) {
+    const bool firstInMode = lastGraphics_.empty();
     lastGraphics_ = screen.graphics;
     std::string caption = CaptionShown(screen.graphics);
-    if (!reading_.inGraphicsMode || caption != reading_.caption) {
-      reading_ = PhaseReading{std::move(caption), screen.retrace, 0, screen.retrace, true};
+    if (firstInMode || caption != reading_.caption) {
+      reading_ = PhaseReading{std::move(caption), screen.retrace, 0, screen.retrace};
     } else {
       ++reading_.framesAfterFirst;
       reading_.lastRetrace = screen.retrace;
