@@ -1,8 +1,8 @@
 #include "host/core/key_names.h"
 
 #include <array>
-#include <cctype>
-#include <string>
+
+#include "platform/text.h"
 
 namespace {
 
@@ -53,12 +53,6 @@ constexpr std::array<NamedKey, 23> kNamedKeys{{
     {"escape", kEscKey},
 }};
 
-std::string LowerCase(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
-
 }  // namespace
 
 std::optional<KeyStroke> KeyStrokeFromCharacter(char character) {
@@ -76,9 +70,8 @@ std::optional<KeyStroke> KeyStrokeFromCharacter(char character) {
 
 std::optional<KeyStroke> KeyStrokeFromName(std::string_view name) {
   if (name.size() == 1) return KeyStrokeFromCharacter(name[0]);
-  const std::string lower = LowerCase(name);
   for (const NamedKey& named : kNamedKeys) {
-    if (named.name == lower) return named.key;
+    if (EqualsIgnoringCase(named.name, name)) return named.key;
   }
   return std::nullopt;
 }

@@ -81,18 +81,24 @@ std::string PhaseReadout::CaptionShown(const std::vector<uint8_t>& graphics) con
 bool PhaseReadout::Observe(const ScreenState& screen) {
   const bool graphics =
       screen.mode == kGraphicsMode && screen.graphics.size() == kGraphicsScreenBytes;
+  // The reading, and so the text, changes only when the screen does: a retrace that shows the
+  // same screen again costs the comparison alone.
   if (!graphics) {
+    if (lastGraphics_.empty()) return false;
     lastGraphics_.clear();
     reading_ = PhaseReading{};
   } else if (screen.graphics != lastGraphics_) {
+    const bool firstInMode = lastGraphics_.empty();
     lastGraphics_ = screen.graphics;
     std::string caption = CaptionShown(screen.graphics);
-    if (!reading_.inGraphicsMode || caption != reading_.caption) {
-      reading_ = PhaseReading{std::move(caption), screen.retrace, 0, screen.retrace, true};
+    if (firstInMode || caption != reading_.caption) {
+      reading_ = PhaseReading{std::move(caption), screen.retrace, 0, screen.retrace};
     } else {
       ++reading_.framesAfterFirst;
       reading_.lastRetrace = screen.retrace;
     }
+  } else {
+    return false;
   }
   std::string text = TextOf(reading_);
   if (text == text_) return false;

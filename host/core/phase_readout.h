@@ -23,7 +23,6 @@ struct PhaseReading {
   uint64_t firstRetrace = 0;  // the retrace that showed the phase's first frame
   uint64_t framesAfterFirst = 0;
   uint64_t lastRetrace = 0;  // the retrace that showed its latest frame
-  bool inGraphicsMode = false;
 
   // Frames a second and milliseconds a frame, from the first frame to the latest; 0 before the
   // second frame.
@@ -53,7 +52,7 @@ class PhaseReadout {
 
   std::string model_;
   std::vector<KnownCaption> captions_;
-  std::vector<uint8_t> lastGraphics_;
+  std::vector<uint8_t> lastGraphics_;  // empty outside mode 13h
   PhaseReading reading_;
   std::string text_;
 };

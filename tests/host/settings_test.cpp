@@ -7,9 +7,13 @@
 #include <algorithm>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/core/shown_value.h"
+#include "platform/pc/cpu_model.h"
+#include "platform/pc/dos_heap.h"
+#include "platform/pc/machine_config.h"
 
 namespace {
 
@@ -276,6 +280,24 @@ TEST(SettingsTest, EveryRowNamesItsVariableOnceAndCanBeListed) {
     EXPECT_EQ(std::count(names.begin(), names.end(), row.variable), 0) << row.variable;
     names.push_back(row.variable);
   }
+}
+
+// The table spells these rows' values out, as a listing shows them; they are the models' list
+// and the heap's limit.
+TEST(SettingsTest, TheListedModelsAndFreeMemoryAreTheMachinesOwn) {
+  const auto row = [](std::string_view variable) {
+    const auto rows = SettingRows();
+    return *std::find_if(rows.begin(), rows.end(),
+                         [&](const SettingRow& r) { return r.variable == variable; });
+  };
+  std::string models;
+  for (const CpuModelInfo& model : CpuModels()) {
+    models += (models.empty() ? "" : " | ") + std::string(model.name);
+  }
+  EXPECT_EQ(row("ROTDEMO_CPU").values, models);
+  EXPECT_EQ(row("ROTDEMO_CPU").byDefault, CpuModels().front().name);
+  EXPECT_EQ(row("ROTDEMO_FREE_MEMORY").values, "0 to " + std::to_string(kMaxFreeMemory));
+  EXPECT_EQ(row("ROTDEMO_FREE_MEMORY").byDefault, std::to_string(kDefaultFreeMemory));
 }
 
 TEST(SettingsTest, OnlyRotdemoVariablesAreTakenFromTheEnvironment) {
