@@ -1,8 +1,8 @@
 #include "platform/pc/cpu_model.h"
 
-#include <algorithm>
-#include <cctype>
 #include <stdexcept>
+
+#include "platform/text.h"
 
 namespace {
 
@@ -17,13 +17,6 @@ const CpuModelInfo kModels[] = {
     PeriodModel(CpuModel::kPentium90, "pentium-90", PeriodPc::kPentium90, "Pentium 90"),
     {CpuModel::kHost, "host", std::nullopt, 0, "the host processor"},
 };
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
-}
 
 }  // namespace
 
