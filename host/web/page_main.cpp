@@ -312,6 +312,11 @@ EMSCRIPTEN_KEEPALIVE int rotdemo_width() { return State().width; }
 EMSCRIPTEN_KEEPALIVE int rotdemo_height() { return State().height; }
 EMSCRIPTEN_KEEPALIVE const char* rotdemo_text() { return State().text.c_str(); }
 EMSCRIPTEN_KEEPALIVE const char* rotdemo_output() { return State().output.c_str(); }
+// The readout beside the screen (the window title's words); empty before a run.
+EMSCRIPTEN_KEEPALIVE const char* rotdemo_readout() {
+  const PageState& state = State();
+  return state.readout ? state.readout->Text().c_str() : "";
+}
 // Whether the record rotdemo_render made shows nothing yet (one colour, or an empty text):
 // looked at only when the page asks, and it asks only until a picture shows something.
 EMSCRIPTEN_KEEPALIVE int rotdemo_blank() {
