@@ -170,7 +170,7 @@
     }
     setText(textView, rotdemo.UTF8ToString(rotdemo._rotdemo_text()).replace(/\n$/, ''));
     showOutput();
-    const readout = view.state().readout;
+    const readout = rotdemo.UTF8ToString(rotdemo._rotdemo_readout());
     setText(readoutView, readout);
     keepCost(readout);
     if (!loading.hidden && !rotdemo._rotdemo_blank()) loading.hidden = true;

@@ -114,7 +114,6 @@ struct PageState {
   int height = 0;
   std::string text;    // the text screen as text; empty in graphics mode
   std::string output;  // the program's standard output so far, as UTF-8
-  bool blank = true;   // the latest picture shows nothing yet (one colour, or an empty text)
   std::string cpu;     // the run's processor model, as ROTDEMO_CPU names it
   std::optional<PhaseReadout> readout;  // the window title's words, beside the screen
   std::deque<KeyStroke> typed;
@@ -304,11 +303,6 @@ EMSCRIPTEN_KEEPALIVE uint32_t rotdemo_render() {
   if (state.drawnSerial == state.serial) return state.serial;
   std::tie(state.width, state.height) = RenderRgba(state.shown, state.rgba);
   state.text = state.shown.mode == kTextMode ? TerminalText(state.shown.text, false) : "";
-  const std::vector<uint8_t>& pixels = state.shown.graphics;
-  state.blank = state.shown.mode == kTextMode
-                    ? state.text.empty()
-                    : std::all_of(pixels.begin(), pixels.end(),
-                                  [&](uint8_t pixel) { return pixel == pixels.front(); });
   state.drawnSerial = state.serial;
   return state.serial;
 }
@@ -318,7 +312,22 @@ EMSCRIPTEN_KEEPALIVE int rotdemo_width() { return State().width; }
 EMSCRIPTEN_KEEPALIVE int rotdemo_height() { return State().height; }
 EMSCRIPTEN_KEEPALIVE const char* rotdemo_text() { return State().text.c_str(); }
 EMSCRIPTEN_KEEPALIVE const char* rotdemo_output() { return State().output.c_str(); }
-EMSCRIPTEN_KEEPALIVE int rotdemo_blank() { return State().blank ? 1 : 0; }
+// The readout beside the screen (the window title's words); empty before a run.
+EMSCRIPTEN_KEEPALIVE const char* rotdemo_readout() {
+  const PageState& state = State();
+  return state.readout ? state.readout->Text().c_str() : "";
+}
+// Whether the record rotdemo_render made shows nothing yet (one colour, or an empty text):
+// looked at only when the page asks, and it asks only until a picture shows something.
+EMSCRIPTEN_KEEPALIVE int rotdemo_blank() {
+  const PageState& state = State();
+  const std::vector<uint8_t>& pixels = state.shown.graphics;
+  const bool blank = state.shown.mode == kTextMode
+                         ? state.text.empty()
+                         : std::all_of(pixels.begin(), pixels.end(),
+                                       [&](uint8_t pixel) { return pixel == pixels.front(); });
+  return blank ? 1 : 0;
+}
 
 // The processor models, the default first: one a line, its ROTDEMO_CPU name, a tab, and its
 // name in the readout.
