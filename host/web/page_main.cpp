@@ -112,9 +112,9 @@ struct PageState {
   std::vector<uint8_t> rgba;  // the latest record as the canvas takes it
   int width = 0;
   int height = 0;
-  std::string text;    // the text screen as text; empty in graphics mode
-  std::string output;  // the program's standard output so far, as UTF-8
-  std::string cpu;     // the run's processor model, as ROTDEMO_CPU names it
+  std::string text;                     // the text screen as text; empty in graphics mode
+  std::string output;                   // the program's standard output so far, as UTF-8
+  std::string cpu;                      // the run's processor model, as ROTDEMO_CPU names it
   std::optional<PhaseReadout> readout;  // the window title's words, beside the screen
   std::deque<KeyStroke> typed;
   std::vector<uint64_t> holds;
