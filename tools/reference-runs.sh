@@ -87,6 +87,7 @@ for i in "${!runs[@]}"; do
   core=${core_list[$((i % ${#core_list[@]}))]}
   jobs+=("$core" "${runs[$i]}")
 done
+# shellcheck disable=SC2016  # $1 and $2 are the child shell's
 printf '%s\0%s\0' "${jobs[@]}" |
   xargs -0 -n 2 -P "${#core_list[@]}" bash -c 'one_run "$2" "$1"' _
 echo "reference runs of $binary in $out: ${#runs[@]} runs"
