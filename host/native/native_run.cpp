@@ -1,10 +1,10 @@
 #include "host/native/native_run.h"
 
 #include <memory>
+#include <utility>
 
 #include "host/core/exit_codes.h"
 #include "host/outputs/interrupt_signal.h"
-#include "host/outputs/recorders.h"
 
 NativeRun::NativeRun(const Settings& settings, Display& display, std::FILE* output,
                      std::FILE* errors)
@@ -25,12 +25,8 @@ void NativeRun::KeepRecording(RunOutcome& outcome) {
 }
 
 RunOutcome NativeRun::Run(const std::function<void()>& program) {
-  if (settings_.recordAnimation) {
-    host_.AddRecorder(std::make_unique<AnimationRecorder>(
-        recordingTarget_.value_or(OutputTarget{*settings_.recordAnimation})));
-  }
-  if (settings_.recordFolder) {
-    host_.AddRecorder(std::make_unique<CaptureRecorder>(*settings_.recordFolder));
+  for (std::unique_ptr<Recorder>& recorder : RecordersFor(settings_, recordings_)) {
+    host_.AddRecorder(std::move(recorder));
   }
   RunOutcome outcome = host_.Run(machine_, program);
   // A stop that came when no retrace or sleep could meet it (before the run, or at its very

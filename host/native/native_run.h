@@ -15,6 +15,7 @@
 #include "host/core/settings.h"
 #include "host/native/native_port.h"
 #include "host/outputs/output_files.h"
+#include "host/outputs/recorders.h"
 #include "platform/pc/machine.h"
 
 class NativeRun {
@@ -29,7 +30,7 @@ class NativeRun {
   RunHost& host() { return host_; }
   // Where the recording goes (ROTDEMO_RECORD=FILE.gif), as PrepareRecordingFile found it; by
   // default the file named.
-  void RecordTo(const OutputTarget& target) { recordingTarget_ = target; }
+  void RecordTo(const OutputTarget& target) { recordings_.animation = target; }
 
   // Runs program to its end (host/core/run_outcome.h); the outcome's warnings are said at once.
   // A stop signal that came at any moment before the end is the run's end.
@@ -39,7 +40,7 @@ class NativeRun {
   void KeepRecording(RunOutcome& outcome);
 
   const Settings settings_;
-  std::optional<OutputTarget> recordingTarget_;
+  RecordingTargets recordings_;
   std::FILE* errors_;
   NativePort port_;
   RunHost host_;

@@ -1,6 +1,8 @@
 // The recordings a run can keep (ROTDEMO_RECORD), as recorders of the shared run
-// (host/core/recorder.h): PNG captures of every mode 13h retrace into a folder, or the whole run
-// as one animated GIF.
+// (host/core/recorder.h), chosen by the form of the setting's value from one table
+// (recorders.cpp): a folder, PNG captures of every mode 13h retrace; a name ending in .gif, the
+// whole run as one animated GIF. Each writes bytes to a stream: the captures through
+// WriteIndexedPngTo, the animation to its OutputTarget.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +10,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/core/recorder.h"
 #include "host/core/screen_tracker.h"
+#include "host/core/settings.h"
 #include "host/outputs/gif_recording.h"
 #include "host/outputs/output_files.h"
 
@@ -39,3 +43,12 @@ class AnimationRecorder : public Recorder {
   OutputTarget target_;
   GifRecording recording_;
 };
+
+// The places of the recordings that were prepared before the run (PrepareRecordingFile).
+struct RecordingTargets {
+  std::optional<OutputTarget> animation;  // by default, the file named
+};
+
+// The recorders that settings ask for, in the table's order.
+std::vector<std::unique_ptr<Recorder>> RecordersFor(const Settings& settings,
+                                                    const RecordingTargets& targets);
