@@ -39,6 +39,7 @@ runs=(
   "three-phases-gif|yes|-|ROTDEMO_KEYS=30,60,90 ROTDEMO_RECORD=run.gif ROTDEMO_DUMP=dump.json"
   "three-phases-486|yes|-|ROTDEMO_KEYS=30,60,90 ROTDEMO_CPU=486dx2-66 ROTDEMO_RECORD=run.gif ROTDEMO_DUMP=dump.json"
   "three-phases-pentium|yes|-|ROTDEMO_KEYS=30,60,90 ROTDEMO_CPU=pentium-90 ROTDEMO_DUMP=dump.json"
+  "three-phases-host|yes|-|ROTDEMO_KEYS=30,60,90 ROTDEMO_CPU=host ROTDEMO_RECORD=run.gif ROTDEMO_DUMP=dump.json"
   "no-picture|no|-|ROTDEMO_KEYS=30 ROTDEMO_RECORD=frames ROTDEMO_DUMP=dump.json"
   "short-memory|yes|-|ROTDEMO_FREE_MEMORY=1000 ROTDEMO_DUMP=dump.json"
   "no-vbe|yes|-|ROTDEMO_VBE=none ROTDEMO_KEYS=30,60,90 ROTDEMO_RECORD=run.gif ROTDEMO_DUMP=dump.json"
@@ -57,6 +58,8 @@ runs=(
   "dump-is-folder|yes|mkdir dump|ROTDEMO_KEYS=30,60,90 ROTDEMO_DUMP=dump"
   "folder-has-captures|yes|mkdir frames; : >frames/000001.png|ROTDEMO_RECORD=frames"
   "dump-is-picture|yes|-|ROTDEMO_DUMP=Quenabel.pcx"
+  "record-is-a-file|yes|: >frames|ROTDEMO_RECORD=frames"
+  "key-before-start|yes|-|ROTDEMO_KEYS=0:Esc,0:a,45:Enter,70:F1,100 ROTDEMO_DUMP=dump.json"
   "dump-to-stdout|yes|-|ROTDEMO_KEYS=30,60,90 ROTDEMO_DUMP=/dev/stdout"
 )
 
@@ -71,7 +74,7 @@ one_run() {
   [[ "$setup" != - ]] && eval "$setup"
   local rc=0
   # shellcheck disable=SC2086  # the settings are words
-  env -i ROTDEMO_DISPLAY=headless $settings taskset -c "$2" "$binary" \
+  taskset -c "$2" env -i ROTDEMO_DISPLAY=headless $settings "$binary" \
     </dev/null >stdout 2>stderr || rc=$?
   echo "$rc" >rc
   rm -f Quenabel.pcx
