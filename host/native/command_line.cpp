@@ -4,6 +4,7 @@
 
 #include "host/core/exit_codes.h"
 #include "host/core/settings.h"
+#include "host/native/native_settings.h"
 
 #ifndef ROTDEMO_VERSION
 #define ROTDEMO_VERSION "unknown"
@@ -51,7 +52,7 @@ std::string SettingsPart() {
   std::string part =
       Wrapped("Settings, as environment variables (an empty value counts as not set):", 0);
   for (const SettingRow& row : SettingRows()) {
-    if (row.Retired() || !row.TakenBy(FrontEnd::kNative)) continue;
+    if (row.Retired() || !NativeSettings().Takes(row)) continue;
     part += "  " + std::string(row.variable) + "\n";
     part += "      " +
             Wrapped(std::string(row.values) + " (default: " + std::string(row.byDefault) + ")", 6);
