@@ -49,7 +49,7 @@ constexpr std::array kPageRows{
 };
 
 constexpr std::array kLeftOut{
-    LeftOutSetting{"ROTDEMO_DISPLAY", "the page is the display; see ROTDEMO_TIMING"},
+    LeftOutSetting{"ROTDEMO_DISPLAY", "the page is its own display"},
     LeftOutSetting{"ROTDEMO_RECORD", "the page writes no files"},
     LeftOutSetting{"ROTDEMO_DUMP", "the page writes no files"},
 };
