@@ -186,7 +186,8 @@ std::vector<SettingWarning> Warnings(const Environment& environment,
                                      std::span<const SettingRow> rows,
                                      std::span<const std::string_view> alsoKnown) {
   std::vector<SettingWarning> warnings;
-  for (const auto& [variable, value] : environment) {
+  for (const auto& entry : environment) {
+    const std::string& variable = entry.first;
     const auto row = std::find_if(rows.begin(), rows.end(),
                                   [&](const SettingRow& r) { return r.variable == variable; });
     if (row == rows.end()) {

@@ -64,8 +64,7 @@ struct SettingRowOf {
       : variable(variableName), values(shownValues), byDefault(shownDefault), read(reader) {}
 
   // A retired setting: its variable is ignored with a warning giving advice ("use ... instead").
-  static constexpr SettingRowOf RetiredRow(std::string_view variableName,
-                                           std::string_view advice) {
+  static constexpr SettingRowOf RetiredRow(std::string_view variableName, std::string_view advice) {
     SettingRowOf row(variableName, "", "", nullptr);
     row.retiredAdvice = advice;
     return row;
@@ -205,8 +204,9 @@ FrontEndSettingsOutcome<Own> ParseSettings(const Environment& environment,
       outcome.warnings.push_back({std::string(row.variable), row.retiredAdvice});
     }
   }
-  std::sort(outcome.warnings.begin(), outcome.warnings.end(),
-            [](const SettingWarning& a, const SettingWarning& b) { return a.variable < b.variable; });
+  std::sort(
+      outcome.warnings.begin(), outcome.warnings.end(),
+      [](const SettingWarning& a, const SettingWarning& b) { return a.variable < b.variable; });
   if (!outcome.settings) return outcome;
   Own settings{};
   outcome.refusal = ReadSettingRows<Own>(environment, frontEnd.rows, settings);

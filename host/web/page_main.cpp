@@ -236,7 +236,7 @@ EMSCRIPTEN_KEEPALIVE const char* rotdemo_settings(const char* query) {
   json = "{\"refusal\":" + JsonString(outcome.refusal) +
          ",\"warnings\":" + JsonString(outcome.warnings) + ",\"cpu\":" + JsonString(outcome.cpu) +
          ",\"refusedCpu\":" + JsonString(outcome.refusedCpu) +
-         ",\"picture\":" + (!outcome.own || outcome.own->picture ? "true" : "false") + "}";
+         ",\"picture\":" + (outcome.picture ? "true" : "false") + "}";
   return json.c_str();
 }
 

@@ -121,9 +121,8 @@ bool IsSettingName(std::string_view name) {
 }
 
 bool HasControlCharacter(std::string_view value) {
-  return std::any_of(value.begin(), value.end(), [](char c) {
-    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-  });
+  return std::any_of(value.begin(), value.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
 // A pair that breaks the address's rules, as its refusal's line; empty for a good one, which
@@ -180,10 +179,13 @@ PageSettingsOutcome ReadPageQuery(std::string_view query) {
   PageSettingsOutcome outcome;
   const Environment environment = QueryVariables(query, outcome);
   if (outcome.refusedCpu.empty()) NameTheModel(environment, outcome);
+  PageOwnSettings own;
+  ReadSettingRows(environment, PageSettings().rows, own);
+  outcome.picture = own.picture;
   const auto parsed = ParseSettings(environment, PageSettings());
   for (const SettingWarning& warning : parsed.warnings) {
-    outcome.warnings += (outcome.warnings.empty() ? "" : "; ") +
-                        WarningLine(warning, PageSettings().naming);
+    outcome.warnings +=
+        (outcome.warnings.empty() ? "" : "; ") + WarningLine(warning, PageSettings().naming);
   }
   if (!outcome.refusal.empty()) return outcome;
   if (!parsed.settings) {

@@ -30,6 +30,8 @@ struct PageSettingsOutcome {
   // default when unset), or empty when that value is refused; then refusedCpu quotes it.
   std::string cpu;
   std::string refusedCpu;
+  // Whether the program is to find the built-in picture, whatever else is refused.
+  bool picture = true;
 };
 
 // Reads an address's query (what follows "?"), as a form encodes it: name=value pairs joined by

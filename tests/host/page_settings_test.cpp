@@ -42,18 +42,23 @@ TEST_P(PageQueryTest, RefusesTheFirstBadSettingAndNamesTheModelWhateverElseItRef
 INSTANTIATE_TEST_SUITE_P(
     Addresses, PageQueryTest,
     testing::Values(
-        QueryCase{"", "", "386dx-33", ""}, QueryCase{"?timing=virtual&keys=1,2", "", "386dx-33", ""},
+        QueryCase{"", "", "386dx-33", ""},
+        QueryCase{"?timing=virtual&keys=1,2", "", "386dx-33", ""},
         QueryCase{"CPU=486DX2-66", "", "486dx2-66", ""}, QueryCase{"Cpu=Host", "", "host", ""},
         QueryCase{"cpu=", "", "386dx-33", ""}, QueryCase{"cpu", "", "386dx-33", ""},
-        QueryCase{"cpu=z80", "bad setting cpu=\"z80\": expected 386dx-33, 486dx2-66, pentium-90 or host",
-                  "", "\"z80\""},
+        QueryCase{"cpu=z80",
+                  "bad setting cpu=\"z80\": expected 386dx-33, 486dx2-66, pentium-90 or host", "",
+                  "\"z80\""},
         QueryCase{"timing=bogus&cpu=pentium-90",
                   "bad setting timing=\"bogus\": expected real or virtual", "pentium-90", ""},
         QueryCase{"keys=30%00&timing=bogus",
-                  "bad setting keys=\"30\\x00\": a control character is in no value", "386dx-33", ""},
-        QueryCase{"cpu=host%0A", "bad setting cpu=\"host\\x0A\": a control character is in no value",
-                  "", "\"host\\x0A\""},
-        QueryCase{"a-b=1&timing=bogus", "bad setting \"a-b\": not a setting's name", "386dx-33", ""},
+                  "bad setting keys=\"30\\x00\": a control character is in no value", "386dx-33",
+                  ""},
+        QueryCase{"cpu=host%0A",
+                  "bad setting cpu=\"host\\x0A\": a control character is in no value", "",
+                  "\"host\\x0A\""},
+        QueryCase{"a-b=1&timing=bogus", "bad setting \"a-b\": not a setting's name", "386dx-33",
+                  ""},
         QueryCase{"cpu=486dx2-66&keys=1&CPU=host",
                   "bad setting cpu=\"host\": already set to \"486dx2-66\" (give it once)", "",
                   "\"host\""},
@@ -66,11 +71,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "bad setting hold=\"5,x\": expected retrace numbers up to 10000000, "
                   "comma-separated",
                   "386dx-33", ""},
-        QueryCase{"keys=1+2", "bad setting keys=\"1 2\": \"1 2\" does not begin with a retrace number",
+        QueryCase{"keys=1+2",
+                  "bad setting keys=\"1 2\": \"1 2\" does not begin with a retrace number",
                   "386dx-33", ""},
-        QueryCase{"keys=5%3Af%25", "bad setting keys=\"5:f%\": \"f%\" is not a key (one printable "
-                                   "character, or Space, Enter, Esc, Tab, Backspace, Comma, Up, "
-                                   "Down, Left, Right, F1 to F12)",
+        QueryCase{"keys=5%3Af%25",
+                  "bad setting keys=\"5:f%\": \"f%\" is not a key (one printable "
+                  "character, or Space, Enter, Esc, Tab, Backspace, Comma, Up, "
+                  "Down, Left, Right, F1 to F12)",
                   "386dx-33", ""}));
 
 TEST(PageSettings, ThePagesOwnSettingsReachItAndAreNoTypos) {
@@ -80,7 +87,11 @@ TEST(PageSettings, ThePagesOwnSettingsReachItAndAreNoTypos) {
   EXPECT_EQ(outcome.own->holds, (std::vector<uint64_t>{5, 183, 0}));
   EXPECT_EQ(outcome.settings->keys.size(), 2u);
   EXPECT_EQ(outcome.warnings, "");
+  EXPECT_FALSE(outcome.picture);
+  // The picture the program is to find, as its model, is known whatever else is refused.
+  EXPECT_FALSE(ReadPageQuery("cpu=z80&picture=none").picture);
   const PageSettingsOutcome plain = ReadPageQuery("");
+  EXPECT_TRUE(plain.picture);
   ASSERT_TRUE(plain.own);
   EXPECT_TRUE(plain.own->picture);
   EXPECT_TRUE(plain.own->holds.empty());
@@ -102,20 +113,23 @@ TEST(PageSettings, ARefusedValueReadsAsNatively) {
   std::string longScript;
   for (int i = 0; i < 3000; ++i) longScript += std::to_string(i) + ",";
   longScript += "Nokey";
-  const std::pair<std::string, std::string> cases[] = {
-      {"keys", "3:%C3%A9"}, {"keys", longScript}, {"free_memory", "64k"},
-      {"vbe", "3.5"},       {"keys", "%22%5C"}};
+  const std::pair<std::string, std::string> cases[] = {{"keys", "3:%C3%A9"},
+                                                       {"keys", longScript},
+                                                       {"free_memory", "64k"},
+                                                       {"vbe", "3.5"},
+                                                       {"keys", "%22%5C"}};
   for (const auto& [name, encoded] : cases) {
     SCOPED_TRACE(name + "=" + encoded.substr(0, 40));
-    const PageSettingsOutcome page = ReadPageQuery(name + "=" + encoded + "&vbe_modes=13h:320x200x8");
+    const PageSettingsOutcome page =
+        ReadPageQuery(name + "=" + encoded + "&vbe_modes=13h:320x200x8");
     std::string value = encoded;
     for (std::size_t at; (at = value.find('%')) != std::string::npos;) {
       value.replace(at, 3, 1, static_cast<char>(std::stoi(value.substr(at + 1, 2), nullptr, 16)));
     }
     std::string variable = "ROTDEMO_" + name;
     for (char& ch : variable) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    const auto native = ParseSettings(
-        {{variable, value}, {"ROTDEMO_VBE_MODES", "13h:320x200x8"}}, NativeSettings());
+    const auto native = ParseSettings({{variable, value}, {"ROTDEMO_VBE_MODES", "13h:320x200x8"}},
+                                      NativeSettings());
     ASSERT_TRUE(native.refusal);
     std::string line = RefusalLine(*native.refusal, NativeSettings().naming);
     line.replace(line.find(variable), variable.size(), name);

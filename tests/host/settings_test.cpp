@@ -208,7 +208,8 @@ TEST(SettingsTest, ThePageNamesVariablesAsQueryParametersAndRefusesTheNativeOnes
   ASSERT_TRUE(badValue.refusal);
   EXPECT_EQ(RefusalLine(*badValue.refusal, page.naming),
             "bad setting start_mode=\"101h\": mode 101h is not in the VESA mode list (vbe_modes)");
-  const auto noVesa = ParseSettings({{"ROTDEMO_VBE", "none"}, {"ROTDEMO_START_MODE", "101h"}}, page);
+  const auto noVesa =
+      ParseSettings({{"ROTDEMO_VBE", "none"}, {"ROTDEMO_START_MODE", "101h"}}, page);
   ASSERT_TRUE(noVesa.refusal);
   EXPECT_NE(RefusalLine(*noVesa.refusal, page.naming).find("(vbe=none)"), std::string::npos)
       << noVesa.refusal->reason;
@@ -227,8 +228,9 @@ TEST(SettingsTest, AFrontEndsWordingRenamesTheCitedVariablesButNotTheQuotedValue
   EXPECT_EQ(NativeSettings().naming.Worded("see ROTDEMO_VBE"), "see ROTDEMO_VBE");
   const auto outcome = ParseSettings({{"ROTDEMO_KEYS", "ROTDEMO_CPU"}}, PageSettings());
   ASSERT_TRUE(outcome.refusal);
-  EXPECT_EQ(RefusalLine(*outcome.refusal, page),
-            "bad setting keys=\"ROTDEMO_CPU\": \"ROTDEMO_CPU\" does not begin with a retrace number");
+  EXPECT_EQ(
+      RefusalLine(*outcome.refusal, page),
+      "bad setting keys=\"ROTDEMO_CPU\": \"ROTDEMO_CPU\" does not begin with a retrace number");
 }
 
 // The slowdown is gone: set, with any value, it warns on one line and the run goes on with the
