@@ -303,6 +303,22 @@ TEST(SettingsTest, EveryRowNamesItsVariableOnceAndCanBeListed) {
     EXPECT_EQ(std::count(names.begin(), names.end(), row.variable), 0) << row.variable;
     names.push_back(row.variable);
   }
+  // A front end's own rows are no shared ones, and what it leaves out is a shared row.
+  for (const auto& row : PageSettings().rows) {
+    EXPECT_TRUE(row.variable.starts_with("ROTDEMO_")) << row.variable;
+    EXPECT_FALSE(row.values.empty()) << row.variable;
+    EXPECT_FALSE(row.byDefault.empty()) << row.variable;
+    EXPECT_EQ(std::count(names.begin(), names.end(), row.variable), 0) << row.variable;
+    names.push_back(row.variable);
+  }
+  for (const auto& frontEnd : {PageSettings().leftOut, NativeSettings().leftOut}) {
+    for (const LeftOutSetting& out : frontEnd) {
+      const auto rows = SettingRows();
+      EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const SettingRow& row) {
+        return row.variable == out.variable && !row.Retired();
+      })) << out.variable;
+    }
+  }
 }
 
 // The table spells these rows' values out, as a listing shows them; they are the models' list
