@@ -240,9 +240,9 @@
   window.addEventListener('resize', fit);
   document.addEventListener('fullscreenchange', fit);
 
-  // What the address sets, as the program's settings read it: the refusal's line, the warnings'
-  // line, the processor model (empty when refused, and then the refused value quoted) and
-  // whether the built-in picture is wanted.
+  // What the address sets, as the program's settings read it: the refusal's line, the processor
+  // model (empty when refused, and then the refused value quoted) and whether the built-in
+  // picture is wanted.
   function readSettings() {
     const query = location.search;
     const read = JSON.parse(rotdemo.ccall('rotdemo_settings', 'string', ['string'], [query]));

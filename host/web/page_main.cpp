@@ -228,13 +228,12 @@ std::optional<int> RunOnPage(const Settings& settings) {
 extern "C" {
 
 // What the page's address sets, for the page before a run, as JSON: the refusal's line (empty
-// when none), the warnings' line, the processor model (its cpu= name, empty when refused, and
-// then the refused value quoted) and whether the built-in picture is wanted.
+// when none), the processor model (its cpu= name, empty when refused, and then the refused
+// value quoted) and whether the built-in picture is wanted. The run's warnings are in its state.
 EMSCRIPTEN_KEEPALIVE const char* rotdemo_settings(const char* query) {
   static std::string json;
   const PageSettingsOutcome outcome = ReadPageQuery(query);
-  json = "{\"refusal\":" + JsonString(outcome.refusal) +
-         ",\"warnings\":" + JsonString(outcome.warnings) + ",\"cpu\":" + JsonString(outcome.cpu) +
+  json = "{\"refusal\":" + JsonString(outcome.refusal) + ",\"cpu\":" + JsonString(outcome.cpu) +
          ",\"refusedCpu\":" + JsonString(outcome.refusedCpu) +
          ",\"picture\":" + (outcome.picture ? "true" : "false") + "}";
   return json.c_str();

@@ -12,6 +12,7 @@
 namespace {
 
 constexpr std::string_view kPrefix = "ROTDEMO_";
+constexpr std::string_view kModelVariable = "ROTDEMO_CPU";  // the menu's
 
 bool ReadPicture(std::string_view value, PageOwnSettings& own, std::string& reason) {
   if (!EqualsIgnoringCase(value, "none")) {
@@ -148,7 +149,9 @@ Environment QueryVariables(std::string_view query, PageSettingsOutcome& outcome)
     const std::string line = TakePair(name, value, environment);
     if (line.empty()) continue;
     if (outcome.refusal.empty()) outcome.refusal = line;
-    if (IsSettingName(name) && Upper(name) == "CPU") outcome.refusedCpu = QuotedValue(value);
+    if (IsSettingName(name) && std::string(kPrefix) + Upper(name) == kModelVariable) {
+      outcome.refusedCpu = QuotedValue(value);
+    }
   }
   return environment;
 }
@@ -158,7 +161,7 @@ Environment QueryVariables(std::string_view query, PageSettingsOutcome& outcome)
 void NameTheModel(const Environment& environment, PageSettingsOutcome& outcome) {
   const auto rows = SettingRows();
   const auto row = std::find_if(rows.begin(), rows.end(),
-                                [](const SettingRow& r) { return r.variable == "ROTDEMO_CPU"; });
+                                [](const SettingRow& r) { return r.variable == kModelVariable; });
   Settings settings;
   if (const auto refused = ReadSettingRows(environment, std::span(row, 1), settings)) {
     outcome.refusedCpu = QuotedValue(refused->value);
