@@ -1,4 +1,6 @@
-// The machine settings: ROTDEMO_* environment variables, each checked before the program starts.
+// The machine settings: ROTDEMO_* variables, each checked before the program starts, in the
+// environment of the native program or in the address of the page. The shared rows are here;
+// each front end adds its own naming and rows (FrontEndSettings), the core lists none.
 // docs/machine-settings.md lists them with their values and defaults.
 #pragma once
 
