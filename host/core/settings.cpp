@@ -254,7 +254,8 @@ std::string SettingNaming::Worded(std::string_view line) const {
     }
     std::size_t end = at + kPrefix.size();
     while (NameGoesOn(line, end)) ++end;
-    worded += Name(line.substr(at, end - at));
+    const std::string_view variable = line.substr(at, end - at);
+    worded += end == at + kPrefix.size() ? std::string(variable) : Name(variable);  // ROTDEMO_*
     at = end;
   }
   return worded;

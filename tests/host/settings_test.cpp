@@ -226,6 +226,7 @@ TEST(SettingsTest, AFrontEndsWordingRenamesTheCitedVariablesButNotTheQuotedValue
   EXPECT_EQ(page.Worded("see ROTDEMO_VBE_MODES and ROTDEMO_VBE=none, not \"ROTDEMO_KEYS\""),
             "see vbe_modes and vbe=none, not \"ROTDEMO_KEYS\"");
   EXPECT_EQ(NativeSettings().naming.Worded("see ROTDEMO_VBE"), "see ROTDEMO_VBE");
+  EXPECT_EQ(page.Worded("the ROTDEMO_* variables"), "the ROTDEMO_* variables");
   const auto outcome = ParseSettings({{"ROTDEMO_KEYS", "ROTDEMO_CPU"}}, PageSettings());
   ASSERT_TRUE(outcome.refusal);
   EXPECT_EQ(
