@@ -473,7 +473,9 @@ tests['in real timing the page holds the retrace rate and sleeps while the progr
 
 tests['a refused setting is one line on the page, as the native refusal'] = async () => {
   let page = null;
-  for (const [name, value] of [['timing', 'sometimes'], ['cpu', 'z80'], ['keys', '5:Fn']]) {
+  // The last, over 60 bytes long, is cut as natively; the one before has bytes beyond ASCII.
+  const long = `${Array.from({ length: 40 }, (_, i) => i + 1).join(',')},Nokey`;
+  for (const [name, value] of [['timing', 'sometimes'], ['cpu', 'z80'], ['keys', '5:Fn'], ['keys', '5:é'], ['keys', long]]) {
     const variable = `ROTDEMO_${name.toUpperCase()}`;
     const native = spawnSync(nativeBinary, [], { env: { ROTDEMO_DISPLAY: 'headless', [variable]: value }, encoding: 'utf8' });
     page = await openPage(`?${name}=${encodeURIComponent(value)}`);
