@@ -11,7 +11,7 @@
 #include "host/core/picture_import.h"
 #include "host/core/shown_value.h"
 #include "host/native/installed_picture.h"
-#include "host/native/output_files.h"
+#include "host/outputs/output_files.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // rotdemo --picture IMAGE and --convert IMAGE OUT.pcx: the image read from its file and made the
 // demonstration's picture (host/core/picture_import.h), lent to the emulated disk as
 // Quenabel.pcx, so that nothing is written into the user's folder, or written to OUT.pcx
-// through the output files' care (host/native/output_files.h).
+// through the output files' care (host/outputs/output_files.h).
 #pragma once
 
 #include <cstdint>
