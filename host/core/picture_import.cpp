@@ -44,9 +44,10 @@ std::vector<Coverage> Coverages(int sourceLength, int outputLength) {
   return coverages;
 }
 
-// The DAC's 6 bits of a level, given back as the 8-bit level the loader's shift leaves them at.
+// The level nearest to level that the DAC's 6 bits show (six bits spread over eight, as a
+// screen shows them), as the file's 8 bits whose top six the loader keeps.
 uint8_t DacLevel(uint8_t level) {
-  const int six = std::min(63, (level + 2) / 4);
+  const int six = (level * 63 + 127) / 255;
   return static_cast<uint8_t>(six << 2 | six >> 4);
 }
 
