@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "host/core/exit_codes.h"
+#include "host/core/key_names.h"
 #include "host/core/screen_picture.h"
 #include "host/window/window_keys.h"
 #include "host/window/x11_connection.h"
@@ -255,6 +256,10 @@ void WindowDisplay::HandleEvents(KeyboardBios& keyboard) {
   while (SDL_PollEvent(&event)) {
     if (event.type == SDL_QUIT) throw HostStop{kExitInterrupted, "the window was closed"};
     if (event.type == SDL_WINDOWEVENT) redrawNeeded_ = true;
+    // A left click, or a tap (which SDL gives as one), types Space, as on the page.
+    if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT) {
+      keyboard.Type(kSpaceKey.character, kSpaceKey.scan);
+    }
     if (event.type != SDL_KEYDOWN) continue;
     if (IsCtrlC(event.key)) throw HostStop{kExitInterrupted, "interrupted (Ctrl+C)"};
     if (IsAltEnter(event.key)) {
