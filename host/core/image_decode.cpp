@@ -22,6 +22,14 @@ uint16_t Word(std::span<const uint8_t> bytes, std::size_t at) {
   return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
 }
 
+std::optional<std::string> SizeRefusal(int width, int height, uint64_t largestPixels) {
+  if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) <= largestPixels) {
+    return std::nullopt;
+  }
+  return "the image is too large (" + std::to_string(width) + " x " + std::to_string(height) +
+         " pixels)";
+}
+
 // The run-length data from byte 128 on, decoded into count bytes; false when it ends first.
 bool DecodeRuns(std::span<const uint8_t> data, std::size_t count, std::vector<uint8_t>& out) {
   out.clear();
@@ -43,7 +51,8 @@ bool DecodeRuns(std::span<const uint8_t> data, std::size_t count, std::vector<ui
 
 // A PCX of 8 bits a plane: one plane with the 256-colour palette at the end, or three (RGB) or
 // four (RGBA) planes, each line the planes one after the other, each plane BytesPerLine long.
-std::optional<RgbaImage> DecodePcx(std::span<const uint8_t> bytes, std::string& error) {
+std::optional<RgbaImage> DecodePcx(std::span<const uint8_t> bytes, std::string& error,
+                                   uint64_t largestPixels) {
   const uint8_t bits = bytes[3];
   const uint8_t planes = bytes[65];
   const int width = Word(bytes, 8) - Word(bytes, 4) + 1;
@@ -55,6 +64,10 @@ std::optional<RgbaImage> DecodePcx(std::span<const uint8_t> bytes, std::string& 
   }
   if (width <= 0 || height <= 0 || lineBytes < static_cast<std::size_t>(width)) {
     error = "a PCX whose header gives no size";
+    return std::nullopt;
+  }
+  if (const auto refusal = SizeRefusal(width, height, largestPixels)) {
+    error = *refusal;
     return std::nullopt;
   }
   const std::size_t paletteBytes = planes == 1 ? kPcxPaletteBytes + 1 : 0;
@@ -92,8 +105,9 @@ bool LooksLikePcx(std::span<const uint8_t> bytes) {
   return bytes.size() >= kPcxHeaderBytes && bytes[0] == 10;
 }
 
-std::optional<RgbaImage> DecodeImage(std::span<const uint8_t> bytes, std::string& error) {
-  if (LooksLikePcx(bytes)) return DecodePcx(bytes, error);
+std::optional<RgbaImage> DecodeImage(std::span<const uint8_t> bytes, std::string& error,
+                                     uint64_t largestPixels) {
+  if (LooksLikePcx(bytes)) return DecodePcx(bytes, error, largestPixels);
   if (bytes.empty() || bytes.size() > INT32_MAX) {
     error = bytes.empty() ? "the file is empty" : "the file is too large";
     return std::nullopt;
@@ -106,9 +120,8 @@ std::optional<RgbaImage> DecodeImage(std::span<const uint8_t> bytes, std::string
     error = "not an image file rotdemo reads (PNG, JPEG, GIF, BMP, TGA, PNM, PSD or PCX)";
     return std::nullopt;
   }
-  if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > kLargestImagePixels) {
-    error = "the image is too large (" + std::to_string(width) + " x " + std::to_string(height) +
-            " pixels)";
+  if (const auto refusal = SizeRefusal(width, height, largestPixels)) {
+    error = *refusal;
     return std::nullopt;
   }
   const std::unique_ptr<stbi_uc, void (*)(void*)> pixels(

@@ -19,8 +19,10 @@ struct RgbaImage {
 constexpr uint64_t kLargestImagePixels = 100'000'000;
 
 // The image, or nothing with the reason in error (one line, lower case: "not an image file
-// rotdemo reads", "the PNG is cut short"...).
-std::optional<RgbaImage> DecodeImage(std::span<const uint8_t> bytes, std::string& error);
+// rotdemo reads", "the image is too large"...). An image of more than largestPixels pixels is
+// refused before any of it is decoded.
+std::optional<RgbaImage> DecodeImage(std::span<const uint8_t> bytes, std::string& error,
+                                     uint64_t largestPixels = kLargestImagePixels);
 
 // Whether bytes begin as a PCX file does (the manufacturer byte 10 and a header's length).
 bool LooksLikePcx(std::span<const uint8_t> bytes);

@@ -156,9 +156,10 @@ std::vector<uint8_t> PictureFromImage(const RgbaImage& image) {
   return PcxFile(MapToPalette(pixels, palette), palette);
 }
 
-std::optional<ImportedPicture> ImportPicture(std::span<const uint8_t> bytes, std::string& error) {
+std::optional<ImportedPicture> ImportPicture(std::span<const uint8_t> bytes, std::string& error,
+                                             uint64_t largestPixels) {
   if (ProgramTakesPcx(bytes)) return ImportedPicture{{bytes.begin(), bytes.end()}, false};
-  const std::optional<RgbaImage> image = DecodeImage(bytes, error);
+  const std::optional<RgbaImage> image = DecodeImage(bytes, error, largestPixels);
   if (image) return ImportedPicture{PictureFromImage(*image), true};
   if (LooksLikePcx(bytes)) return ImportedPicture{{bytes.begin(), bytes.end()}, false};
   return std::nullopt;

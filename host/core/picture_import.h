@@ -43,8 +43,10 @@ struct ImportedPicture {
 
 // The picture for a file's bytes: a PCX the program takes as it is; any image DecodeImage reads
 // made one; a PCX that neither takes nor reads as it is too, so that the program's own report
-// says what is wrong with it. Nothing, with the reason in error, for anything else.
-std::optional<ImportedPicture> ImportPicture(std::span<const uint8_t> bytes, std::string& error);
+// says what is wrong with it. Nothing, with the reason in error, for anything else (an image of
+// more than largestPixels among it).
+std::optional<ImportedPicture> ImportPicture(std::span<const uint8_t> bytes, std::string& error,
+                                             uint64_t largestPixels = kLargestImagePixels);
 
 // After a run that ended on the picture (the program's report on a PCX, or a runtime error
 // while it read one): one line saying what the picture must be and how to make one, worded for

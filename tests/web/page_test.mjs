@@ -26,9 +26,9 @@ const cpuLimit = 0.75;
 
 // ---- the native program's runs
 
-function runNative(folder, variables) {
+function runNative(folder, variables, args = []) {
   const env = { PATH: process.env.PATH, ROTDEMO_DISPLAY: 'headless', ...variables };
-  const run = spawnSync(nativeBinary, [], { cwd: folder, env, encoding: 'utf8' });
+  const run = spawnSync(nativeBinary, args, { cwd: folder, env, encoding: 'utf8' });
   if (run.error) throw run.error;
   const screen = run.stderr.split('\n').filter((line) => !line.startsWith('rotdemo: ')).join('\n');
   return { exitCode: run.status, screen: screen.replace(/\n$/, ''), output: run.stdout.replace(/\n$/, '') };
@@ -267,6 +267,27 @@ tests['a dropped hostile PCX shows its report, and the page goes on'] = async ()
   return page;
 };
 
+tests['a dropped PNG is made the picture that rotdemo --picture makes of it'] = async () => {
+  // A PNG of the native program's own: a capture of the demo's third phase.
+  const frames = path.join(workDir, 'png-frames');
+  const ownFrames = path.join(workDir, 'png-own-frames');
+  for (const folder of [frames, ownFrames]) fs.rmSync(folder, { recursive: true, force: true });
+  const keys = '120,240,360';
+  runNative(assets, { ROTDEMO_KEYS: keys, ROTDEMO_RECORD: frames });
+  const png = path.join(workDir, 'photo.png');
+  fs.copyFileSync(path.join(frames, '000303.png'), png);
+  const native = runNative(folderWith('png'), { ROTDEMO_KEYS: keys, ROTDEMO_RECORD: ownFrames }, ['--picture', png]);
+  if (native.exitCode !== 0) throw new Error(`rotdemo --picture ended with ${native.exitCode}: ${native.screen}`);
+  const page = await openPage(`?picture=none&timing=virtual&keys=${keys}&hold=59`);
+  await until(page, 'the missing-file report', ended);
+  await drop(page, png);
+  await until(page, 'the first frame', (v) => v.held === 59);
+  const difference = await compareWithCapture(page, path.join(ownFrames, '000059.png'));
+  if (difference) throw new Error(`the first frame of the dropped PNG: ${difference}`);
+  await page.evaluate(() => window.rotdemo.resume());
+  return page;
+};
+
 tests["the program's standard output is on the page as the native program writes it, with the exit code's meaning"] = async () => {
   const cut = path.join(workDir, 'cut-short.pcx');
   fs.writeFileSync(cut, fs.readFileSync(path.join(assets, 'Quenabel.pcx')).subarray(0, 200));
@@ -285,8 +306,10 @@ tests["the program's standard output is on the page as the native program writes
     }
     const end = await until(page, 'the output', (v) => ended(v) && v.output !== '');
     if (end.output !== native.output) throw new Error(`the page shows ${JSON.stringify(end.output)}, native ${JSON.stringify(native.output)}`);
-    const line = `The program ended with exit code ${native.exitCode} (${c.meaning}).`;
-    if (end.status !== line) throw new Error(`the page says ${JSON.stringify(end.status)}, want ${JSON.stringify(line)}`);
+    // A picture cut short is followed by what the picture must be.
+    const line = `The program ended with exit code ${native.exitCode} (${c.meaning}).` +
+      (c.drop ? ' The picture must be a PCX file' : '');
+    if (c.drop ? !end.status.startsWith(line) : end.status !== line) throw new Error(`the page says ${JSON.stringify(end.status)}, want ${JSON.stringify(line)}`);
   }
   return page;
 };
@@ -354,7 +377,7 @@ tests['the controls are buttons that work from the keyboard; the processor choic
   const query = new URL(page.url()).search;
   if (query !== '?picture=none&cpu=486dx2-66') throw new Error(`the address's query is ${query}`);
   const [chooser] = await Promise.all([page.waitForEvent('filechooser'),
-    page.getByRole('button', { name: 'Choose a PCX…' }).focus().then(() => page.keyboard.press('Space'))]);
+    page.getByRole('button', { name: 'Choose a picture…' }).focus().then(() => page.keyboard.press('Space'))]);
   await chooser.setFiles(path.join(assets, 'Quenabel.pcx'));
   await until(page, 'the chosen picture', (v) => v.state.running && v.state.mode === 0x13);
   await page.getByRole('button', { name: 'Full screen' }).focus();
