@@ -30,9 +30,14 @@ std::optional<std::string> SizeRefusal(int width, int height, uint64_t largestPi
          " pixels)";
 }
 
-// The run-length data from byte 128 on, decoded into count bytes; false when it ends first.
+constexpr std::size_t kLongestRun = 63;
+
+// The run-length data from byte 128 on, decoded into count bytes; false when it ends first
+// (known at once when even runs of 63 throughout could not fill count bytes, so that a header's
+// sizes never make it hold more than the data can give).
 bool DecodeRuns(std::span<const uint8_t> data, std::size_t count, std::vector<uint8_t>& out) {
   out.clear();
+  if (count / kLongestRun > data.size()) return false;
   out.reserve(count);
   std::size_t at = 0;
   while (out.size() < count) {

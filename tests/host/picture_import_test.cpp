@@ -333,6 +333,15 @@ TEST(PictureImport, APcxThatCannotBeReadGoesToTheProgramWhoseReportSaysWhy) {
   ASSERT_TRUE(kept);
   EXPECT_FALSE(kept->converted);
   EXPECT_EQ(kept->pcx, cut.FileBytes());
+  // A header whose lines and planes promise gigabytes from a few bytes: refused as cut short
+  // before anything that large is held, and kept for the loader too.
+  PcxFixture huge = PictureFixture(200, 200, PatternPixels(200, 200));
+  huge.xmax = 0;
+  huge.ymax = 65534;
+  huge.bytesPerLine = 65535;
+  huge.nPlanes = 4;
+  EXPECT_FALSE(DecodeImage(huge.FileBytes(), error));
+  EXPECT_NE(error.find("cut short"), std::string::npos) << error;
 }
 
 TEST(PictureImport, WhatIsNoImageIsRefusedWithItsReason) {
