@@ -166,14 +166,14 @@ std::optional<ImportedPicture> ImportPicture(std::span<const uint8_t> bytes, std
 }
 
 std::optional<std::string> RefusedPictureAdvice(int exitCode, std::string_view screenText,
-                                                FrontEnd frontEnd) {
+                                                AdviceFor reader) {
   const bool reported = exitCode == 1 && screenText.find("image PCX") != std::string_view::npos;
   if (!reported && exitCode != 100) return std::nullopt;
   const std::string must =
       "the picture must be a PCX file of at most 100 x 100 pixels (100 x 100 fills the square), "
       "8 bits a pixel (256 colours) and an even width; entry 0 of its palette is the screen's "
       "background";
-  if (frontEnd == FrontEnd::kPage) {
+  if (reader == AdviceFor::kPage) {
     return "The " + must.substr(4) + ". Choose or drop any other image (PNG, JPEG, GIF, WebP…) " +
            "and the page makes it one.";
   }

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "host/core/image_decode.h"
-#include "host/core/settings.h"
 
 constexpr int kPictureSide = 100;  // the program's picture area, in pixels each way
 // The palette entries given on purpose: 0 is the screen's background around the turning
@@ -48,8 +47,11 @@ struct ImportedPicture {
 std::optional<ImportedPicture> ImportPicture(std::span<const uint8_t> bytes, std::string& error,
                                              uint64_t largestPixels = kLargestImagePixels);
 
+// Who reads the advice below: a person at the command line, or on the page.
+enum class AdviceFor { kCommandLine, kPage };
+
 // After a run that ended on the picture (the program's report on a PCX, or a runtime error
 // while it read one): one line saying what the picture must be and how to make one, worded for
-// the front end; nothing after any other end. screenText is the text screen the run left.
+// its reader; nothing after any other end. screenText is the text screen the run left.
 std::optional<std::string> RefusedPictureAdvice(int exitCode, std::string_view screenText,
-                                                FrontEnd frontEnd);
+                                                AdviceFor reader);

@@ -27,6 +27,7 @@
 #include "host/native/command_line.h"
 #include "host/native/installed_picture.h"
 #include "host/native/native_run.h"
+#include "host/native/native_settings.h"
 #include "host/native/picture_option.h"
 #include "host/outputs/dump.h"
 #include "host/outputs/interrupt_signal.h"
@@ -119,7 +120,7 @@ int FinishRun(Machine& machine, const Settings& settings, const OutputTarget& du
 // The lines after a run that ended on its picture: what the picture must be after the program's
 // report on it; where a picture is and how to give one after it was not found.
 void AdviseOnPicture(int exitCode, const std::string& screenText) {
-  if (const auto advice = RefusedPictureAdvice(exitCode, screenText, FrontEnd::kNative)) {
+  if (const auto advice = RefusedPictureAdvice(exitCode, screenText, AdviceFor::kCommandLine)) {
     SayLine(*advice);
   }
   const std::filesystem::path program = RunningProgramFile();
@@ -194,12 +195,13 @@ std::optional<int> AnswerCommandLine(const CommandLine& line) {
 }
 
 int SettingsAndRun(const std::string& image) {
-  const SettingsOutcome outcome = ParseSettings(RotdemoVariables(environ));
+  const FrontEndSettings<NoOwnSettings>& native = NativeSettings();
+  const auto outcome = ParseSettings(RotdemoVariables(environ), native);
   for (const SettingWarning& warning : outcome.warnings) {
-    SayLine("warning: " + WarningLine(warning, FrontEnd::kNative));
+    SayLine("warning: " + WarningLine(warning, native.naming));
   }
   if (!outcome.settings) {
-    SayLine(RefusalLine(*outcome.refusal, FrontEnd::kNative));
+    SayLine(RefusalLine(*outcome.refusal, native.naming));
     return kExitBadSetting;
   }
   return Run(*outcome.settings, image);

@@ -373,14 +373,14 @@ TEST(PictureImport, AdviceFollowsOnlyARunThatEndedOnItsPicture) {
       {64, "", false},
   };
   for (const Case& c : cases) {
-    for (const FrontEnd frontEnd : {FrontEnd::kNative, FrontEnd::kPage}) {
-      const auto advice = RefusedPictureAdvice(c.exitCode, c.screen, frontEnd);
+    for (const AdviceFor reader : {AdviceFor::kCommandLine, AdviceFor::kPage}) {
+      const auto advice = RefusedPictureAdvice(c.exitCode, c.screen, reader);
       ASSERT_EQ(advice.has_value(), c.advised) << c.exitCode;
       if (!advice) continue;
       EXPECT_NE(advice->find("100 x 100"), std::string::npos);
       EXPECT_NE(advice->find("8 bits"), std::string::npos);
       EXPECT_EQ(advice->find('\n'), std::string::npos);
-      EXPECT_EQ(advice->find("--picture") != std::string::npos, frontEnd == FrontEnd::kNative);
+      EXPECT_EQ(advice->find("--picture") != std::string::npos, reader == AdviceFor::kCommandLine);
     }
   }
 }
