@@ -170,10 +170,11 @@ std::string HelpText(const std::optional<std::filesystem::path>& installedPictur
       "on IMAGE instead (PNG, JPEG, GIF, BMP, TGA, PNM or PCX), made a 100 x 100 picture of "
       "256 colours that only the emulated disk holds: nothing is written. --convert writes "
       "that picture to OUT.pcx, for the folder of a later run.";
-  if (installedPictureFolder) {
-    reads += " This rotdemo's own picture is in " + installedPictureFolder->string() + ".";
-  }
   help += Wrapped(reads, 0);
+  // A line of its own, never broken, so that the folder can be read (and found) whole.
+  if (installedPictureFolder) {
+    help += "This rotdemo's own picture is in " + installedPictureFolder->string() + ".\n";
+  }
   help += '\n';
   help += SettingsPart();
   help += '\n';
