@@ -170,13 +170,13 @@ std::optional<std::string> RefusedPictureAdvice(int exitCode, std::string_view s
   const bool reported = exitCode == 1 && screenText.find("image PCX") != std::string_view::npos;
   if (!reported && exitCode != 100) return std::nullopt;
   const std::string must =
-      "the picture must be a PCX file of at most 100 x 100 pixels (100 x 100 fills the square), "
+      "picture must be a PCX file of at most 100 x 100 pixels (100 x 100 fills the square), "
       "8 bits a pixel (256 colours) and an even width; entry 0 of its palette is the screen's "
       "background";
   if (reader == AdviceFor::kPage) {
-    return "The " + must.substr(4) + ". Choose or drop any other image (PNG, JPEG, GIF, WebP…) " +
-           "and the page makes it one.";
+    return "The " + must + ". Choose or drop any other image (PNG, JPEG, GIF, WebP…) and the " +
+           "page makes it one.";
   }
-  return must + "; rotdemo --picture IMAGE runs the demo on any image (PNG, JPEG, GIF, BMP), " +
-         "made one";
+  return "the " + must + "; rotdemo --picture IMAGE runs the demo on any image (PNG, JPEG, " +
+         "GIF, BMP), made one";
 }
