@@ -335,6 +335,7 @@
   // not read (WebP, AVIF...) or is too large for the page's memory, the browser decodes: its
   // centred square, scaled down to at most largestSide pixels, is made the picture.
   const largestSide = 1024;
+  const largestFileBytes = 4 << 20; // the page's code decodes only files this small itself
   let moduleReady;
   const ready = new Promise((resolve) => { moduleReady = resolve; });
   function madePicture() {
@@ -342,10 +343,13 @@
     return rotdemo.HEAPU8.slice(at, at + rotdemo._rotdemo_picture_size());
   }
   async function pictureOf(file) {
-    const bytes = new Uint8Array(await file.arrayBuffer());
-    rotdemo.HEAPU8.set(bytes, rotdemo._rotdemo_picture_buffer(bytes.length));
-    if (rotdemo._rotdemo_picture_from_file() >= 0) return madePicture();
-    const reason = rotdemo.UTF8ToString(rotdemo._rotdemo_picture_error());
+    let reason = 'the file is too large for the page';
+    if (file.size <= largestFileBytes) {
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      rotdemo.HEAPU8.set(bytes, rotdemo._rotdemo_picture_buffer(bytes.length));
+      if (rotdemo._rotdemo_picture_from_file() >= 0) return madePicture();
+      reason = rotdemo.UTF8ToString(rotdemo._rotdemo_picture_error());
+    }
     let image;
     try {
       image = await createImageBitmap(file);

@@ -270,9 +270,10 @@ PagePicture& ThePicture() {
   return picture;
 }
 
-// The largest image decoded here: its RGBA must fit the page's fixed memory beside the
-// emulated PC; the browser decodes and scales down larger ones (page.js).
-constexpr uint64_t kLargestPagePixels = 1u << 21;
+// The largest image decoded here: its RGBA (decoded, then copied) must fit the page's fixed
+// memory beside the emulated PC; the browser decodes and scales down larger ones (page.js, which
+// also hands over no file larger than 4 MiB).
+constexpr uint64_t kLargestPagePixels = 1u << 20;
 
 }  // namespace
 
