@@ -8,7 +8,9 @@
 # Each run gets its own folder OUTDIR/NAME, which is its current directory (with a copy of the
 # picture, removed afterwards) and holds its standard output (stdout), standard error (stderr),
 # exit code (rc), and its captures, recording and dump, all named relative to that folder so
-# that the messages do not depend on OUTDIR. Runs see only their own settings (env -i), each
+# that the messages do not depend on OUTDIR. The program runs as a copy outside any source
+# checkout or installation, so that no line names where it was built. Runs see only their own
+# settings (env -i), each
 # pinned to one core (taskset; ROTDEMO_REFERENCE_CORES lists the cores, "0-3" by default), a few
 # at a time. OUTDIR must not exist or be empty.
 set -euo pipefail
@@ -20,14 +22,18 @@ if [[ $# -lt 1 || $# -gt 2 ]]; then
   exit 2
 fi
 out=$1
-binary=$(realpath "${2:-build/release/host/rotdemo}")
-[[ -x "$binary" ]] || { echo "$0: no program at $binary (build it first)" >&2; exit 2; }
+built=$(realpath "${2:-build/release/host/rotdemo}")
+[[ -x "$built" ]] || { echo "$0: no program at $built (build it first)" >&2; exit 2; }
 if [[ -e "$out" && -n "$(ls -A "$out")" ]]; then
   echo "$0: $out is not empty" >&2
   exit 2
 fi
 mkdir -p "$out"
 out=$(realpath "$out")
+copy=$(mktemp -d)
+trap 'rm -rf "$copy"' EXIT
+binary="$copy/rotdemo"
+cp "$built" "$binary"
 picture="$source_dir/assets/Quenabel.pcx"
 cores=${ROTDEMO_REFERENCE_CORES:-0-3}
 
@@ -93,4 +99,4 @@ done
 # shellcheck disable=SC2016  # $1 and $2 are the child shell's
 printf '%s\0%s\0' "${jobs[@]}" |
   xargs -0 -n 2 -P "${#core_list[@]}" bash -c 'one_run "$2" "$1"' _
-echo "reference runs of $binary in $out: ${#runs[@]} runs"
+echo "reference runs of $built in $out: ${#runs[@]} runs"
