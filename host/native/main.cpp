@@ -55,23 +55,30 @@ std::filesystem::path PicturePath(const std::filesystem::path& here) {
 
 // The output files, checked and made ready before the run is worth starting.
 struct RunOutputs {
-  FolderLock recordFolderLock;  // held for the whole run
+  FolderLock recordFolderLock;                        // held for the whole run
+  std::vector<std::filesystem::path> createdFolders;  // removed when the run does not start
   OutputTarget dump;
   OutputTarget recording;
 };
 
-// Nothing when the outputs can serve, or the exit code after the refusal's line.
+// Nothing when the outputs can serve, or the exit code after the refusal's line (the folders
+// made for them removed again).
 std::optional<int> PrepareOutputs(const Settings& settings, RunOutputs& outputs) {
   std::optional<OutputRefusal> refusal;
-  const ReservedFiles reserved{PicturePath(settings.machine.currentDirectory),
-                               settings.recordFolder};
-  if (settings.recordFolder)
-    refusal = PrepareRecordFolder(*settings.recordFolder, outputs.recordFolderLock);
-  if (!refusal && settings.recordAnimation)
+  const std::filesystem::path& here = settings.machine.currentDirectory;
+  ReservedFiles reserved{PicturePath(here), settings.recordFolder, {here, kPictureFileName}, {}};
+  if (settings.recordFolder) {
+    refusal = PrepareRecordFolder(*settings.recordFolder, outputs.recordFolderLock,
+                                  reserved.pictureLookup, &outputs.createdFolders);
+  }
+  if (!refusal && settings.recordAnimation) {
     refusal = PrepareRecordingFile(*settings.recordAnimation, reserved, outputs.recording);
+    reserved.outputs.push_back(outputs.recording);
+  }
   if (!refusal && settings.dumpFile)
     refusal = PrepareDumpFile(*settings.dumpFile, reserved, outputs.dump);
   if (!refusal) return std::nullopt;
+  RemoveCreatedFolders(outputs.createdFolders, outputs.recordFolderLock);
   SayLine(refusal->message);
   return refusal->exitCode;
 }
@@ -94,7 +101,8 @@ std::unique_ptr<Display> OpenDisplay(const Settings& settings) {
   return window;
 }
 
-// What the person sees after the run: a text screen left by the program, then the dump.
+// What the person sees after the run: a text screen left by the program, then the dump; the
+// exit code as ExitCodeAfterOutputs says.
 int FinishRun(Machine& machine, const Settings& settings, const OutputTarget& dump, int exitCode) {
   const ScreenState screen = ScreenStateOf(machine);
   if (screen.mode == kTextMode) {
@@ -103,11 +111,10 @@ int FinishRun(Machine& machine, const Settings& settings, const OutputTarget& du
   }
   if (!settings.dumpFile) return exitCode;
   std::string error;
-  if (!WriteDump(dump, DumpOf(screen, machine.keyboardBios().Waiting(), exitCode), error)) {
-    SayLine(error);
-    return kExitCannotWrite;
-  }
-  return exitCode;
+  const bool written =
+      WriteDump(dump, DumpOf(screen, machine.keyboardBios().Waiting(), exitCode), error);
+  if (!written) SayLine(error);
+  return ExitCodeAfterOutputs(exitCode, written, RequestedStopSignal());
 }
 
 int Run(Settings settings) {
@@ -117,13 +124,20 @@ int Run(Settings settings) {
   RunOutputs outputs;
   if (const std::optional<int> refused = PrepareOutputs(settings, outputs)) return *refused;
   const std::unique_ptr<Display> display = OpenDisplay(settings);
-  if (!display) return kExitNoDisplay;
+  if (!display) {
+    RemoveCreatedFolders(outputs.createdFolders, outputs.recordFolderLock);
+    return kExitNoDisplay;
+  }
 
   NativeRun run(settings, *display);
   if (settings.recordAnimation) run.RecordTo(outputs.recording);
   const RunOutcome outcome = run.Run(RotdemoProgram);
   const int exitCode = FinishRun(run.machine(), settings, outputs.dump, outcome.exitCode);
-  if (!outcome.stopMessage.empty()) SayLine(outcome.stopMessage);
+  if (!outcome.stopMessage.empty()) {
+    SayLine(outcome.stopMessage);
+  } else if (const int signal = RequestedStopSignal(); signal != 0) {
+    SayLine(StopSignalDescription(signal));  // it came while the dump was written
+  }
   if (const auto hint = InstalledPictureHint(exitCode, RunningProgramFile())) SayLine(*hint);
   return exitCode;
 }

@@ -68,7 +68,10 @@ bool NativeHost::WriteStandardOutput(std::string_view dosBytes) {
 }
 
 void NativeHost::Capture(const ScreenState& screen) {
-  if (recordingTarget_) recording_.Add(screen);
+  if (recordingTarget_) {
+    if (!recording_) recording_ = std::make_unique<GifRecording>(*recordingTarget_);
+    recording_->Add(screen);
+  }
   if (!recordFolder_ || screen.mode != kGraphicsMode) return;
   std::string error;
   if (!WriteIndexedPng(CaptureFile(*recordFolder_, screen.retrace), kGraphicsWidth, kGraphicsHeight,
@@ -79,7 +82,7 @@ void NativeHost::Capture(const ScreenState& screen) {
 
 std::optional<std::string> NativeHost::FinishRecording() {
   std::string error;
-  if (!recordingTarget_ || recording_.Write(*recordingTarget_, error)) return std::nullopt;
+  if (!recording_ || recording_->Finish(error)) return std::nullopt;
   return error;
 }
 

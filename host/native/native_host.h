@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,7 +49,7 @@ class NativeHost : public MachineHost {
   bool outputFailureSaid_ = false;
   std::optional<std::filesystem::path> recordFolder_;
   std::optional<OutputTarget> recordingTarget_;
-  GifRecording recording_;
+  std::unique_ptr<GifRecording> recording_;  // made at the first screen, for its target
   Display& display_;
   std::FILE* output_;
   std::FILE* errors_;

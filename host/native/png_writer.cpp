@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "host/core/shown_value.h"
 #include "host/native/output_files.h"
 
 namespace {
@@ -72,6 +73,6 @@ bool WriteIndexedPng(const std::filesystem::path& file, int width, int height,
         return encoded;
       },
       reason);
-  if (!written) error = "cannot write the capture " + file.string() + ": " + reason;
+  if (!written) error = "cannot write the capture " + ShownText(file.string()) + ": " + reason;
   return written;
 }

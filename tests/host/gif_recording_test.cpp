@@ -194,7 +194,7 @@ TEST(GifRecording, ADacChangeRedrawsTheColoursItChangedAndAStillScreenKeepsItsTi
   const fs::path folder = mkdtemp(pattern);
   const DacColour red{63, 0, 0};
   const DacColour green{0, 63, 0};
-  GifRecording recording;
+  GifRecording recording(OutputTarget{folder / "run.gif"});
   ScreenState text;
   text.mode = kTextMode;
   recording.Add(text);                       // not recorded
@@ -205,7 +205,7 @@ TEST(GifRecording, ADacChangeRedrawsTheColoursItChangedAndAStillScreenKeepsItsTi
   // Still for 50,000 retraces (713 s), longer than a GIF's delay can say (655.35 s).
   recording.Add(Screen(50'014, {5, 6}, green));
   std::string error;
-  ASSERT_TRUE(recording.Write(OutputTarget{folder / "run.gif"}, error)) << error;
+  ASSERT_TRUE(recording.Finish(error)) << error;
 
   DecodedGif gif;
   ASSERT_TRUE(DecodeGif(folder / "run.gif", gif));
