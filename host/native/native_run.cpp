@@ -3,7 +3,7 @@
 #include <string>
 
 #include "host/core/exit_codes.h"
-#include "host/native/interrupt_signal.h"
+#include "host/outputs/interrupt_signal.h"
 
 NativeRun::NativeRun(const Settings& settings, Display& display, std::FILE* output,
                      std::FILE* errors)

@@ -1,6 +1,6 @@
 // The run's output files: paths refused before the start with the host's code and the path
 // named, the user's files left alone, and files written whole or not at all.
-#include "host/native/output_files.h"
+#include "host/outputs/output_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 
 #include "host/core/exit_codes.h"
 #include "host/core/shown_value.h"
-#include "host/native/interrupt_signal.h"
+#include "host/outputs/interrupt_signal.h"
 #include "tests/image/pcx_fixture.h"
 
 namespace {

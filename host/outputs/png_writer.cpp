@@ -1,6 +1,6 @@
 // libpng reports errors by longjmp, so the part between setjmp and the last libpng call holds
 // no C++ object with a destructor; the error text is caught by our error handler instead.
-#include "host/native/png_writer.h"
+#include "host/outputs/png_writer.h"
 
 #include <png.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 
 #include "host/core/shown_value.h"
-#include "host/native/output_files.h"
+#include "host/outputs/output_files.h"
 
 namespace {
 

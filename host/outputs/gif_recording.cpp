@@ -1,4 +1,4 @@
-#include "host/native/gif_recording.h"
+#include "host/outputs/gif_recording.h"
 
 #include <gif_lib.h>
 
@@ -9,7 +9,7 @@
 
 #include "host/core/screen_picture.h"
 #include "host/core/shown_value.h"
-#include "host/native/output_files.h"
+#include "host/outputs/output_files.h"
 #include "platform/pc/clock.h"
 #include "platform/pc_map.h"
 
