@@ -4,6 +4,7 @@
 
 #include "host/core/exit_codes.h"
 #include "host/core/settings.h"
+#include "host/core/shown_value.h"
 
 #ifndef ROTDEMO_VERSION
 #define ROTDEMO_VERSION "unknown"
@@ -71,17 +72,24 @@ std::string ExitCodesPart() {
 
 CommandLine ReadCommandLine(std::span<const std::string_view> arguments) {
   CommandLine line;
+  bool optionsEnded = false;  // after "--", every argument is an operand
   for (const std::string_view argument : arguments) {
-    if (argument == "--help" || argument == "-h") {
+    if (argument == "--" && !optionsEnded) {
+      optionsEnded = true;
+    } else if (optionsEnded) {
+      return {CommandLineAction::kRefuse,
+              "unexpected argument " + QuotedValue(argument) +
+                  "; rotdemo takes no arguments (rotdemo --help lists its settings)"};
+    } else if (argument == "--help" || argument == "-h") {
       line.action = CommandLineAction::kHelp;
     } else if (argument == "--version") {
       if (line.action != CommandLineAction::kHelp) line.action = CommandLineAction::kVersion;
     } else {
       const bool option = argument.starts_with("-");
       return {CommandLineAction::kRefuse,
-              std::string(option ? "unknown option " : "unexpected argument ") + "\"" +
-                  std::string(argument) +
-                  "\"; rotdemo takes no arguments (rotdemo --help lists its settings)"};
+              std::string(option ? "unknown option " : "unexpected argument ") +
+                  QuotedValue(argument) +
+                  "; rotdemo takes no arguments (rotdemo --help lists its settings)"};
     }
   }
   return line;
@@ -90,7 +98,7 @@ CommandLine ReadCommandLine(std::span<const std::string_view> arguments) {
 std::string VersionText() { return std::string("rotdemo ") + ROTDEMO_VERSION + "\n"; }
 
 std::string HelpText(const std::optional<std::filesystem::path>& installedPictureFolder) {
-  std::string help = "Usage: rotdemo\n       rotdemo --help | -h | --version\n\n";
+  std::string help = "Usage: rotdemo [--]\n       rotdemo --help | -h | --version\n\n";
   help += Wrapped(
       "A picture turning on an emulated VGA screen, in three phases that each compute the "
       "rotation their own way (sines for every pixel, tables, tables with the row terms "

@@ -16,7 +16,8 @@ struct CommandLine {
 };
 
 // The arguments after the program's name. Any argument that is not an option refuses the whole
-// line; --help wins over --version.
+// line, named as QuotedValue shows it; --help wins over --version; "--" ends the options (as
+// POSIX's utility guidelines have it), and any argument after it is refused as an operand.
 CommandLine ReadCommandLine(std::span<const std::string_view> arguments);
 
 // "rotdemo VERSION" and a line end.

@@ -22,6 +22,7 @@
 #include "host/core/exit_codes.h"
 #include "host/core/run_outcome.h"
 #include "host/core/settings.h"
+#include "host/core/shown_value.h"
 #include "host/core/text_screen.h"
 #include "host/native/command_line.h"
 #include "host/native/installed_picture.h"
@@ -170,7 +171,8 @@ std::optional<int> AnswerCommandLine(int argc, char** argv) {
 
 int SettingsAndRun() {
   const SettingsOutcome outcome = ParseSettings(RotdemoVariables(environ));
-  for (const SettingWarning& warning : outcome.warnings) {
+  for (SettingWarning warning : outcome.warnings) {
+    warning.variable = ShownText(warning.variable);  // a name from anyone's environment
     SayLine("warning: " + WarningLine(warning, FrontEnd::kNative));
   }
   if (!outcome.settings) {

@@ -567,9 +567,9 @@ std::optional<OutputRefusal> PrepareRecordFolder(const fs::path& folder, FolderL
                                                  std::vector<fs::path>* created) {
   std::error_code failure;
   const std::string named = "the capture folder " + ShownText(folder.string());
-  const fs::path name =
-      folder.filename().empty() ? folder.parent_path().filename() : folder.filename();
-  if (SpelledAsThePicture(FolderOf(folder.lexically_normal()), name, pictureLookup)) {
+  fs::path trimmed = folder.lexically_normal();  // frames/ is the folder frames
+  if (trimmed.filename().empty()) trimmed = trimmed.parent_path();
+  if (SpelledAsThePicture(FolderOf(trimmed), trimmed.filename(), pictureLookup)) {
     return Refused(kExitBadSetting,
                    named + " would be read by the program as its picture; name another folder");
   }

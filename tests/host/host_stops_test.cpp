@@ -281,8 +281,8 @@ TEST(HostStopsTest, AnOutputOnAnotherSpellingOfThePicturesNameIsRefusedAndNothin
   const std::pair<const char*, const char*> outputs[] = {
       {"ROTDEMO_DUMP", "quenabel.pcx"},
       {"ROTDEMO_DUMP", "QUENABEL.PCX"},
-      {"ROTDEMO_RECORD", "QUENABEL.PCX"},
-      {"ROTDEMO_RECORD", "QuEnAbEl.PcX"},
+      {"ROTDEMO_RECORD", "QUENABEL.PCX/"},  // a folder, by its slash
+      {"ROTDEMO_RECORD", "QuEnAbEl.PcX/"},
   };
   for (const auto& [variable, name] : outputs) {
     SCOPED_TRACE(name);

@@ -77,7 +77,11 @@ INSTANTIATE_TEST_SUITE_P(
                     SettingCase{"ROTDEMO_KEYS", "1,10000001", "is at most 10000000"},
                     SettingCase{"ROTDEMO_KEYS", "18446744073709550615:a", "is at most 10000000"},
                     SettingCase{"ROTDEMO_KEYS", "99999999999999999999", "is at most 10000000"},
+                    SettingCase{"ROTDEMO_KEYS", "5x", "\"5x\" is not N or N:KEY"},
                     SettingCase{"ROTDEMO_RECORD", "captures", nullptr},
+                    SettingCase{"ROTDEMO_RECORD", "frames.v2/", nullptr},
+                    SettingCase{"ROTDEMO_RECORD", "movie.mp4", "a recording is a GIF file"},
+                    SettingCase{"ROTDEMO_RECORD", "out/run.png", "ending in .gif"},
                     SettingCase{"ROTDEMO_DUMP", "run.json", nullptr},
                     SettingCase{"ROTDEMO_FREE_MEMORY", "0", nullptr},
                     SettingCase{"ROTDEMO_FREE_MEMORY", "589824", nullptr},
@@ -148,7 +152,7 @@ TEST(SettingsTest, ValuesReachTheSettings) {
 }
 
 TEST(SettingsTest, ARecordingNamedDotGifIsOneAnimationAnyOtherNameAFolder) {
-  for (const char* name : {"run.gif", "out/Run.GIF"}) {
+  for (const char* name : {"run.gif", "out/Run.GIF", "/dev/null"}) {
     const auto outcome = ParseSettings({{"ROTDEMO_RECORD", name}});
     ASSERT_TRUE(outcome.settings);
     EXPECT_EQ(outcome.settings->recordAnimation, std::filesystem::path(name));
