@@ -27,10 +27,10 @@
 #include "host/native/command_line.h"
 #include "host/native/installed_picture.h"
 #include "host/native/native_run.h"
+#include "host/native/window_loader.h"
 #include "host/outputs/dump.h"
 #include "host/outputs/interrupt_signal.h"
 #include "host/outputs/output_files.h"
-#include "host/window/window_display.h"
 #include "platform/pc/dos_file_system.h"
 #include "platform/pc/machine.h"
 #include "platform/pc_map.h"
@@ -94,7 +94,7 @@ void IgnoreWriteSignals() {
 std::unique_ptr<Display> OpenDisplay(const Settings& settings) {
   if (settings.display == DisplayKind::kHeadless) return std::make_unique<HeadlessDisplay>();
   std::string error;
-  auto window = WindowDisplay::Open(error);
+  auto window = OpenWindowFromModule(RunningProgramFile(), error);
   if (!window) {
     SayLine("no display could be opened (" + error +
             "); to run without a window, set ROTDEMO_DISPLAY=headless");
