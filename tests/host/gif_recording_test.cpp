@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -260,6 +261,20 @@ TEST_F(GifRecordingTest, ARecordingThatCannotBeWrittenFailsTheRunWith74) {
   EXPECT_NE(outcome.stopMessage.find("cannot write the recording"), std::string::npos)
       << outcome.stopMessage;
   EXPECT_TRUE(fs::is_directory(file / "kept"));
+}
+
+TEST_F(GifRecordingTest, AHostOutOfMemoryStillKeepsTheFramesRecordedSoFar) {
+  HostedMachine hosted(settings);
+  const RunOutcome outcome = hosted.Run([] {
+    SetVideoMode(0x13);
+    for (int i = 0; i < 5; ++i) WaitForRetraceStart();
+    throw std::bad_alloc();  // as the host's allocation would, mid-run
+  });
+  EXPECT_EQ(outcome.exitCode, kExitOutOfMemory);
+  DecodedGif gif;
+  ASSERT_TRUE(DecodeGif(*settings.recordAnimation, gif));
+  EXPECT_GE(gif.frames.size(), 1u);
+  EXPECT_EQ(gif.width, 320);
 }
 
 }  // namespace

@@ -379,6 +379,25 @@ TEST(HostStopsTest, ADumpPastTheFileSizeLimitIsSaidAndEndsWithTheNotWritableCode
   EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(scratch.path()), {}).size(), 0u);
 }
 
+// One rule for every output: one that cannot be written gives 74 in place of the run's own code
+// (here the idle stop's 124); only a stop signal's code would stand.
+TEST(HostStopsTest, ARecordingPastTheFileSizeLimitGivesTheNotWritableCodeOverTheIdleStops) {
+  Scratch scratch;
+  ProcessOptions options;
+  options.fileSizeLimit = 4096;  // the recording is larger
+  const ProcessRun run = RunRotdemo(
+      kAssets,
+      {{"ROTDEMO_DISPLAY", "headless"}, {"ROTDEMO_RECORD", (scratch / "run.gif").string()}},
+      options);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exitCode, kExitCannotWrite) << run.standardError;
+  EXPECT_NE(run.standardError.find("stopped at retrace"), std::string::npos) << run.standardError;
+  EXPECT_NE(run.standardError.find("cannot write the recording"), std::string::npos)
+      << run.standardError;
+  EXPECT_NE(run.standardError.find("File too large"), std::string::npos) << run.standardError;
+  EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(scratch.path()), {}).size(), 0u);
+}
+
 TEST(HostStopsTest, LosingTheXServerMidRunEndsItWithItsCodeAndTheDump) {
   XvfbServer server;
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
