@@ -4,6 +4,7 @@
 
 #include <system_error>
 
+#include "host/core/shown_value.h"
 #include "host/window/window_module.h"
 
 #ifndef ROTDEMO_MODULE_FROM_PROGRAM
@@ -36,7 +37,8 @@ OpenWindowDisplayFunction LoadEntry(const fs::path& programFile, std::string& er
     return nullptr;
   }
   entry = reinterpret_cast<OpenWindowDisplayFunction>(::dlsym(handle, kWindowModuleEntry));
-  if (entry == nullptr) error = "the window module " + module.string() + " has no entry point";
+  if (entry == nullptr)
+    error = "the window module " + ShownText(module.string()) + " has no entry point";
   return entry;
 }
 

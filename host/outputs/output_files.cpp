@@ -581,6 +581,9 @@ std::optional<OutputRefusal> PrepareRecordFolder(const fs::path& folder, FolderL
       if (created == nullptr) {
         for (auto at = made.rbegin(); at != made.rend(); ++at) ::rmdir(at->c_str());
       }
+      if (failure == std::errc::filename_too_long) {
+        return Refused(kExitBadSetting, named + " is longer than the system's paths can be");
+      }
       return Refused(kExitCannotWrite, "cannot create " + named + ": " + failure.message());
     }
   }

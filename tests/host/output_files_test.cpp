@@ -68,6 +68,9 @@ TEST(OutputFilesTest, RecordFolderIsCreatedOrRefusedWithTheReasonAndNothingOfThe
          return t.path() / "frames";
        },
        kExitBadSetting},
+      {"a name longer than the system takes",
+       [](const TempFolder& t) { return t.path() / std::string(300, 'f'); }, kExitBadSetting,
+       "longer than the system's paths"},
       {"holding a FIFO named as a capture",
        [](const TempFolder& t) {
          const fs::path folder = t.MakeFolder("frames");
@@ -80,18 +83,19 @@ TEST(OutputFilesTest, RecordFolderIsCreatedOrRefusedWithTheReasonAndNothingOfThe
     SCOPED_TRACE(c.name);
     TempFolder temp;
     const fs::path folder = c.make(temp);
+    std::error_code tooLong;
     const std::set<std::string> before =
-        fs::is_directory(folder) ? Names(folder) : std::set<std::string>{};
+        fs::is_directory(folder, tooLong) ? Names(folder) : std::set<std::string>{};
     FolderLock lock;
     const std::optional<OutputRefusal> refusal = PrepareRecordFolder(folder, lock);
     EXPECT_EQ(ExitCodeOf(refusal), c.exitCode);
-    const std::string said = refusal ? refusal->message : folder.string();
-    EXPECT_NE(said.find(folder.string()), std::string::npos) << said;
+    const std::string said = refusal ? refusal->message : ShownText(folder.string());
+    EXPECT_NE(said.find(ShownText(folder.string())), std::string::npos) << said;
     EXPECT_NE(said.find(c.said), std::string::npos) << said;
     if (!refusal) {
       EXPECT_TRUE(fs::is_directory(folder));
     }
-    EXPECT_EQ(fs::is_directory(folder) ? Names(folder) : std::set<std::string>{}, before);
+    EXPECT_EQ(fs::is_directory(folder, tooLong) ? Names(folder) : std::set<std::string>{}, before);
   }
 }
 
