@@ -60,11 +60,14 @@ void GifRecording::Add(const ScreenTracker& tracker) {
                                        ? tracker.ColourChange().value_or(PixelRectangle{0, 0, 1, 1})
                                        : PixelRectangle{0, 0, kGraphicsWidth, kGraphicsHeight};
     // The frame's storage is taken once and used again, so that a long run asks for no more.
-    if (!latest_) latest_.emplace();
-    latest_->retrace = screen.retrace;
-    latest_->pixels = screen.graphics;
-    latest_->palette = screen.palette;
-    latest_->changed = changed;
+    if (!latest_) {
+      latest_ = Frame{screen.retrace, screen.graphics, screen.palette, changed};
+    } else {
+      latest_->retrace = screen.retrace;
+      latest_->pixels = screen.graphics;
+      latest_->palette = screen.palette;
+      latest_->changed = changed;
+    }
   } catch (const std::bad_alloc&) {
     outOfMemory_ = true;
     throw;
