@@ -190,6 +190,18 @@ TEST(RotdemoMainTest, OutputsOnTheNullDeviceAreThrownAwayAndTheEndOfOptionsIsTak
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
+TEST(RotdemoMainTest, AHeadlessRunLoadsNoDisplayLibrary) {
+  ProgramRunner run;
+  const Finished finished = run.Run(
+      kAssets,
+      {{"ROTDEMO_DISPLAY", "headless"}, {"ROTDEMO_KEYS", "30,60,90"}, {"LD_DEBUG", "libs"}});
+  EXPECT_EQ(finished.exitCode, 0);
+  EXPECT_NE(finished.errors.find("calling init"), std::string::npos);  // the loader spoke
+  for (const char* library : {"libSDL2", "libX11", "rotdemo-window"}) {
+    EXPECT_EQ(finished.errors.find(library), std::string::npos) << library;
+  }
+}
+
 TEST(RotdemoMainTest, ProgramOutputReachesStandardOutputWithHostLineEnds) {
   ProgramRunner run;
   const Finished finished =
