@@ -165,6 +165,11 @@ class TemporaryFile {
 
   // 0 once it is file (after the caller closed or flushed it), else the errno that stopped it.
   int PutInPlace(const fs::path& file) {
+    // A file replaced keeps its permissions, as an editor's save keeps them.
+    struct stat replaced {};
+    if (::stat(file.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) {
+      ::fchmod(descriptor_, replaced.st_mode & 0777);
+    }
     const StopSignalsHeld held;
     if (path_.empty()) {
       // A nameless file gets a name: file's own when there is none yet, else a temporary one

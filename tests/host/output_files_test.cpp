@@ -280,6 +280,10 @@ TEST(OutputFilesTest, AFileIsWrittenWholeOrLeftAsItWas) {
   EXPECT_EQ(ReadWholeFile(file), (Bytes{'n', 'e', 'w'}));
   EXPECT_EQ(Names(temp.path()), std::set<std::string>{"out.json"});
   EXPECT_EQ(fs::status(file).permissions() & fs::perms::owner_read, fs::perms::owner_read);
+  // A file replaced keeps its permissions.
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(WriteFileWhole(file, writeNew, error)) << error;
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 
   EXPECT_FALSE(WriteFileWhole(temp.path() / "no" / "out.json", writeNew, error));
   EXPECT_FALSE(error.empty());
