@@ -167,7 +167,7 @@ class TemporaryFile {
   int PutInPlace(const fs::path& file) {
     // A file replaced keeps its permissions, as an editor's save keeps them.
     struct stat replaced {};
-    if (::stat(file.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) {
+    if (::lstat(file.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) {
       ::fchmod(descriptor_, replaced.st_mode & 0777);
     }
     const StopSignalsHeld held;
