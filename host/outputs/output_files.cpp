@@ -179,7 +179,10 @@ class TemporaryFile {
       for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
         const std::string name = TemporaryName(folder_, attempt);
         const int named = LinkAs(name);
-        if (named == 0) path_ = name;
+        if (named == 0) {
+          path_ = name;
+          place_ = RememberTemporaryFileOnStop(path_.c_str());
+        }
         if (named != 0 && named != EEXIST) return named;
       }
       if (path_.empty()) return EEXIST;
