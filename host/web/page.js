@@ -15,9 +15,18 @@
   const outputBox = document.getElementById('output-box');
   const outputView = document.getElementById('output');
   const readoutView = document.getElementById('readout');
-  const costsView = document.getElementById('costs');
   const modelChoice = document.getElementById('model');
   const again = document.getElementById('again');
+  const pauseButton = document.getElementById('pause');
+  const nextButton = document.getElementById('next');
+  const fullButton = document.getElementById('full');
+  const leaveFull = document.getElementById('leave-full');
+  const progress = document.getElementById('progress');
+  const pictureName = document.getElementById('picture-name');
+  const builtinButton = document.getElementById('builtin');
+  const shared = document.getElementById('shared');
+  const resultsTable = document.getElementById('results');
+  const resultsNote = document.getElementById('results-note');
   const folder = '/dos';
   const shapeWidth = 320; // 320 x 200 pixels shown 1.2 times as tall as wide (4:3)
   const shapeHeight = 240;
@@ -39,20 +48,23 @@
     }
   }
 
-  let hidden = false;
-  let shownAgain = null;
-  let whenShown = Promise.resolve();
-  function noteVisibility() {
-    if (document.hidden && !hidden) {
-      hidden = true;
+  // The emulated PC goes on only while the page is shown and not paused: its sleeps and yields
+  // wait at this gate, and the clock stops while it is shut.
+  const gate = { hidden: false, paused: false, open: null, whenOpen: Promise.resolve() };
+  function setGate(reason, shut) {
+    if (gate[reason] === shut) return;
+    const wasShut = gate.hidden || gate.paused;
+    gate[reason] = shut;
+    const isShut = gate.hidden || gate.paused;
+    if (isShut && !wasShut) {
       stopClock();
-      whenShown = new Promise((resolve) => { shownAgain = resolve; });
-    } else if (!document.hidden && hidden) {
-      hidden = false;
+      gate.whenOpen = new Promise((resolve) => { gate.open = resolve; });
+    } else if (!isShut && wasShut) {
       startClock();
-      shownAgain();
+      gate.open();
     }
   }
+  const noteVisibility = () => setGate('hidden', document.hidden);
   noteVisibility();
   document.addEventListener('visibilitychange', noteVisibility);
 
@@ -85,17 +97,18 @@
         setTimeout(resolve, ms);
       });
       wake = null;
-      await whenShown;
+      await gate.whenOpen;
     },
     // Back to the page at once (a message, not a timer, which would wait at least 4 ms).
     yieldToPage: async () => {
       await new Promise((resolve) => { yields.push(resolve); channel.port2.postMessage(0); });
-      await whenShown;
+      await gate.whenOpen;
     },
     hold: (retrace) => new Promise((resolve) => {
       draw();
       stopClock();
       held = { retrace, resolve };
+      showHeld();
     }),
     screenChanged: drawSoon,
   };
@@ -115,7 +128,9 @@
       if (!h) return;
       startClock();
       h.resolve();
+      showHeld();
     },
+    paused: () => gate.paused,
   };
   window.rotdemo = view;
 
@@ -129,24 +144,36 @@
     status.classList.toggle('refused', Boolean(refused));
   }
 
-  // Whole device pixels for every emulated column: the largest integer multiple of the 4:3
-  // shape, in device pixels, that fits beside the text (the whole screen when full), centred
-  // on the device pixel grid.
+  // ---- the screen's size and place
+
+  // The full-window view stands in for full screen where the browser has no Fullscreen API (an
+  // iPhone's) or refuses it.
+  const fullWindow = () => box.classList.contains('full-window');
+  const fullNow = () => Boolean(document.fullscreenElement) || fullWindow();
+
+  // Whole device pixels for every emulated column, in graphics and text mode alike: the largest
+  // integer multiple of the picture's width, in device pixels, shown at 4:3, that fits beside
+  // the text (the whole screen when full), centred on the device pixel grid. In a window too
+  // narrow for one device pixel a column, the page scrolls sideways rather than blur the screen.
   function fit() {
     const ratio = window.devicePixelRatio || 1;
-    const full = document.fullscreenElement !== null;
+    const full = fullNow();
     const area = box.getBoundingClientRect();
     const height = full ? area.height : window.innerHeight - (area.top + window.scrollY) - 8;
-    const scale = Math.max(1, Math.floor(Math.min(area.width * ratio / shapeWidth, height * ratio / shapeHeight)));
-    const width = shapeWidth * scale / ratio;
-    const tall = shapeHeight * scale / ratio;
+    const columns = canvas.width;
+    const rows = columns * 3 / 4;
+    const scale = Math.max(1, Math.floor(Math.min(area.width * ratio / columns, height * ratio / rows)));
+    const width = columns * scale / ratio;
+    const tall = rows * scale / ratio;
     canvas.style.width = `${width}px`;
     canvas.style.height = `${tall}px`;
     // A margin onto the grid; the layout cuts lengths down to its 1/64 units, so a little more.
-    const onGrid = (from, edge) => `${(Math.round(edge * ratio) + 1 / 128) / ratio - from}px`;
-    frame.style.marginLeft = onGrid(area.left, area.left + (area.width - width) / 2);
-    frame.style.marginTop = onGrid(area.top, area.top + (full ? (area.height - tall) / 2 : 0));
+    const onGrid = (from, edge) => `${Math.max(0, (Math.round(edge * ratio) + 1 / 128) / ratio - from)}px`;
+    frame.style.marginLeft = onGrid(area.left, area.left + Math.max(0, area.width - width) / 2);
+    frame.style.marginTop = onGrid(area.top, area.top + (full ? Math.max(0, area.height - tall) / 2 : 0));
   }
+
+  // ---- drawing
 
   function draw() {
     if (!rotdemo) return;
@@ -163,6 +190,7 @@
       if (canvas.width !== width || canvas.height !== height) {
         canvas.width = width;
         canvas.height = height;
+        fit();
       }
       const start = rotdemo._rotdemo_pixels();
       const pixels = new Uint8ClampedArray(rotdemo.HEAPU8.buffer, start, width * height * 4);
@@ -170,75 +198,299 @@
     }
     setText(textView, rotdemo.UTF8ToString(rotdemo._rotdemo_text()).replace(/\n$/, ''));
     showOutput();
-    const readout = rotdemo.UTF8ToString(rotdemo._rotdemo_readout());
-    setText(readoutView, readout);
-    keepCost(readout);
-    if (!loading.hidden && !rotdemo._rotdemo_blank()) loading.hidden = true;
+    showReadout(rotdemo.UTF8ToString(rotdemo._rotdemo_readout()));
+    if (!loading.hidden && !rotdemo._rotdemo_blank()) showLoading(null);
     if (view.firstFrameMs === null) view.firstFrameMs = performance.now();
   }
 
-  // Each phase's latest rate stays listed when the next begins, so that the three methods' costs
-  // can be read side by side: the readout's parts are the name, the model, the caption and the
-  // rate.
-  let costs = new Map();
-  function keepCost(readout) {
-    const [, , caption, rate] = readout.split(' — ');
-    if (!rate || rate.startsWith('first frame')) return;
-    costs.set(caption, rate);
-    const lines = [...costs].map(([phase, cost]) => `${phase}: ${cost}`);
-    if (lines.join('\n') === [...costsView.children].map((item) => item.textContent).join('\n')) return;
-    costsView.replaceChildren(...[...costs].map(([phase, cost]) => {
-      const item = document.createElement('li');
-      const name = item.appendChild(document.createElement('span'));
-      name.lang = 'fr';
-      name.textContent = phase;
-      item.append(`: ${cost}`);
-      return item;
+  // The readout's parts: the name, the model, the caption and the rate; the caption is French,
+  // and only it is marked so.
+  function showReadout(readout) {
+    if (readoutView.dataset.text === readout) return;
+    readoutView.dataset.text = readout;
+    const [name, model, caption, rate] = readout.split(' — ');
+    const parts = [name, model];
+    if (caption) {
+      const french = document.createElement('span');
+      french.lang = 'fr';
+      french.textContent = caption;
+      parts.push(french);
+    }
+    if (rate) parts.push(rate);
+    readoutView.replaceChildren(...parts.flatMap((part, i) => (i ? [' — ', part] : [part])));
+    if (caption && rate && !rate.startsWith('first frame')) keepResult(model, caption, rate);
+  }
+
+  // ---- the results: each model's latest rate in each phase, side by side, kept while the tab
+  // is open so that the models can be compared across restarts.
+
+  const resultsKey = 'rotdemo.results';
+  const captions = [...resultsTable.tHead.rows[0].cells].slice(1).map((cell) => cell.textContent);
+  let results = [];
+  try {
+    results = JSON.parse(sessionStorage.getItem(resultsKey)) || [];
+  } catch {
+    results = []; // storage refused (a private window's) or unreadable: kept for this page only
+  }
+  let currentModel = null;
+
+  function keepResult(model, caption, rate) {
+    let row = results.find((r) => r.model === model);
+    if (!row) results.push(row = { model, rates: {} });
+    if (row.rates[caption] === rate) return;
+    row.rates[caption] = rate;
+    currentModel = model;
+    try {
+      sessionStorage.setItem(resultsKey, JSON.stringify(results));
+    } catch {
+      // not kept across reloads, still shown
+    }
+    showResults();
+  }
+
+  function showResults() {
+    resultsTable.hidden = results.length === 0;
+    resultsNote.hidden = results.length === 0;
+    resultsTable.tBodies[0].replaceChildren(...results.map((r) => {
+      const row = document.createElement('tr');
+      row.classList.toggle('current', r.model === currentModel);
+      const head = row.appendChild(document.createElement('th'));
+      head.scope = 'row';
+      head.textContent = r.model;
+      for (const caption of captions) row.appendChild(document.createElement('td')).textContent = r.rates[caption] || '–';
+      return row;
+    }));
+  }
+  showResults();
+
+  // What the program wrote to standard output, as the native program gives it: its own lines are
+  // French, the runtime's errors English.
+  function showOutput() {
+    const output = rotdemo.UTF8ToString(rotdemo._rotdemo_output()).replace(/\n$/, '');
+    outputBox.hidden = output === '';
+    if (outputView.textContent === output) return;
+    outputView.replaceChildren(...output.split('\n').map((line, i) => {
+      const span = document.createElement('span');
+      if (!/^Runtime error /.test(line)) span.lang = 'fr';
+      span.textContent = i ? `\n${line}` : line;
+      return span;
     }));
   }
 
-  // What the program wrote to standard output, as the native program gives it.
-  function showOutput() {
-    const output = rotdemo.UTF8ToString(rotdemo._rotdemo_output());
-    setText(outputView, output.replace(/\n$/, ''));
-    outputBox.hidden = output === '';
+  // ---- loading
+
+  // Over the screen from the page's first moment: what is loaded and how far.
+  function showLoading(line, done, total) {
+    loading.hidden = line === null;
+    progress.hidden = line === null || done === undefined;
+    if (line === null) return;
+    loading.textContent = line;
+    if (done === undefined) return;
+    if (total) {
+      progress.max = total;
+      progress.value = Math.min(done, total);
+    } else {
+      progress.removeAttribute('value'); // how much is to come is not known
+    }
   }
 
-  // The keys the browser and the page keep for themselves, whatever has the focus.
+  // A file of the page's folder, its progress shown: a percentage where the length is known
+  // (not where the server compresses it on the way, whose length is the compressed one).
+  async function fetchShown(name, what) {
+    let response;
+    try {
+      response = await fetch(name);
+    } catch (error) {
+      throw new Error(`${what} (${name}) could not be loaded: the server did not answer (${error.message})`);
+    }
+    if (!response.ok) throw new Error(`${what} (${name}) could not be loaded: the server answered ${response.status} ${response.statusText}`.trim());
+    const encoding = response.headers.get('Content-Encoding');
+    const total = encoding && encoding !== 'identity' ? 0 : Number(response.headers.get('Content-Length')) || 0;
+    const kb = (bytes) => Math.round(bytes / 1024);
+    const tell = (done) => showLoading(total
+      ? `Loading ${what}: ${Math.floor(100 * Math.min(done, total) / total)}% of ${kb(total)} KB…`
+      : `Loading ${what}: ${kb(done)} KB…`, done, total);
+    tell(0);
+    if (!response.body) return new Uint8Array(await response.arrayBuffer());
+    const reader = response.body.getReader();
+    const chunks = [];
+    let done = 0;
+    for (;;) {
+      const chunk = await reader.read();
+      if (chunk.done) break;
+      chunks.push(chunk.value);
+      done += chunk.value.length;
+      tell(done);
+    }
+    const bytes = new Uint8Array(done);
+    let at = 0;
+    for (const chunk of chunks) {
+      bytes.set(chunk, at);
+      at += chunk.length;
+    }
+    return bytes;
+  }
+
+  function loadScript(name, what) {
+    return new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = name;
+      script.onload = resolve;
+      script.onerror = () => reject(new Error(`${what} (${name}) could not be loaded`));
+      document.head.append(script);
+    });
+  }
+
+  // ---- keys
+
+  // The keys the browser and the page keep for themselves, whatever has the focus: any key with
+  // Ctrl, Alt or Meta (the browser's shortcuts: none of them is typed to the program too).
   function browserKey(event) {
-    return event.metaKey || ['Tab', 'F5', 'F11'].includes(event.code) ||
-      (event.code === 'Escape' && document.fullscreenElement !== null);
+    return event.metaKey || event.ctrlKey || event.altKey || ['Tab', 'F5', 'F11'].includes(event.code) ||
+      (event.code === 'Escape' && fullNow());
   }
 
+  // Gives 1 when the program gets a keystroke it can read, 2 when the keystroke is typed but its
+  // keyboard BIOS drops it (F11, F12), 0 when nothing is typed.
   function type(code, modifiers) {
-    if (rotdemo === null || !/^\w{1,31}$/.test(code)) return false;
+    if (rotdemo === null || !/^\w{1,31}$/.test(code)) return 0;
     const at = rotdemo._rotdemo_key_code();
     for (let i = 0; i < code.length; ++i) rotdemo.HEAPU8[at + i] = code.charCodeAt(i);
     rotdemo.HEAPU8[at + code.length] = 0;
-    if (rotdemo._rotdemo_key(at, modifiers) !== 1) return false;
-    ++view.typed;
-    return true;
+    const typed = rotdemo._rotdemo_key(at, modifiers);
+    if (typed !== 0) ++view.typed;
+    return typed;
   }
 
-  // Keys go to the emulated PC while the screen has the focus and the program runs; only a
-  // key it takes is kept from the browser, and never a Ctrl or Alt shortcut.
+  // Keys go to the emulated PC while the screen has the focus and the program runs; only a key
+  // the program can read is kept from the browser.
   canvas.addEventListener('keydown', (event) => {
-    if (browserKey(event)) return;
-    const modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
-      (event.getModifierState('CapsLock') ? 8 : 0);
-    if (type(event.code, modifiers) && !event.ctrlKey && !event.altKey) event.preventDefault();
+    if (browserKey(event) || pageKey(event)) return;
+    const modifiers = (event.shiftKey ? 1 : 0) | (event.getModifierState('CapsLock') ? 8 : 0);
+    if (type(event.code, modifiers) === 1) event.preventDefault();
   });
   canvas.addEventListener('click', () => {
     canvas.focus();
     type('Space', 0);
   });
 
-  document.getElementById('full').addEventListener('click', () => {
-    if (document.fullscreenElement) document.exitFullscreen();
-    else box.requestFullscreen().then(() => canvas.focus());
+  // The page's own keys, which no PC keyboard key stands for: Pause (a PC's BIOS keeps it for
+  // itself) and the media key pause and resume; Escape leaves the full-window view.
+  function pageKey(event) {
+    return ['Pause', 'MediaPlayPause'].includes(event.code) || (event.code === 'Escape' && fullWindow());
+  }
+  document.addEventListener('keydown', (event) => {
+    if (!pageKey(event) || event.ctrlKey || event.altKey || event.metaKey) return;
+    event.preventDefault();
+    if (event.code === 'Escape') leaveFullWindow();
+    else togglePause();
   });
+
+  // ---- pause, resume and the next phase
+
+  let programRunning = false;
+  let runningLine = '';
+
+  // Pause stops the emulated PC's clock and its run at its next wait; a retrace held by the
+  // hold= setting is let go by the same button.
+  function togglePause() {
+    if (!programRunning) return;
+    if (held) {
+      view.resume();
+    } else {
+      setGate('paused', !gate.paused);
+      showHeld();
+    }
+  }
+
+  function showHeld() {
+    const stopped = gate.paused || held !== null;
+    pauseButton.textContent = stopped ? 'Resume' : 'Pause';
+    if (!programRunning) return;
+    if (held) say(`Held at retrace ${held.retrace}, as hold= asks: "Resume" goes on.`);
+    else if (gate.paused) say('Paused: the emulated PC and its clock stand still until you resume (the Pause key too).');
+    else say(runningLine);
+  }
+
+  function showRunning(isRunning) {
+    programRunning = isRunning;
+    pauseButton.hidden = !isRunning;
+    nextButton.hidden = !isRunning;
+    if (!isRunning) setGate('paused', false);
+    pauseButton.textContent = 'Pause';
+  }
+
+  pauseButton.addEventListener('click', togglePause);
+  nextButton.addEventListener('click', () => type('Space', 0));
+
+  // ---- full screen, or the full window where the browser has none
+
+  function enterFullWindow() {
+    box.classList.add('full-window');
+    leaveFull.hidden = false;
+    fit();
+    canvas.focus();
+  }
+  function leaveFullWindow() {
+    if (!fullWindow()) return;
+    box.classList.remove('full-window');
+    leaveFull.hidden = true;
+    fit();
+    fullButton.focus();
+  }
+  fullButton.addEventListener('click', () => {
+    if (document.fullscreenElement) {
+      document.exitFullscreen();
+    } else if (typeof box.requestFullscreen === 'function' && document.fullscreenEnabled !== false) {
+      box.requestFullscreen().then(() => canvas.focus(), enterFullWindow);
+    } else {
+      enterFullWindow();
+    }
+  });
+  leaveFull.addEventListener('click', leaveFullWindow);
   window.addEventListener('resize', fit);
   document.addEventListener('fullscreenchange', fit);
+
+  // ---- sharing: the address, the screen's picture
+
+  function tellShared(line) {
+    shared.textContent = line;
+  }
+
+  document.getElementById('copy-link').addEventListener('click', async () => {
+    const link = location.href;
+    try {
+      await navigator.clipboard.writeText(link);
+      tellShared('Link copied, with this page\'s settings.');
+    } catch {
+      tellShared(`Copy this link: ${link}`);
+    }
+  });
+
+  function download(blob, name) {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(blob);
+    link.download = name;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  }
+
+  // The screen as it is shown, one pixel an emulated pixel (320 x 200, or 640 x 400 in text
+  // mode), as the native program's captures are.
+  document.getElementById('save-picture').addEventListener('click', () => {
+    draw();
+    const retrace = rotdemo ? view.state().retrace : 0;
+    canvas.toBlob((blob) => {
+      if (!blob) {
+        tellShared('The picture could not be made.');
+        return;
+      }
+      download(blob, `rotdemo-${String(retrace).padStart(6, '0')}.png`);
+      tellShared(`Saved rotdemo-${String(retrace).padStart(6, '0')}.png.`);
+    }, 'image/png');
+  });
 
   // A value as the native program's refusals quote it: printable ASCII as it stands, every
   // other byte of its UTF-8 as \xNN.
@@ -281,6 +533,8 @@
 
   let settings = readQuery();
   let picture = null; // the bytes of the picture file, or null for an empty folder
+  let builtin = null; // the bytes of the built-in picture, or null with picture=none
+  let pictureFile = null; // the name of the visitor's file, or null for the built-in picture
   let run = Promise.resolve();
   let refusal = settings.error; // why the program does not start, while a setting is refused
 
@@ -299,6 +553,13 @@
     return /^the /.test(chips) ? chips : `${/^[aeiou]/i.test(chips) ? 'an' : 'a'} ${chips}`;
   }
 
+  // The phone's view ends at the screen's foot: the end line and "Run again" are brought into
+  // view when the run ends, unless they are in it.
+  function bringIntoView(element) {
+    const place = element.getBoundingClientRect();
+    if (place.bottom > window.innerHeight || place.top < 0) element.scrollIntoView({ block: 'nearest' });
+  }
+
   async function runProgram() {
     again.hidden = true;
     if (refusal) {
@@ -307,35 +568,40 @@
     }
     fillFolder();
     ++view.runs;
-    costs = new Map();
-    costsView.replaceChildren();
-    loading.textContent = `Loading the picture on ${modelOn()}…`;
-    loading.hidden = false;
-    const running = rotdemo.ccall('rotdemo_run', 'number', ['string'],
+    currentModel = null;
+    showResults();
+    showLoading(`Loading the picture on ${modelOn()}…`);
+    const finished = rotdemo.ccall('rotdemo_run', 'number', ['string'],
       [settings.lines.join('\n')], { async: true });
     // The settings are read before the program's first wait hands control back.
     const { warnings } = view.state();
     const warning = warnings ? ` Warning: ${warnings}.` : '';
-    say(`Running: any key ends a phase (a click or tap types Space).${warning}`);
+    runningLine = `Running: any key ends a phase (a click or tap types Space).${warning}`;
+    showRunning(true);
+    showHeld();
     let exitCode;
     try {
-      exitCode = await running;
+      exitCode = await finished;
     } catch (error) {
+      showRunning(false);
       say(`The emulated PC stopped: ${error.message}; reload the page to start again.`, true);
       return;
     }
+    showRunning(false);
     const state = view.state();
     draw();
     showOutput();
-    loading.hidden = true;
+    showLoading(null);
     if (exitCode === exitBadSetting) {
       refusal = state.message;
       say(refusal, true);
     } else if (exitCode !== restarted) {
       const meaning = state.meaning ? ` (${state.meaning})` : '';
       const why = state.message ? `: ${state.message}` : '';
-      say(`The program ended with exit code ${exitCode}${meaning}${why}.${warning}`);
+      const endWarning = state.endWarnings ? ` Warning: ${state.endWarnings}.` : '';
+      say(`The program ended with exit code ${exitCode}${meaning}${why}.${warning}${endWarning}`);
       again.hidden = false;
+      bringIntoView(again);
     }
   }
 
@@ -346,6 +612,7 @@
     rotdemo._rotdemo_stop();
     stopping = true;
     if (wake) wake();
+    setGate('paused', false);
     view.resume();
     await run;
     stopping = false;
@@ -356,14 +623,32 @@
     if (rotdemo !== null && restarting === null) restarting = restart();
   }
 
+  // ---- the picture: the built-in one, or the visitor's file, named on the page
+
+  function showPicture() {
+    if (pictureFile !== null) {
+      pictureName.textContent = `Picture: your ${pictureFile}`;
+      builtinButton.hidden = false;
+      builtinButton.textContent = builtin ? 'Use the built-in picture' : 'Use no picture (picture=none)';
+    } else {
+      pictureName.textContent = settings.picture ? 'Picture: the built-in one' : 'Picture: none (picture=none)';
+      builtinButton.hidden = true;
+    }
+  }
+
   async function takeFile(file) {
     if (!file) return;
+    let bytes;
     try {
-      picture = new Uint8Array(await file.arrayBuffer());
+      bytes = new Uint8Array(await file.arrayBuffer());
     } catch (error) {
       say(`The file ${file.name} could not be read: ${error.message}`, true);
       return;
     }
+    picture = bytes;
+    pictureFile = file.name;
+    showPicture();
+    canvas.focus();
     if (refusal) {
       say(`${file.name} is kept for the next run, but the program does not start while a setting is refused: ${refusal}`, true);
       return;
@@ -380,6 +665,13 @@
   document.addEventListener('drop', (event) => {
     event.preventDefault();
     takeFile(event.dataTransfer.files[0]);
+  });
+  builtinButton.addEventListener('click', () => {
+    picture = builtin;
+    pictureFile = null;
+    showPicture();
+    canvas.focus();
+    if (!refusal) restartSoon();
   });
 
   again.addEventListener('click', () => {
@@ -408,23 +700,41 @@
     modelChoice.disabled = false;
   }
 
+  // The emulated PC's code and the picture, fetched with their progress shown over the screen.
   async function start() {
+    say('Starting…');
     fit();
+    showPicture();
     canvas.focus({ preventScroll: true });
     if (location.protocol === 'file:') {
       say('This page needs to be served, not opened as a file: run tools/run-web.sh and open the address it gives.', true);
       return;
     }
-    const [module, bytes] = await Promise.all([
-      createRotdemo({ page }),
-      settings.picture ? fetch('Quenabel.pcx').then((r) => r.arrayBuffer()) : null,
+    showLoading('Loading the emulated PC…', 0, 0);
+    const [, wasmBinary, bytes] = await Promise.all([
+      loadScript('rotdemo.js', 'the emulated PC'),
+      fetchShown('rotdemo.wasm', 'the emulated PC'),
+      settings.picture ? fetch('Quenabel.pcx').then((r) => {
+        if (!r.ok) throw new Error(`the built-in picture (Quenabel.pcx) could not be loaded: the server answered ${r.status}`);
+        return r.arrayBuffer();
+      }) : null,
     ]);
-    if (picture === null && bytes) picture = new Uint8Array(bytes);
+    let module;
+    try {
+      module = await createRotdemo({ page, wasmBinary });
+    } catch (error) {
+      throw new Error(`the emulated PC (rotdemo.wasm) would not start in this browser (${error.message || error})`);
+    }
+    builtin = bytes ? new Uint8Array(bytes) : null;
+    if (picture === null) picture = builtin;
     rotdemo = module;
     rotdemo.FS.mkdir(folder);
     for (const retrace of settings.holds) rotdemo._rotdemo_hold_at(retrace);
     offerModels();
     run = runProgram();
   }
-  start().catch((error) => say(`The page could not start: ${error}`, true));
+  start().catch((error) => {
+    showLoading(null);
+    say(`The page could not start: ${error.message}. Reloading the page may help; if this page is your own build, build it again with tools/run-web.sh.`, true);
+  });
 })();

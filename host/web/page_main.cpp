@@ -28,6 +28,7 @@
 #include "host/core/settings.h"
 #include "host/core/text_screen.h"
 #include "platform/pc.h"
+#include "platform/pc/keyboard_bios.h"
 #include "platform/pc/machine.h"
 #include "platform/text.h"
 
@@ -121,8 +122,9 @@ struct PageState {
   bool stopRequested = false;
   bool running = false;
   int exitCode = kNoExitCode;
-  std::string message;   // a refusal or stop of the last run
-  std::string warnings;  // the unknown settings it ignored, on one line
+  std::string message;      // a refusal or stop of the last run
+  std::string warnings;     // the unknown settings it ignored, on one line
+  std::string endWarnings;  // what the run's end warns of (scripted keys lost), on one line
   std::vector<std::pair<uint8_t, uint8_t>> keyboardAfterRun;
   std::string json;
 };
@@ -236,6 +238,7 @@ std::optional<int> RunOnPage(const Settings& settings) {
   if (!outcome) return std::nullopt;
   for (const std::string& warning : outcome->warnings) {
     std::printf("rotdemo: warning: %s\n", warning.c_str());
+    state.endWarnings += (state.endWarnings.empty() ? "" : "; ") + warning;
   }
   state.message = outcome->stopMessage;
   return outcome->exitCode;
@@ -285,8 +288,9 @@ EMSCRIPTEN_KEEPALIVE char* rotdemo_key_code() {
 }
 
 // A key pressed on the page, by the browser's key code ("KeyA", "Numpad5"); modifiers: 1 Shift,
-// 2 Ctrl, 4 Alt, 8 Caps Lock. Gives 1 when the running program gets a keystroke of it (typed
-// at the next retrace).
+// 2 Ctrl, 4 Alt, 8 Caps Lock. Gives 1 when the running program gets a keystroke of it that it
+// can read (typed at the next retrace), 2 when the keystroke is typed but the keyboard BIOS
+// drops it before the program reads (F11, F12), 0 when nothing is typed.
 EMSCRIPTEN_KEEPALIVE int rotdemo_key(const char* code, int modifiers) {
   const KeyModifiers held{(modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0,
                           (modifiers & 8) != 0};
@@ -294,7 +298,7 @@ EMSCRIPTEN_KEEPALIVE int rotdemo_key(const char* code, int modifiers) {
   const auto key = usage ? KeyStrokeFromUsbUsage(*usage, held) : std::nullopt;
   if (!key || !State().running) return 0;
   State().typed.push_back(*key);
-  return 1;
+  return OnlyEnhancedFunctionsGive(key->character, key->scan) ? 2 : 1;
 }
 
 // Makes the canvas picture of the latest record, when it is new; gives its serial number.
@@ -342,7 +346,7 @@ EMSCRIPTEN_KEEPALIVE const char* rotdemo_cpu_models() {
 
 // The run's state for the page and its tests, as JSON: the latest record's retrace and mode,
 // whether the program runs, on which model, the readout, its exit code and what it means, the
-// message, the keystrokes it left.
+// message, the keystrokes it left, the warnings of its end.
 EMSCRIPTEN_KEEPALIVE const char* rotdemo_state() {
   PageState& state = State();
   std::string json = "{\"retrace\":" + std::to_string(state.shown.retrace) +
@@ -359,7 +363,7 @@ EMSCRIPTEN_KEEPALIVE const char* rotdemo_state() {
     json += "[" + std::to_string(state.keyboardAfterRun[i].first) + "," +
             std::to_string(state.keyboardAfterRun[i].second) + "]";
   }
-  state.json = json + "]}";
+  state.json = json + "],\"endWarnings\":" + JsonString(state.endWarnings) + "}";
   return state.json.c_str();
 }
 

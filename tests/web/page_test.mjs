@@ -534,7 +534,12 @@ const server = await serve(site);
 address = `http://127.0.0.1:${server.address().port}`;
 browser = await chromium.launch({ executablePath: browserPath, args: browserArgs });
 let failed = 0;
+let ran = 0;
+// ROTDEMO_WEB_TESTS: a pattern of the names of the tests to run, for work on one of them.
+const chosen = new RegExp(process.env.ROTDEMO_WEB_TESTS || '');
 for (const [name, test] of Object.entries(tests)) {
+  if (!chosen.test(name)) continue;
+  ++ran;
   const started = Date.now();
   let page = null;
   try {
@@ -558,5 +563,5 @@ for (const [name, test] of Object.entries(tests)) {
 }
 await browser.close();
 server.close();
-console.log(`web: ${Object.keys(tests).length - failed} passed, ${failed} failed`);
+console.log(`web: ${ran - failed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);
