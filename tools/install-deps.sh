@@ -13,7 +13,7 @@ program_packages=(
   libsdl2-dev libx11-dev libpng-dev libgif-dev
 )
 web_packages=(
-  cmake make python3
+  cmake make python3 python3-brotli
   emscripten node-acorn nodejs chromium
 )
 # Debian's npm, unless a Node.js of another origin brought its own.

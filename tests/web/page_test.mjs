@@ -5,7 +5,7 @@
 //
 // SITE is the built page's folder, NATIVE_BINARY the native rotdemo, WORK_DIR a scratch folder
 // for the native runs and the screenshots of failures.
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
@@ -727,6 +727,43 @@ tests['the loading is shown over the screen from the start; a missing .wasm is s
   if (!said.startsWith('The page could not start: the emulated PC (rotdemo.wasm) could not be loaded: the server answered 404') || /abort/i.test(said)) throw new Error(`the page says ${JSON.stringify(said)}`);
   if (await broken.locator('#loading').isVisible()) throw new Error('the loading line stays');
   return null;
+};
+
+// tools/run-web.sh's server: each file compressed as the browser asks, and the page runs from it.
+tests['the page is served compressed, Brotli or gzip, and runs so'] = async () => {
+  const server = spawn('python3', [path.join(sourceDir, 'tools/serve-web.py'), site, '0'], { stdio: ['ignore', 'pipe', 'ignore'] });
+  try {
+    const port = await new Promise((resolve, reject) => {
+      server.stdout.once('data', (line) => resolve(Number(String(line).match(/port (\d+)/)[1])));
+      server.once('exit', (code) => reject(new Error(`the server ended with ${code}`)));
+    });
+    const file = fs.readFileSync(path.join(site, 'rotdemo.wasm'));
+    const get = (encoding) => new Promise((resolve, reject) => {
+      http.get({ host: '127.0.0.1', port, path: '/rotdemo.wasm', headers: { 'Accept-Encoding': encoding } }, (response) => {
+        const chunks = [];
+        response.on('data', (chunk) => chunks.push(chunk));
+        response.on('end', () => resolve({ headers: response.headers, body: Buffer.concat(chunks) }));
+      }).on('error', reject);
+    });
+    const decode = { br: zlib.brotliDecompressSync, gzip: zlib.gunzipSync, undefined: (b) => b };
+    // Brotli where the server's Python has its module (Debian's python3-brotli).
+    const brotli = spawnSync('python3', ['-c', 'import brotli']).status === 0 ? 'br' : 'gzip';
+    for (const [asked, want] of [['gzip, deflate, br', brotli], ['gzip', 'gzip'], ['', undefined]]) {
+      const got = await get(asked);
+      const encoding = got.headers['content-encoding'];
+      if (encoding !== want || got.headers['content-type'] !== 'application/wasm') throw new Error(`asked ${JSON.stringify(asked)}: ${JSON.stringify(got.headers)}`);
+      if (!decode[encoding](got.body).equals(file)) throw new Error(`asked ${JSON.stringify(asked)}: the file differs`);
+      if (want && got.body.length > file.length * 0.6) throw new Error(`${want}: ${got.body.length} of ${file.length} bytes`);
+    }
+    const page = await browser.newPage();
+    page.log = [];
+    page.on('pageerror', (error) => page.log.push(`pageerror: ${error.message}`));
+    await page.goto(`http://127.0.0.1:${port}/`);
+    await until(page, 'the first phase', (v) => v.state.mode === 0x13 && v.state.retrace > 5);
+    return page;
+  } finally {
+    server.kill();
+  }
 };
 
 tests['the page has its landmark, and a line for browsers without scripts'] = async () => {
