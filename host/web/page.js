@@ -1,6 +1,6 @@
-// The page around the emulated PC (rotdemo.js): the canvas, the keyboard, the picture file,
-// the settings from the address's query, and the clock, sleeps and yields the program's waits
-// hand control back with. Nothing read here leaves the browser.
+// The page around the emulated PC, which runs in a worker (pc_worker.js): the canvas each new
+// picture is drawn on, the keyboard, the picture file, the settings from the address's query,
+// the player's controls and the results. Nothing read here leaves the browser.
 'use strict';
 
 (() => {
@@ -27,53 +27,18 @@
   const shared = document.getElementById('shared');
   const resultsTable = document.getElementById('results');
   const resultsNote = document.getElementById('results-note');
-  const folder = '/dos';
-  const shapeWidth = 320; // 320 x 200 pixels shown 1.2 times as tall as wide (4:3)
-  const shapeHeight = 240;
   const exitBadSetting = 64;
   const restarted = -1; // the run's code when the page stopped it to start it again
 
-  // The page's clock leaves out the time the page spent hidden or held at a retrace: the
-  // emulated PC pauses with it.
-  let stoppedMs = 0;
-  let stoppedSince = null;
-  let stops = 0;
-  function stopClock() {
-    if (stops++ === 0) stoppedSince = performance.now();
-  }
-  function startClock() {
-    if (--stops === 0) {
-      stoppedMs += performance.now() - stoppedSince;
-      stoppedSince = null;
-    }
-  }
-
-  // The emulated PC goes on only while the page is shown and not paused: its sleeps and yields
-  // wait at this gate, and the clock stops while it is shut.
-  const gate = { hidden: false, paused: false, open: null, whenOpen: Promise.resolve() };
-  function setGate(reason, shut) {
-    if (gate[reason] === shut) return;
-    const wasShut = gate.hidden || gate.paused;
-    gate[reason] = shut;
-    const isShut = gate.hidden || gate.paused;
-    if (isShut && !wasShut) {
-      stopClock();
-      gate.whenOpen = new Promise((resolve) => { gate.open = resolve; });
-    } else if (!isShut && wasShut) {
-      startClock();
-      gate.open();
-    }
-  }
-  const noteVisibility = () => setGate('hidden', document.hidden);
-  noteVisibility();
+  // The emulated PC, once loaded: its messages, and what the page asks of it.
+  let pc = null;
+  const post = (message, transfer) => pc.postMessage(message, transfer || []);
+  const noteVisibility = () => pc && post({ type: 'gate', reason: 'hidden', shut: document.hidden });
   document.addEventListener('visibilitychange', noteVisibility);
 
-  const channel = new MessageChannel();
-  const yields = [];
-  channel.port1.onmessage = () => yields.shift()();
-
-  // Drawing waits for the browser's next frame, and is asked for only when the screen changed:
+  // Drawing waits for the browser's next frame, and is asked for only when a new picture came:
   // an unchanged screen costs nothing, and a hidden page draws nothing.
+  let latest = null; // the latest picture the emulated PC sent
   let framePending = false;
   function drawSoon() {
     if (framePending) return;
@@ -84,53 +49,29 @@
     });
   }
 
-  let held = null;
-  let stopping = false;
-  let wake = null;
-  const page = {
-    now: () => (stoppedSince === null ? performance.now() : stoppedSince) - stoppedMs,
-    // A stop for a new picture cuts the sleeps short, so that the run ends at its next retrace.
-    sleep: async (ms) => {
-      if (stopping) return;
-      await new Promise((resolve) => {
-        wake = resolve;
-        setTimeout(resolve, ms);
-      });
-      wake = null;
-      await gate.whenOpen;
-    },
-    // Back to the page at once (a message, not a timer, which would wait at least 4 ms).
-    yieldToPage: async () => {
-      await new Promise((resolve) => { yields.push(resolve); channel.port2.postMessage(0); });
-      await gate.whenOpen;
-    },
-    hold: (retrace) => new Promise((resolve) => {
-      draw();
-      stopClock();
-      held = { retrace, resolve };
-      showHeld();
-    }),
-    screenChanged: drawSoon,
-  };
-
-  let rotdemo = null;
+  let held = null; // the retrace the run is held at (hold=), or null
+  let paused = false;
+  const asked = new Map(); // the state asked of the emulated PC, by request
+  let askedCount = 0;
   const view = {
     firstFrameMs: null,
     drawnSerial: -1,
     draws: 0, // canvas uploads
     typed: 0, // keys the program got
     runs: 0,
-    state: () => (rotdemo ? JSON.parse(rotdemo.UTF8ToString(rotdemo._rotdemo_state())) : null),
+    // The run's state, for the tests: a promise.
+    state: () => (pc === null ? Promise.resolve(null) : new Promise((resolve) => {
+      asked.set(++askedCount, resolve);
+      post({ type: 'state', id: askedCount });
+    })),
     held: () => (held ? held.retrace : null),
     resume: () => {
-      const h = held;
+      if (!held) return;
       held = null;
-      if (!h) return;
-      startClock();
-      h.resolve();
+      post({ type: 'resume' });
       showHeld();
     },
-    paused: () => gate.paused,
+    paused: () => paused,
   };
   window.rotdemo = view;
 
@@ -176,13 +117,11 @@
   // ---- drawing
 
   function draw() {
-    if (!rotdemo) return;
-    const serial = rotdemo._rotdemo_render();
-    if (serial === view.drawnSerial) return;
-    view.drawnSerial = serial;
+    const picture = latest;
+    if (picture === null || picture.serial === view.drawnSerial) return;
+    view.drawnSerial = picture.serial;
     ++view.draws;
-    const width = rotdemo._rotdemo_width();
-    const height = rotdemo._rotdemo_height();
+    const { width, height } = picture;
     if (width === 0) {
       context.fillStyle = '#000';
       context.fillRect(0, 0, canvas.width, canvas.height);
@@ -192,14 +131,12 @@
         canvas.height = height;
         fit();
       }
-      const start = rotdemo._rotdemo_pixels();
-      const pixels = new Uint8ClampedArray(rotdemo.HEAPU8.buffer, start, width * height * 4);
-      context.putImageData(new ImageData(pixels, width, height), 0, 0);
+      context.putImageData(new ImageData(new Uint8ClampedArray(picture.rgba), width, height), 0, 0);
     }
-    setText(textView, rotdemo.UTF8ToString(rotdemo._rotdemo_text()).replace(/\n$/, ''));
-    showOutput();
-    showReadout(rotdemo.UTF8ToString(rotdemo._rotdemo_readout()));
-    if (!loading.hidden && !rotdemo._rotdemo_blank()) showLoading(null);
+    setText(textView, picture.text.replace(/\n$/, ''));
+    showOutput(picture.output);
+    showReadout(picture.readout);
+    if (!loading.hidden && !picture.blank) showLoading(null);
     if (view.firstFrameMs === null) view.firstFrameMs = performance.now();
   }
 
@@ -265,8 +202,8 @@
 
   // What the program wrote to standard output, as the native program gives it: its own lines are
   // French, the runtime's errors English.
-  function showOutput() {
-    const output = rotdemo.UTF8ToString(rotdemo._rotdemo_output()).replace(/\n$/, '');
+  function showOutput(written) {
+    const output = written.replace(/\n$/, '');
     outputBox.hidden = output === '';
     if (outputView.textContent === output) return;
     outputView.replaceChildren(...output.split('\n').map((line, i) => {
@@ -331,16 +268,6 @@
     return bytes;
   }
 
-  function loadScript(name, what) {
-    return new Promise((resolve, reject) => {
-      const script = document.createElement('script');
-      script.src = name;
-      script.onload = resolve;
-      script.onerror = () => reject(new Error(`${what} (${name}) could not be loaded`));
-      document.head.append(script);
-    });
-  }
-
   // ---- keys
 
   // The keys the browser and the page keep for themselves, whatever has the focus: any key with
@@ -350,16 +277,17 @@
       (event.code === 'Escape' && fullNow());
   }
 
-  // Gives 1 when the program gets a keystroke it can read, 2 when the keystroke is typed but its
-  // keyboard BIOS drops it (F11, F12), 0 when nothing is typed.
+  // What a key gives the program, by its code (without Shift; no key with Ctrl or Alt is typed):
+  // 1 a keystroke it reads, 2 a keystroke its BIOS drops (F11, F12), absent nothing.
+  let keyKinds = new Map();
+
+  // Gives what the key gives the program while it runs, and types it.
   function type(code, modifiers) {
-    if (rotdemo === null || !/^\w{1,31}$/.test(code)) return 0;
-    const at = rotdemo._rotdemo_key_code();
-    for (let i = 0; i < code.length; ++i) rotdemo.HEAPU8[at + i] = code.charCodeAt(i);
-    rotdemo.HEAPU8[at + code.length] = 0;
-    const typed = rotdemo._rotdemo_key(at, modifiers);
-    if (typed !== 0) ++view.typed;
-    return typed;
+    const kind = programRunning ? keyKinds.get(code) || 0 : 0;
+    if (kind === 0) return 0;
+    post({ type: 'key', code, modifiers });
+    ++view.typed;
+    return kind;
   }
 
   // Keys go to the emulated PC while the screen has the focus and the program runs; only a key
@@ -398,17 +326,18 @@
     if (held) {
       view.resume();
     } else {
-      setGate('paused', !gate.paused);
+      paused = !paused;
+      post({ type: 'gate', reason: 'paused', shut: paused });
       showHeld();
     }
   }
 
   function showHeld() {
-    const stopped = gate.paused || held !== null;
+    const stopped = paused || held !== null;
     pauseButton.textContent = stopped ? 'Resume' : 'Pause';
     if (!programRunning) return;
     if (held) say(`Held at retrace ${held.retrace}, as hold= asks: "Resume" goes on.`);
-    else if (gate.paused) say('Paused: the emulated PC and its clock stand still until you resume (the Pause key too).');
+    else if (paused) say('Paused: the emulated PC and its clock stand still until you resume (the Pause key too).');
     else say(runningLine);
   }
 
@@ -416,7 +345,7 @@
     programRunning = isRunning;
     pauseButton.hidden = !isRunning;
     nextButton.hidden = !isRunning;
-    if (!isRunning) setGate('paused', false);
+    paused = false; // a run ends, or starts, unpaused
     pauseButton.textContent = 'Pause';
   }
 
@@ -479,16 +408,19 @@
 
   // The screen as it is shown, one pixel an emulated pixel (320 x 200, or 640 x 400 in text
   // mode), as the native program's captures are.
-  document.getElementById('save-picture').addEventListener('click', () => {
+  document.getElementById('save-picture').addEventListener('click', async () => {
     draw();
-    const retrace = rotdemo ? view.state().retrace : 0;
+    const shown = latest;
+    const retrace = held ? held.retrace : ((await view.state()) || { retrace: 0 }).retrace;
+    if (latest !== shown) draw(); // a newer picture came meanwhile: the name goes with it
+    const name = `rotdemo-${String(retrace).padStart(6, '0')}.png`;
     canvas.toBlob((blob) => {
       if (!blob) {
         tellShared('The picture could not be made.');
         return;
       }
-      download(blob, `rotdemo-${String(retrace).padStart(6, '0')}.png`);
-      tellShared(`Saved rotdemo-${String(retrace).padStart(6, '0')}.png.`);
+      download(blob, name);
+      tellShared(`Saved ${name}.`);
     }, 'image/png');
   });
 
@@ -535,16 +467,7 @@
   let picture = null; // the bytes of the picture file, or null for an empty folder
   let builtin = null; // the bytes of the built-in picture, or null with picture=none
   let pictureFile = null; // the name of the visitor's file, or null for the built-in picture
-  let run = Promise.resolve();
   let refusal = settings.error; // why the program does not start, while a setting is refused
-
-  function fillFolder() {
-    const fs = rotdemo.FS;
-    for (const name of fs.readdir(folder)) {
-      if (name !== '.' && name !== '..') fs.unlink(`${folder}/${name}`);
-    }
-    if (picture) fs.writeFile(`${folder}/QUENABEL.PCX`, picture);
-  }
 
   // The model of the run to come as the readout names it, after "on".
   function modelOn() {
@@ -560,37 +483,34 @@
     if (place.bottom > window.innerHeight || place.top < 0) element.scrollIntoView({ block: 'nearest' });
   }
 
-  async function runProgram() {
+  // A run with the picture and the settings of now; one under way stops at its next retrace.
+  function runProgram() {
     again.hidden = true;
     if (refusal) {
       say(refusal, true);
       return;
     }
-    fillFolder();
     ++view.runs;
+    held = null; // the emulated PC lets a held retrace and a pause go when it restarts
+    paused = false;
     currentModel = null;
     showResults();
     showLoading(`Loading the picture on ${modelOn()}…`);
-    const finished = rotdemo.ccall('rotdemo_run', 'number', ['string'],
-      [settings.lines.join('\n')], { async: true });
-    // The settings are read before the program's first wait hands control back.
-    const { warnings } = view.state();
-    const warning = warnings ? ` Warning: ${warnings}.` : '';
+    post({ type: 'run', settings: settings.lines.join('\n'), picture });
+  }
+  const restartSoon = () => pc && runProgram();
+
+  function runStarted({ state }) {
+    const warning = state.warnings ? ` Warning: ${state.warnings}.` : '';
     runningLine = `Running: any key ends a phase (a click or tap types Space).${warning}`;
     showRunning(true);
     showHeld();
-    let exitCode;
-    try {
-      exitCode = await finished;
-    } catch (error) {
-      showRunning(false);
-      say(`The emulated PC stopped: ${error.message}; reload the page to start again.`, true);
-      return;
-    }
+  }
+
+  function runEnded({ exitCode, state, output }) {
     showRunning(false);
-    const state = view.state();
     draw();
-    showOutput();
+    showOutput(output); // what the program wrote after its last picture
     showLoading(null);
     if (exitCode === exitBadSetting) {
       refusal = state.message;
@@ -598,6 +518,7 @@
     } else if (exitCode !== restarted) {
       const meaning = state.meaning ? ` (${state.meaning})` : '';
       const why = state.message ? `: ${state.message}` : '';
+      const warning = state.warnings ? ` Warning: ${state.warnings}.` : '';
       const endWarning = state.endWarnings ? ` Warning: ${state.endWarnings}.` : '';
       say(`The program ended with exit code ${exitCode}${meaning}${why}.${warning}${endWarning}`);
       again.hidden = false;
@@ -605,22 +526,50 @@
     }
   }
 
-  // A restart stops the run at its next retrace and starts it again with the picture and the
-  // settings of now. Restarts asked for while one is under way join it.
-  let restarting = null;
-  async function restart() {
-    rotdemo._rotdemo_stop();
-    stopping = true;
-    if (wake) wake();
-    setGate('paused', false);
-    view.resume();
-    await run;
-    stopping = false;
-    restarting = null;
-    run = runProgram();
-  }
-  function restartSoon() {
-    if (rotdemo !== null && restarting === null) restarting = restart();
+  // What the emulated PC tells.
+  function hear({ data }) {
+    switch (data.type) {
+      case 'frame':
+        latest = data;
+        drawSoon();
+        break;
+      case 'held':
+        draw(); // the held picture, before anyone looks
+        held = { retrace: data.retrace };
+        showHeld();
+        break;
+      case 'ready':
+        keyKinds = new Map(data.keys.split('\n').filter(Boolean).map((line) => {
+          const [code, kind] = line.split('\t');
+          return [code, Number(kind)];
+        }));
+        offerModels(data.models);
+        noteVisibility();
+        runProgram();
+        break;
+      case 'started':
+        runStarted(data);
+        break;
+      case 'ended':
+        runEnded(data);
+        break;
+      case 'failed':
+        showRunning(false);
+        showLoading(null);
+        say(data.start ? `The page could not start: ${data.message}.`
+          : `The emulated PC stopped: ${data.message}; reload the page to start again.`, true);
+        break;
+      case 'state':
+        asked.get(data.id)(data.state);
+        asked.delete(data.id);
+        break;
+      case 'log':
+        if (data.error) console.warn(data.line);
+        else console.log(data.line);
+        break;
+      default:
+        break;
+    }
   }
 
   // ---- the picture: the built-in one, or the visitor's file, named on the page
@@ -690,8 +639,8 @@
     restartSoon();
   });
 
-  function offerModels() {
-    const lines = rotdemo.UTF8ToString(rotdemo._rotdemo_cpu_models()).split('\n').filter(Boolean);
+  function offerModels(models) {
+    const lines = models.split('\n').filter(Boolean);
     for (const line of lines) {
       const [name, chips] = line.split('\t');
       modelChoice.add(new Option(chips, name));
@@ -700,7 +649,8 @@
     modelChoice.disabled = false;
   }
 
-  // The emulated PC's code and the picture, fetched with their progress shown over the screen.
+  // The emulated PC's code and the picture, fetched with their progress shown over the screen;
+  // the emulated PC starts in its worker once they are here.
   async function start() {
     say('Starting…');
     fit();
@@ -711,30 +661,28 @@
       return;
     }
     showLoading('Loading the emulated PC…', 0, 0);
-    const [, wasmBinary, bytes] = await Promise.all([
-      loadScript('rotdemo.js', 'the emulated PC'),
+    const [wasmBinary, bytes] = await Promise.all([
       fetchShown('rotdemo.wasm', 'the emulated PC'),
       settings.picture ? fetch('Quenabel.pcx').then((r) => {
         if (!r.ok) throw new Error(`the built-in picture (Quenabel.pcx) could not be loaded: the server answered ${r.status}`);
         return r.arrayBuffer();
       }) : null,
     ]);
-    let module;
-    try {
-      module = await createRotdemo({ page, wasmBinary });
-    } catch (error) {
-      throw new Error(`the emulated PC (rotdemo.wasm) would not start in this browser (${error.message || error})`);
-    }
     builtin = bytes ? new Uint8Array(bytes) : null;
     if (picture === null) picture = builtin;
-    rotdemo = module;
-    rotdemo.FS.mkdir(folder);
-    for (const retrace of settings.holds) rotdemo._rotdemo_hold_at(retrace);
-    offerModels();
-    run = runProgram();
+    pc = new Worker('pc_worker.js');
+    pc.onmessage = hear;
+    pc.onerror = (event) => {
+      event.preventDefault();
+      showLoading(null);
+      showRunning(false);
+      say(`The page could not start: the emulated PC (pc_worker.js, rotdemo.js) could not be loaded or stopped (${event.message || 'no reason given'}). ${reloadAdvice}`, true);
+    };
+    post({ type: 'start', wasmBinary: wasmBinary.buffer, holds: settings.holds }, [wasmBinary.buffer]);
   }
+  const reloadAdvice = 'Reloading the page may help; if this page is your own build, build it again with tools/run-web.sh.';
   start().catch((error) => {
     showLoading(null);
-    say(`The page could not start: ${error.message}. Reloading the page may help; if this page is your own build, build it again with tools/run-web.sh.`, true);
+    say(`The page could not start: ${error.message}. ${reloadAdvice}`, true);
   });
 })();

@@ -301,6 +301,20 @@ EMSCRIPTEN_KEEPALIVE int rotdemo_key(const char* code, int modifiers) {
   return OnlyEnhancedFunctionsGive(key->character, key->scan) ? 2 : 1;
 }
 
+// The keys the page knows, one a line: the browser's code, a tab, and what rotdemo_key gives for
+// it without Shift (1 read by the program, 2 typed and dropped, 0 nothing typed), so that the
+// page decides at once whether to keep a key from the browser.
+EMSCRIPTEN_KEEPALIVE const char* rotdemo_key_kinds() {
+  static std::string lines;
+  lines.clear();
+  for (const std::string& code : KeyCodeNames()) {
+    const auto key = KeyStrokeFromUsbUsage(*UsbUsageOfKeyCode(code), KeyModifiers{});
+    const int kind = !key ? 0 : OnlyEnhancedFunctionsGive(key->character, key->scan) ? 2 : 1;
+    lines += code + "\t" + std::to_string(kind) + "\n";
+  }
+  return lines.c_str();
+}
+
 // Makes the canvas picture of the latest record, when it is new; gives its serial number.
 EMSCRIPTEN_KEEPALIVE uint32_t rotdemo_render() {
   PageState& state = State();

@@ -85,9 +85,9 @@ function state(page) {
 async function until(page, what, test, timeoutMs = 20000) {
   const start = Date.now();
   for (;;) {
-    const value = await page.evaluate(() => ({
+    const value = await page.evaluate(async () => ({
       held: window.rotdemo.held(),
-      state: window.rotdemo.state(),
+      state: await window.rotdemo.state(),
       status: document.getElementById('status').textContent,
       text: document.getElementById('text').textContent,
       output: document.getElementById('output').textContent,
@@ -409,7 +409,7 @@ tests['at 1.1, 1.25 and 1.5 device pixels a CSS pixel, every emulated column is 
       if (shown) throw new Error(`at ${scale}: ${shown}`);
       // The report in text mode: 640 dot columns.
       await page.goto(`${address}/?picture=none`);
-      await page.waitForFunction(() => window.rotdemo.state()?.exitCode === 2 && document.getElementById('screen').width === 640);
+      await page.waitForFunction(() => document.getElementById('again').hidden === false && document.getElementById('screen').width === 640);
       const text = await compareShownWithCanvas(page);
       if (text) throw new Error(`at ${scale}, in text mode: ${text}`);
     } finally {
@@ -476,6 +476,24 @@ tests['in real timing the page holds the retrace rate and sleeps while the progr
   if (Math.abs(run.rate - refreshHz) > 1) throw new Error(`${run.rate.toFixed(2)} retraces a second`);
   if (run.busy > busyLimit) throw new Error(`the page was busy ${(run.busy * 100).toFixed(1)}% of the time`);
   if (run.cpu > cpuLimit) throw new Error(`the browser took ${(run.cpu * 100).toFixed(1)}% of a core`);
+  return page;
+};
+
+// At the host's own speed the program computes nearly all the time in phase 1: the page, whose
+// thread the emulated PC leaves free, still shows every frame its readout counts.
+tests['at the host model the page shows the frames of phase 1 that its readout counts'] = async () => {
+  const page = await openPage('?cpu=host');
+  await until(page, 'phase 1 with its rate', (v) => /sans table.*frames\/s/.test(v.state.readout), 30000);
+  await page.waitForTimeout(1000);
+  const sample = () => page.evaluate(async () => ({ at: performance.now(), draws: window.rotdemo.draws, readout: (await window.rotdemo.state()).readout }));
+  const begin = await sample();
+  await page.waitForTimeout(4000);
+  const end = await sample();
+  const shown = (end.draws - begin.draws) / ((end.at - begin.at) / 1000);
+  const counted = Number(end.readout.match(/([\d.]+) frames\/s/)[1]);
+  console.log(`  phase 1 at the host model: ${shown.toFixed(1)} frames a second shown, ${counted} counted by the readout`);
+  if (!end.readout.includes('sans table')) throw new Error(`phase 1 ended: ${end.readout}`);
+  if (shown < 0.8 * Math.min(counted, 60)) throw new Error(`${shown.toFixed(1)} frames a second shown of ${counted}`);
   return page;
 };
 

@@ -1,0 +1,216 @@
+// The emulated PC (rotdemo.js) off the page's thread, so that the page's own thread is free to
+// show every picture: the program runs here, its waits handing control back to this worker,
+// the clock, sleeps and yields they wait with are here, and each new picture goes to the page
+// (page.js), which draws it at its next frame. The page's keys, picture file, pauses, holds and
+// restarts come as messages.
+'use strict';
+
+importScripts('rotdemo.js');
+
+const folder = '/dos';
+const post = (message, transfer) => postMessage(message, transfer || []);
+
+// The clock leaves out the time the page spent hidden, paused or held at a retrace: the
+// emulated PC pauses with it.
+let stoppedMs = 0;
+let stoppedSince = null;
+let stops = 0;
+function stopClock() {
+  if (stops++ === 0) stoppedSince = performance.now();
+}
+function startClock() {
+  if (--stops === 0) {
+    stoppedMs += performance.now() - stoppedSince;
+    stoppedSince = null;
+  }
+}
+
+// The program goes on only while the page is shown and not paused: its sleeps and yields wait
+// at this gate, and the clock stops while it is shut.
+const gate = { hidden: false, paused: false, open: null, whenOpen: Promise.resolve() };
+function setGate(reason, shut) {
+  if (gate[reason] === shut) return;
+  const wasShut = gate.hidden || gate.paused;
+  gate[reason] = shut;
+  const isShut = gate.hidden || gate.paused;
+  if (isShut && !wasShut) {
+    stopClock();
+    gate.whenOpen = new Promise((resolve) => { gate.open = resolve; });
+  } else if (!isShut && wasShut) {
+    startClock();
+    gate.open();
+  }
+}
+
+const channel = new MessageChannel();
+const yields = [];
+channel.port1.onmessage = () => yields.shift()();
+
+let rotdemo = null;
+let held = null;
+let stopping = false;
+let wake = null;
+
+// Each new picture goes to the page at once, as the program draws it; the page shows the
+// latest at its next frame. Until a picture shows something, the page is told it is blank.
+let sentSerial = -1;
+let seenSomething = false;
+function sendFrame() {
+  if (!rotdemo) return;
+  const serial = rotdemo._rotdemo_render();
+  if (serial === sentSerial) return;
+  sentSerial = serial;
+  const width = rotdemo._rotdemo_width();
+  const height = rotdemo._rotdemo_height();
+  const start = rotdemo._rotdemo_pixels();
+  const rgba = width ? rotdemo.HEAPU8.slice(start, start + width * height * 4).buffer : null;
+  if (!seenSomething) seenSomething = !rotdemo._rotdemo_blank();
+  post({
+    type: 'frame',
+    serial,
+    width,
+    height,
+    rgba,
+    blank: !seenSomething,
+    text: rotdemo.UTF8ToString(rotdemo._rotdemo_text()),
+    output: rotdemo.UTF8ToString(rotdemo._rotdemo_output()),
+    readout: rotdemo.UTF8ToString(rotdemo._rotdemo_readout()),
+  }, rgba ? [rgba] : []);
+}
+
+const page = {
+  now: () => (stoppedSince === null ? performance.now() : stoppedSince) - stoppedMs,
+  // A stop for a new picture cuts the sleeps short, so that the run ends at its next retrace.
+  sleep: async (ms) => {
+    if (stopping) return;
+    await new Promise((resolve) => {
+      wake = resolve;
+      setTimeout(resolve, ms);
+    });
+    wake = null;
+    await gate.whenOpen;
+  },
+  // Back to the worker's messages at once (a message, not a timer, which would wait at least
+  // 4 ms).
+  yieldToPage: async () => {
+    await new Promise((resolve) => { yields.push(resolve); channel.port2.postMessage(0); });
+    await gate.whenOpen;
+  },
+  hold: (retrace) => new Promise((resolve) => {
+    sendFrame();
+    stopClock();
+    held = { retrace, resolve };
+    post({ type: 'held', retrace });
+  }),
+  screenChanged: sendFrame,
+};
+
+function resume() {
+  const h = held;
+  held = null;
+  if (!h) return;
+  startClock();
+  h.resolve();
+}
+
+const state = () => JSON.parse(rotdemo.UTF8ToString(rotdemo._rotdemo_state()));
+
+function fillFolder(picture) {
+  const fs = rotdemo.FS;
+  for (const name of fs.readdir(folder)) {
+    if (name !== '.' && name !== '..') fs.unlink(`${folder}/${name}`);
+  }
+  if (picture) fs.writeFile(`${folder}/QUENABEL.PCX`, picture);
+}
+
+// One run: started with the settings' lines and the picture, told to the page as it starts
+// (the settings are read before the program's first wait hands control back) and ends.
+async function runProgram(job) {
+  fillFolder(job.picture);
+  seenSomething = false;
+  const finished = rotdemo.ccall('rotdemo_run', 'number', ['string'], [job.settings], { async: true });
+  post({ type: 'started', state: state() });
+  let exitCode;
+  try {
+    exitCode = await finished;
+  } catch (error) {
+    post({ type: 'failed', message: error.message });
+    return;
+  }
+  sendFrame();
+  post({ type: 'ended', exitCode, state: state(), output: rotdemo.UTF8ToString(rotdemo._rotdemo_output()) });
+}
+
+// A restart stops the run at its next retrace and starts it again with the latest job asked
+// for. Restarts asked for while one is under way join it.
+let run = Promise.resolve();
+let restarting = null;
+let nextJob = null;
+async function restart() {
+  rotdemo._rotdemo_stop();
+  stopping = true;
+  if (wake) wake();
+  setGate('paused', false);
+  resume();
+  await run;
+  stopping = false;
+  restarting = null;
+  run = runProgram(nextJob);
+}
+
+async function start({ wasmBinary, holds }) {
+  try {
+    rotdemo = await createRotdemo({
+      page,
+      wasmBinary,
+      print: (line) => post({ type: 'log', line }),
+      printErr: (line) => post({ type: 'log', line, error: true }),
+    });
+  } catch (error) {
+    post({ type: 'failed', message: `the emulated PC (rotdemo.wasm) would not start in this browser (${error.message || error})`, start: true });
+    return;
+  }
+  rotdemo.FS.mkdir(folder);
+  for (const retrace of holds) rotdemo._rotdemo_hold_at(retrace);
+  post({
+    type: 'ready',
+    models: rotdemo.UTF8ToString(rotdemo._rotdemo_cpu_models()),
+    keys: rotdemo.UTF8ToString(rotdemo._rotdemo_key_kinds()),
+  });
+}
+
+// Keys are written where rotdemo_key reads them (a call with a string argument would take
+// stack while the program's wait holds it).
+function type(code, modifiers) {
+  if (rotdemo === null || !/^\w{1,31}$/.test(code)) return;
+  const at = rotdemo._rotdemo_key_code();
+  for (let i = 0; i < code.length; ++i) rotdemo.HEAPU8[at + i] = code.charCodeAt(i);
+  rotdemo.HEAPU8[at + code.length] = 0;
+  rotdemo._rotdemo_key(at, modifiers);
+}
+
+onmessage = ({ data }) => {
+  switch (data.type) {
+    case 'start':
+      start(data);
+      break;
+    case 'run':
+      nextJob = data;
+      if (rotdemo !== null && restarting === null) restarting = restart();
+      break;
+    case 'key':
+      type(data.code, data.modifiers);
+      break;
+    case 'gate':
+      setGate(data.reason, data.shut);
+      break;
+    case 'resume':
+      resume();
+      break;
+    case 'state':
+      post({ type: 'state', id: data.id, state: rotdemo ? state() : null });
+      break;
+    default:
+      break;
+  }
+};
