@@ -1,30 +1,18 @@
 #include "host/outputs/gif_recording.h"
 
-#include <gif_lib.h>
-
 #include <algorithm>
-#include <array>
-#include <string_view>
+#include <utility>
 
 #include "host/core/screen_picture.h"
-#include "host/outputs/output_files.h"
 #include "platform/pc/clock.h"
 #include "platform/pc_map.h"
 
 namespace {
 
 constexpr uint64_t kMaxDelayCs = 0xFFFF;  // a frame's delay is a 16-bit count
-constexpr int kColourBits = 8;
 
-// giflib's output: the bytes go to the recording's buffer.
-int AppendToBuffer(GifFileType* gif, const GifByteType* bytes, int length) {
-  auto* buffer = static_cast<std::vector<uint8_t>*>(gif->UserData);
-  buffer->insert(buffer->end(), bytes, bytes + length);
-  return length;
-}
-
-std::array<GifColorType, 256> GifColours(const DacPalette& palette) {
-  std::array<GifColorType, 256> colours{};
+GifPalette GifColours(const DacPalette& palette) {
+  GifPalette colours{};
   for (int i = 0; i < 256; ++i) {
     colours[i] = {Dac6To8(palette[i].red), Dac6To8(palette[i].green), Dac6To8(palette[i].blue)};
   }
@@ -37,8 +25,10 @@ uint64_t CentisecondsAtRetrace(uint64_t retrace) {
   return (retrace * kDotsPerFrame * 100 + kDotClockHz / 2) / kDotClockHz;
 }
 
-GifRecording::~GifRecording() {
-  if (gif_) EGifCloseFile(gif_, nullptr);
+GifEncoder GifRecording::Encoder() {
+  return GifEncoder([this](std::span<const uint8_t> piece) {
+    encoded_.insert(encoded_.end(), piece.begin(), piece.end());
+  });
 }
 
 void GifRecording::Add(const ScreenTracker& tracker) {
@@ -56,40 +46,19 @@ void GifRecording::Add(const ScreenTracker& tracker) {
   latest_ = Frame{screen.retrace, screen.graphics, screen.palette, changed};
 }
 
-void GifRecording::Fail(const char* what) {
-  if (failure_.empty()) failure_ = std::string("giflib: ") + what;
-}
-
 // The global palette is the second frame's: a program sets its palette after the mode set, so
 // the first frame is often the mode set's blank screen in the BIOS's colours.
 void GifRecording::Start(const Frame& first, const DacPalette& global) {
-  int error = 0;
-  gif_ = EGifOpen(&encoded_, AppendToBuffer, &error);
-  if (!gif_) return Fail(GifErrorString(error));
-  EGifSetGifVersion(gif_, true);
+  started_ = true;
   globalPalette_ = global;
   encodedCs_ = CentisecondsAtRetrace(first.retrace);
-  auto colours = GifColours(global);
-  ColorMapObject* map = GifMakeMapObject(256, colours.data());
-  if (!map) return Fail("no memory for the palette");
-  const int put = EGifPutScreenDesc(gif_, kGraphicsWidth, kGraphicsHeight, kColourBits, 0, map);
-  GifFreeMapObject(map);
-  if (put == GIF_ERROR) return Fail(GifErrorString(gif_->Error));
-  // The application extension that browsers read as "loop for ever".
-  static const GifByteType kNetscape[] = "NETSCAPE2.0";
-  static const GifByteType kLoopForEver[] = {1, 0, 0};
-  if (EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
-      EGifPutExtensionBlock(gif_, 11, kNetscape) == GIF_ERROR ||
-      EGifPutExtensionBlock(gif_, 3, kLoopForEver) == GIF_ERROR ||
-      EGifPutExtensionTrailer(gif_) == GIF_ERROR) {
-    Fail(GifErrorString(gif_->Error));
-  }
+  GifEncoder encoder = Encoder();
+  encoder.PutScreen(kGraphicsWidth, kGraphicsHeight, GifColours(global));
+  encoder.PutLoopForEver();
 }
 
 void GifRecording::Encode(const Frame& frame, uint64_t untilRetrace, const DacPalette& next) {
-  if (!failure_.empty()) return;
-  if (!gif_) Start(frame, next);
-  if (!failure_.empty()) return;
+  if (!started_) Start(frame, next);
   const uint64_t untilCs = CentisecondsAtRetrace(untilRetrace);
   uint64_t delayCs = untilCs - encodedCs_;
   encodedCs_ = untilCs;
@@ -100,61 +69,35 @@ void GifRecording::Encode(const Frame& frame, uint64_t untilRetrace, const DacPa
     PutImage(frame, area, part);
     delayCs -= part;
     area = {0, 0, 1, 1};
-  } while (delayCs > 0 && failure_.empty());
+  } while (delayCs > 0);
 }
 
 void GifRecording::PutImage(const Frame& frame, const PixelRectangle& area, uint64_t delayCs) {
-  GraphicsControlBlock control{};
-  control.DisposalMode = DISPOSE_DO_NOT;  // each frame draws over the one before
-  control.UserInputFlag = false;
-  control.DelayTime = static_cast<int>(delayCs);
-  control.TransparentColor = NO_TRANSPARENT_COLOR;
-  GifByteType extension[4];
-  EGifGCBToExtension(&control, extension);
-  if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_ERROR) {
-    return Fail(GifErrorString(gif_->Error));
-  }
-  ColorMapObject* local = nullptr;
-  if (frame.palette != globalPalette_) {
-    auto colours = GifColours(frame.palette);
-    local = GifMakeMapObject(256, colours.data());
-    if (!local) return Fail("no memory for the palette");
-  }
-  // giflib 5.2 keeps a copy of the image's local palette, and drops it without freeing it when
-  // the next image has none: that copy goes here first.
-  if (!local && gif_->Image.ColorMap) {
-    GifFreeMapObject(gif_->Image.ColorMap);
-    gif_->Image.ColorMap = nullptr;
-  }
-  const int put =
-      EGifPutImageDesc(gif_, area.left, area.top, area.width, area.height, false, local);
-  if (local) GifFreeMapObject(local);
-  if (put == GIF_ERROR) return Fail(GifErrorString(gif_->Error));
-  std::vector<GifPixelType> row(static_cast<std::size_t>(area.width));
+  std::vector<uint8_t> pixels;
+  pixels.reserve(static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height));
   for (int y = area.top; y < area.top + area.height; ++y) {
-    const uint8_t* start = &frame.pixels[static_cast<std::size_t>(y) * kGraphicsWidth + area.left];
-    std::copy(start, start + area.width, row.begin());
-    if (EGifPutLine(gif_, row.data(), area.width) == GIF_ERROR) {
-      return Fail(GifErrorString(gif_->Error));
-    }
+    const auto start =
+        frame.pixels.begin() + static_cast<std::ptrdiff_t>(y) * kGraphicsWidth + area.left;
+    pixels.insert(pixels.end(), start, start + area.width);
   }
+  const GifPalette local = GifColours(frame.palette);
+  Encoder().PutImage({area.left, area.top, area.width, area.height}, pixels,
+                     static_cast<uint16_t>(delayCs),
+                     frame.palette != globalPalette_ ? &local : nullptr);
 }
 
-bool GifRecording::Write(const OutputTarget& target, std::string& error) {
+std::vector<uint8_t> GifRecording::Finish() {
   if (latest_) {
     Encode(*latest_, lastGraphicsRetrace_ + 1, latest_->palette);
     latest_.reset();
   }
-  if (!gif_ && failure_.empty()) return true;  // nothing was shown in mode 13h
-  if (gif_) {
-    int closeError = 0;
-    if (EGifCloseFile(gif_, &closeError) == GIF_ERROR) Fail(GifErrorString(closeError));
-    gif_ = nullptr;
-  }
-  if (!failure_.empty()) {
-    error = "cannot write the recording: " + failure_;
-    return false;
-  }
-  const std::string_view bytes(reinterpret_cast<const char*>(encoded_.data()), encoded_.size());
-  return WriteOutput(target, "the recording", bytes, error);
+  if (!started_) return {};  // nothing was shown in mode 13h
+  Encoder().PutEnd();
+  started_ = false;
+  return std::exchange(encoded_, {});
+}
+
+std::vector<uint8_t> GifRecording::SoFar() const {
+  GifRecording copy = *this;
+  return copy.Finish();
 }

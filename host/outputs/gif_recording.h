@@ -1,8 +1,8 @@
 // A run recorded as one animated GIF (ROTDEMO_RECORD naming a .gif file): the mode 13h screens
 // with the DAC as palette (a local palette on the frames where it differs from the global one),
 // a frame only where the screen changed (only the rectangle that changed), each shown
-// until the next change, looping. Encoded with giflib as the run goes, in memory, and written
-// whole at the end.
+// until the next change, looping. Encoded (GifEncoder) as the run goes, in memory, and given
+// whole at the end, or as it stands at any time while the run goes on.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +13,7 @@
 
 #include "host/core/screen_state.h"
 #include "host/core/screen_tracker.h"
-#include "host/outputs/output_files.h"
-
-struct GifFileType;
+#include "host/outputs/gif_encoder.h"
 
 // The centiseconds from retrace 0 to a retrace, rounded to the nearest: the frames' delays are
 // differences of these, so that the whole recording keeps time to 1 cs.
@@ -23,19 +21,16 @@ uint64_t CentisecondsAtRetrace(uint64_t retrace);
 
 class GifRecording {
  public:
-  GifRecording() = default;
-  ~GifRecording();
-  GifRecording(const GifRecording&) = delete;
-  GifRecording& operator=(const GifRecording&) = delete;
-
   // Takes the screen of each retrace, in order; the screens of other modes are not recorded.
   void Add(const ScreenTracker& screen);
 
   // Ends the recording (the last frame shown until the retrace after the last one in mode 13h)
-  // and writes it to its target (a file whole or not at all, or a standard stream). False, with
-  // the reason in error, when it cannot be written. A run that never showed mode 13h writes
-  // nothing.
-  bool Write(const OutputTarget& target, std::string& error);
+  // and gives the whole file; nothing for a run that never showed mode 13h.
+  std::vector<uint8_t> Finish();
+  // The file the recording would be if it ended now; it goes on.
+  std::vector<uint8_t> SoFar() const;
+  // The bytes encoded so far, the frame still pending left out.
+  std::size_t EncodedBytes() const { return encoded_.size(); }
 
  private:
   struct Frame {
@@ -50,11 +45,11 @@ class GifRecording {
   // Encodes frame, shown until that retrace; next: the palette of the frame after it.
   void Encode(const Frame& frame, uint64_t untilRetrace, const DacPalette& next);
   void PutImage(const Frame& frame, const PixelRectangle& area, uint64_t delayCs);
-  void Fail(const char* what);
+  // The encoder, writing to this recording's bytes.
+  GifEncoder Encoder();
 
   std::vector<uint8_t> encoded_;
-  GifFileType* gif_ = nullptr;
-  std::string failure_;  // the first encoding failure, if any
+  bool started_ = false;
   DacPalette globalPalette_{};
   std::optional<Frame> latest_;  // the latest change, its delay not known yet
   uint64_t lastGraphicsRetrace_ = 0;

@@ -60,10 +60,7 @@
     typed: 0, // keys the program got
     runs: 0,
     // The run's state, for the tests: a promise.
-    state: () => (pc === null ? Promise.resolve(null) : new Promise((resolve) => {
-      asked.set(++askedCount, resolve);
-      post({ type: 'state', id: askedCount });
-    })),
+    state: () => ask('state'),
     held: () => (held ? held.retrace : null),
     resume: () => {
       if (!held) return;
@@ -74,6 +71,15 @@
     paused: () => paused,
   };
   window.rotdemo = view;
+
+  // Asks the emulated PC for something (its state, the GIF so far); a promise of the answer.
+  function ask(type) {
+    if (pc === null) return Promise.resolve(null);
+    return new Promise((resolve) => {
+      asked.set(++askedCount, resolve);
+      post({ type, id: askedCount });
+    });
+  }
 
   // Text that has not changed is left alone: a new text node costs a layout and a paint.
   function setText(element, text) {
@@ -424,6 +430,18 @@
     }, 'image/png');
   });
 
+  // The run so far as the native program records it (ROTDEMO_RECORD=run.gif): each change of
+  // the screen a frame, shown until the next.
+  document.getElementById('save-gif').addEventListener('click', async () => {
+    const bytes = await ask('gif');
+    if (!bytes || bytes.byteLength === 0) {
+      tellShared('No GIF yet: it begins with the first picture in graphics mode.');
+      return;
+    }
+    download(new Blob([bytes], { type: 'image/gif' }), 'rotdemo-run.gif');
+    tellShared(`Saved rotdemo-run.gif (${Math.round(bytes.byteLength / 1024)} KB).`);
+  });
+
   // A value as the native program's refusals quote it: printable ASCII as it stands, every
   // other byte of its UTF-8 as \xNN.
   function quoted(value) {
@@ -560,7 +578,8 @@
           : `The emulated PC stopped: ${data.message}; reload the page to start again.`, true);
         break;
       case 'state':
-        asked.get(data.id)(data.state);
+      case 'gif':
+        asked.get(data.id)(data.type === 'gif' ? data.bytes : data.state);
         asked.delete(data.id);
         break;
       case 'log':

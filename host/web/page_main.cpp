@@ -23,6 +23,7 @@
 #include "host/core/front_end_port.h"
 #include "host/core/key_positions.h"
 #include "host/core/phase_readout.h"
+#include "host/core/recorder.h"
 #include "host/core/run_host.h"
 #include "host/core/run_outcome.h"
 #include "host/core/screen_picture.h"
@@ -30,6 +31,7 @@
 #include "host/core/screen_tracker.h"
 #include "host/core/settings.h"
 #include "host/core/text_screen.h"
+#include "host/outputs/gif_recording.h"
 #include "platform/pc.h"
 #include "platform/pc/keyboard_bios.h"
 #include "platform/pc/machine.h"
@@ -135,6 +137,24 @@ class PagePort : public FrontEndPort {
   double lastYieldMs_ = 0;
 };
 
+// The run as "Save GIF" gives it: the native program's recording, of the run so far. Past
+// kGifBudgetBytes it starts again from the screen of then, so that a long run keeps its latest
+// part within the page's fixed memory (the whole demo on the default model takes about 90 KB;
+// at the host's speed phase 3 takes about 340 KB a second).
+constexpr std::size_t kGifBudgetBytes = 4 << 20;
+
+class PageGifRecorder : public Recorder {
+ public:
+  void Record(const ScreenTracker& screen) override {
+    if (recording_.EncodedBytes() > kGifBudgetBytes) recording_ = GifRecording{};
+    recording_.Add(screen);
+  }
+  const GifRecording& recording() const { return recording_; }
+
+ private:
+  GifRecording recording_;
+};
+
 // The state the page reads between its frames.
 struct PageState {
   uint32_t serial = 0;  // counts the records that look otherwise than the one before, over runs
@@ -148,6 +168,8 @@ struct PageState {
   // The latest run (its screen and readout stay readable after its end), and the page's side.
   std::unique_ptr<PagePort> port;
   std::unique_ptr<RunHost> run;
+  const PageGifRecorder* gif = nullptr;  // the run's recording, which the run owns
+  std::vector<uint8_t> gifBytes;         // the latest made of it, until the page took it
   std::deque<KeyStroke> typed;
   std::vector<uint64_t> holds;
   bool stopRequested = false;
@@ -295,6 +317,9 @@ EMSCRIPTEN_KEEPALIVE int rotdemo_run(const char* settingLines) {
   state.cpu = CpuModelInfoOf(settings->machine.cpu).name;
   state.port = std::make_unique<PagePort>(settings->machine.timing);
   state.run = std::make_unique<RunHost>(*settings, *state.port);
+  auto gif = std::make_unique<PageGifRecorder>();
+  state.gif = gif.get();
+  state.run->AddRecorder(std::move(gif));
   state.running = true;
   state.exitCode = RunOnPage(*settings).value_or(kNoExitCode);
   state.running = false;
@@ -344,6 +369,16 @@ EMSCRIPTEN_KEEPALIVE const char* rotdemo_key_kinds() {
   }
   return lines.c_str();
 }
+
+// Makes the run so far as an animated GIF (nothing before a screen in mode 13h); gives its
+// length. rotdemo_gif_bytes gives where it is, until rotdemo_gif_taken.
+EMSCRIPTEN_KEEPALIVE int rotdemo_make_gif() {
+  PageState& state = State();
+  state.gifBytes = state.gif ? state.gif->recording().SoFar() : std::vector<uint8_t>{};
+  return static_cast<int>(state.gifBytes.size());
+}
+EMSCRIPTEN_KEEPALIVE const uint8_t* rotdemo_gif_bytes() { return State().gifBytes.data(); }
+EMSCRIPTEN_KEEPALIVE void rotdemo_gif_taken() { std::vector<uint8_t>().swap(State().gifBytes); }
 
 // Makes the canvas picture of the latest record, when it is new; gives its serial number.
 EMSCRIPTEN_KEEPALIVE uint32_t rotdemo_render() {

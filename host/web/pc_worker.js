@@ -179,6 +179,17 @@ async function start({ wasmBinary, holds }) {
   });
 }
 
+// The run so far as an animated GIF, the native program's recording of it; empty before a
+// picture in mode 13h.
+function gifSoFar() {
+  if (rotdemo === null) return new ArrayBuffer(0);
+  const size = rotdemo._rotdemo_make_gif();
+  const at = rotdemo._rotdemo_gif_bytes();
+  const bytes = rotdemo.HEAPU8.slice(at, at + size).buffer;
+  rotdemo._rotdemo_gif_taken();
+  return bytes;
+}
+
 // Keys are written where rotdemo_key reads them (a call with a string argument would take
 // stack while the program's wait holds it).
 function type(code, modifiers) {
@@ -210,6 +221,11 @@ onmessage = ({ data }) => {
     case 'state':
       post({ type: 'state', id: data.id, state: rotdemo ? state() : null });
       break;
+    case 'gif': {
+      const bytes = gifSoFar();
+      post({ type: 'gif', id: data.id, bytes }, [bytes]);
+      break;
+    }
     default:
       break;
   }

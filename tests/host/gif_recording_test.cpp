@@ -190,7 +190,8 @@ ScreenState Screen(uint64_t retrace, std::vector<int> pixels, DacColour entry1) 
   return screen;
 }
 
-TEST(GifRecording, ADacChangeRedrawsTheColoursItChangedAndAStillScreenKeepsItsTime) {
+TEST(GifRecording,
+     ADacChangeRedrawsTheColoursItChangedAStillScreenKeepsItsTimeAndTheRecordingSoFarIsAFile) {
   char pattern[] = "/tmp/rotdemo_gif_test_XXXXXX";
   const fs::path folder = mkdtemp(pattern);
   const DacColour red{63, 0, 0};
@@ -203,16 +204,30 @@ TEST(GifRecording, ADacChangeRedrawsTheColoursItChangedAndAStillScreenKeepsItsTi
   };
   ScreenState text;
   text.mode = kTextMode;
-  add(text);                       // not recorded
-  add(Screen(10, {5}, red));       // frame 0, in other colours than the rest
-  add(Screen(11, {5}, red));       // the same screen: no frame
-  add(Screen(13, {5}, green));     // frame 1: the DAC entry of pixel 5 changed
+  add(text);                    // not recorded
+  add(Screen(10, {5}, red));    // frame 0, in other colours than the rest
+  add(Screen(11, {5}, red));    // the same screen: no frame
+  add(Screen(13, {5}, green));  // frame 1: the DAC entry of pixel 5 changed
+  // The recording so far, as a file of its own: the latest frame shown until the next retrace.
+  const std::vector<uint8_t> soFar = recording.SoFar();
   add(Screen(15, {5, 6}, green));  // frame 2: pixel 6
   // Still for 50,000 retraces (713 s), longer than a GIF's delay can say (655.35 s).
   add(Screen(50'014, {5, 6}, green));
-  std::string error;
-  ASSERT_TRUE(recording.Write(OutputTarget{folder / "run.gif"}, error)) << error;
+  const std::vector<uint8_t> whole = recording.Finish();
+  const auto write = [&](const fs::path& file, const std::vector<uint8_t>& bytes) {
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+    std::fclose(out);
+  };
+  write(folder / "run.gif", whole);
+  write(folder / "so-far.gif", soFar);
 
+  DecodedGif early;
+  ASSERT_TRUE(DecodeGif(folder / "so-far.gif", early));
+  ASSERT_EQ(early.frames.size(), 2u);
+  EXPECT_EQ(early.frames[1].screen[5], (Rgb{0, 255, 0}));
+  EXPECT_EQ(early.frames[1].delayCs, Centiseconds(14) - Centiseconds(13));
   DecodedGif gif;
   ASSERT_TRUE(DecodeGif(folder / "run.gif", gif));
   fs::remove_all(folder);

@@ -724,6 +724,33 @@ tests['Copy link gives the address with the settings; Save picture downloads the
   return page;
 };
 
+tests['Save GIF downloads the run so far, the very file the native program records of the same run'] = async () => {
+  const keys = '120,240,360';
+  const recorded = path.join(workDir, 'native-run.gif');
+  fs.rmSync(recorded, { force: true });
+  const native = runNative(assets, { ROTDEMO_KEYS: keys, ROTDEMO_RECORD: recorded });
+  if (native.exitCode !== 0) throw new Error(`the native run ended with ${native.exitCode}`);
+  const page = await openPage(`?timing=virtual&keys=${keys}&hold=183`);
+  const save = async (name) => {
+    const [download] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: 'Save GIF' }).click()]);
+    if (download.suggestedFilename() !== 'rotdemo-run.gif') throw new Error(`the GIF is named ${download.suggestedFilename()}`);
+    const file = path.join(workDir, name);
+    await download.saveAs(file);
+    return fs.readFileSync(file);
+  };
+  await until(page, 'retrace 183', (v) => v.held === 183);
+  const early = await save('page-early.gif');
+  await page.evaluate(() => window.rotdemo.resume());
+  await until(page, 'the end of the run', ended);
+  const whole = await save('page-run.gif');
+  const want = fs.readFileSync(recorded);
+  if (!whole.equals(want)) throw new Error(`the page's GIF (${whole.length} bytes) differs from the native recording (${want.length} bytes)`);
+  // The run so far at retrace 183: a whole file, shorter, its frames the same as the whole run's.
+  const trailer = early[early.length - 1];
+  if (early.subarray(0, 6).toString() !== 'GIF89a' || trailer !== 0x3B || early.length >= whole.length) throw new Error(`the GIF at retrace 183: ${early.length} bytes, ending ${trailer}`);
+  return page;
+};
+
 // ---- the page's frame: loading, landmarks, errors, full window, the phone
 
 tests['the loading is shown over the screen from the start; a missing .wasm is said in plain words'] = async () => {
