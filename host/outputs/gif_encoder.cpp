@@ -132,7 +132,8 @@ void GifEncoder::PutImage(const GifImageArea& area, std::span<const uint8_t> pix
                           uint16_t delayCs, const GifPalette* local) {
   pending_.insert(pending_.end(), {kExtensionIntroducer, kGraphicControlLabel, 4, kDoNotDispose});
   PutWord(delayCs);
-  pending_.insert(pending_.end(), {0, 0});  // no transparent colour; the block's end
+  // No transparent colour (its index byte 0xFF, as giflib writes it); the block's end.
+  pending_.insert(pending_.end(), {0xFF, 0});
   pending_.push_back(kImageSeparator);
   PutWord(static_cast<uint16_t>(area.left));
   PutWord(static_cast<uint16_t>(area.top));
