@@ -161,6 +161,12 @@
     }
     if (rate) parts.push(rate);
     readoutView.replaceChildren(...parts.flatMap((part, i) => (i ? [' — ', part] : [part])));
+  }
+
+  // Every readout the emulated PC sends counts for the results, drawn or not (a fast run in
+  // virtual timing shows only some of its pictures).
+  function noteResult(readout) {
+    const [, model, caption, rate] = readout.split(' — ');
     if (caption && rate && !rate.startsWith('first frame')) keepResult(model, caption, rate);
   }
 
@@ -549,6 +555,7 @@
     switch (data.type) {
       case 'frame':
         latest = data;
+        noteResult(data.readout);
         drawSoon();
         break;
       case 'held':

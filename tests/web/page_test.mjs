@@ -642,7 +642,7 @@ const canvasDigest = (page) => page.evaluate(() => {
 
 tests['Pause holds the screen and the clock, Resume moves them on; the Pause key does the same'] = async () => {
   const page = await openPage('?keys=1,2');
-  await until(page, 'phase 3', (v) => v.state.retrace >= 20);
+  await until(page, 'phase 3 drawing', readoutHas('table + optimisation'));
   const pauseButton = page.locator('#pause');
   const check = async (pause, resume, how) => {
     await pause();
