@@ -448,54 +448,14 @@
     tellShared(`Saved rotdemo-run.gif (${Math.round(bytes.byteLength / 1024)} KB).`);
   });
 
-  // A value as the native program's refusals quote it: printable ASCII as it stands, every
-  // other byte of its UTF-8 as \xNN.
-  function quoted(value) {
-    let shown = '';
-    for (const byte of new TextEncoder().encode(value)) {
-      const c = String.fromCharCode(byte);
-      shown += byte >= 0x20 && byte < 0x7f && c !== '"' && c !== '\\' ? c
-        : `\\x${byte.toString(16).toUpperCase().padStart(2, '0')}`;
-    }
-    return `"${shown}"`;
-  }
-
-  // The settings as ROTDEMO_* lines, the page's own ones apart. A control character ends no
-  // value early: the value is refused.
-  function readQuery() {
-    const query = new URLSearchParams(location.search);
-    const settings = { lines: [], picture: true, holds: [], error: null, cpu: null };
-    const refuse = (error) => { settings.error = settings.error || error; };
-    for (const [name, value] of query) {
-      if (/[\x00-\x1f\x7f]/.test(value)) {
-        refuse(`bad setting ${name}=${quoted(value)}: a control character is in no value`);
-      } else if (name === 'picture') {
-        if (value !== 'none') refuse(`bad setting picture=${quoted(value)}: expected none`);
-        settings.picture = false;
-      } else if (name === 'hold') {
-        for (const item of value.split(',')) {
-          if (!/^\d+$/.test(item)) refuse(`bad setting hold=${quoted(value)}: expected retrace numbers`);
-          settings.holds.push(Number(item));
-        }
-      } else if (/^\w+$/.test(name)) {
-        settings.lines.push(`ROTDEMO_${name.toUpperCase()}=${value}`);
-        if (name === 'cpu') settings.cpu = value.toLowerCase();
-      } else {
-        refuse(`bad setting ${quoted(name)}: not a setting's name`);
-      }
-    }
-    return settings;
-  }
-
-  let settings = readQuery();
-  let picture = null; // the bytes of the picture file, or null for an empty folder
-  let builtin = null; // the bytes of the built-in picture, or null with picture=none
-  let pictureFile = null; // the name of the visitor's file, or null for the built-in picture
-  let refusal = settings.error; // why the program does not start, while a setting is refused
+  let settings = null; // what the address sets, once the emulated PC has read it
+  let refusal = null; // why the program does not start, while a setting is refused
+  let builtin = null; // the bytes of the built-in picture
+  let pictureFile = null; // the visitor's file: its name and bytes, or null for the built-in picture
 
   // The model of the run to come as the readout names it, after "on".
   function modelOn() {
-    const option = [...modelChoice.options].find((o) => o.value === settings.cpu) || modelChoice.options[0];
+    const option = [...modelChoice.options].find((o) => o.value === settings?.cpu) || modelChoice.options[0];
     const chips = option.textContent;
     return /^the /.test(chips) ? chips : `${/^[aeiou]/i.test(chips) ? 'an' : 'a'} ${chips}`;
   }
@@ -508,21 +468,26 @@
   }
 
   // A run with the picture and the settings of now; one under way stops at its next retrace.
+  // The emulated PC reads the settings from the address when no run is under way, and tells
+  // them before the run starts (a refused setting is said when the run refuses it).
   function runProgram() {
     again.hidden = true;
-    if (refusal) {
-      say(refusal, true);
-      return;
-    }
     ++view.runs;
     held = null; // the emulated PC lets a held retrace and a pause go when it restarts
     paused = false;
     currentModel = null;
     showResults();
-    showLoading(`Loading the picture on ${modelOn()}…`);
-    post({ type: 'run', settings: settings.lines.join('\n'), picture });
+    post({ type: 'run', query: location.search, picture: pictureFile?.bytes ?? null, builtin });
   }
   const restartSoon = () => pc && runProgram();
+
+  function settingsRead(read) {
+    settings = read;
+    refusal = settings.refusal || null;
+    showModel();
+    showPicture();
+    showLoading(refusal ? null : `Loading the picture on ${modelOn()}…`);
+  }
 
   function runStarted({ state }) {
     const warning = state.warnings ? ` Warning: ${state.warnings}.` : '';
@@ -572,6 +537,9 @@
         noteVisibility();
         runProgram();
         break;
+      case 'settings':
+        settingsRead(data.settings);
+        break;
       case 'started':
         runStarted(data);
         break;
@@ -602,11 +570,11 @@
 
   function showPicture() {
     if (pictureFile !== null) {
-      pictureName.textContent = `Picture: your ${pictureFile}`;
+      pictureName.textContent = `Picture: your ${pictureFile.name}`;
       builtinButton.hidden = false;
-      builtinButton.textContent = builtin ? 'Use the built-in picture' : 'Use no picture (picture=none)';
+      builtinButton.textContent = settings?.picture === false ? 'Use no picture (picture=none)' : 'Use the built-in picture';
     } else {
-      pictureName.textContent = settings.picture ? 'Picture: the built-in one' : 'Picture: none (picture=none)';
+      pictureName.textContent = settings?.picture === false ? 'Picture: none (picture=none)' : 'Picture: the built-in one';
       builtinButton.hidden = true;
     }
   }
@@ -620,8 +588,7 @@
       say(`The file ${file.name} could not be read: ${error.message}`, true);
       return;
     }
-    picture = bytes;
-    pictureFile = file.name;
+    pictureFile = { name: file.name, bytes };
     showPicture();
     canvas.focus();
     if (refusal) {
@@ -642,7 +609,6 @@
     takeFile(event.dataTransfer.files[0]);
   });
   builtinButton.addEventListener('click', () => {
-    picture = builtin;
     pictureFile = null;
     showPicture();
     canvas.focus();
@@ -659,8 +625,6 @@
     const query = new URLSearchParams(location.search);
     query.set('cpu', modelChoice.value);
     history.replaceState(null, '', `?${query}`);
-    settings = readQuery();
-    refusal = settings.error;
     canvas.focus();
     restartSoon();
   });
@@ -671,8 +635,19 @@
       const [name, chips] = line.split('\t');
       modelChoice.add(new Option(chips, name));
     }
-    modelChoice.value = settings.cpu === null ? modelChoice.options[0].value : settings.cpu;
+    if (settings) showModel();
     modelChoice.disabled = false;
+  }
+
+  // The model the settings name, or the refused one said in the menu until another is chosen.
+  function showModel() {
+    for (const option of [...modelChoice.options]) if (option.disabled) option.remove();
+    if (settings.cpu === '') {
+      const refused = new Option(`${settings.refusedCpu}: not a model`, '', true, true);
+      refused.disabled = true;
+      modelChoice.add(refused, 0);
+    }
+    modelChoice.value = settings.cpu;
   }
 
   // The emulated PC's code and the picture, fetched with their progress shown over the screen;
@@ -687,15 +662,16 @@
       return;
     }
     showLoading('Loading the emulated PC…', 0, 0);
+    // The built-in picture comes with the program; the settings, read by the program, say
+    // whether it is wanted.
     const [wasmBinary, bytes] = await Promise.all([
       fetchShown('rotdemo.wasm', 'the emulated PC'),
-      settings.picture ? fetch('Quenabel.pcx').then((r) => {
+      fetch('Quenabel.pcx').then((r) => {
         if (!r.ok) throw new Error(`the built-in picture (Quenabel.pcx) could not be loaded: the server answered ${r.status}`);
         return r.arrayBuffer();
-      }) : null,
+      }),
     ]);
-    builtin = bytes ? new Uint8Array(bytes) : null;
-    if (picture === null) picture = builtin;
+    builtin = new Uint8Array(bytes);
     pc = new Worker('pc_worker.js');
     pc.onmessage = hear;
     pc.onerror = (event) => {
@@ -704,7 +680,7 @@
       showRunning(false);
       say(`The page could not start: the emulated PC (pc_worker.js, rotdemo.js) could not be loaded or stopped (${event.message || 'no reason given'}). ${reloadAdvice}`, true);
     };
-    post({ type: 'start', wasmBinary: wasmBinary.buffer, holds: settings.holds }, [wasmBinary.buffer]);
+    post({ type: 'start', wasmBinary: wasmBinary.buffer }, [wasmBinary.buffer]);
   }
   const reloadAdvice = 'Reloading the page may help; if this page is your own build, build it again with tools/run-web.sh.';
   start().catch((error) => {

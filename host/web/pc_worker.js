@@ -123,12 +123,17 @@ function fillFolder(picture) {
   if (picture) fs.writeFile(`${folder}/QUENABEL.PCX`, picture);
 }
 
-// One run: started with the settings' lines and the picture, told to the page as it starts
-// (the settings are read before the program's first wait hands control back) and ends.
+// One run, with the settings of the address's query: they are read (and told to the page) when
+// no run is under way, as a call with a string takes stack while a run waits; the picture is
+// the visitor's, or the built-in one unless the settings want none. The run is told to the page
+// as it starts (its settings are read before the program's first wait hands control back) and
+// ends.
 async function runProgram(job) {
-  fillFolder(job.picture);
+  const settings = JSON.parse(rotdemo.ccall('rotdemo_settings', 'string', ['string'], [job.query]));
+  post({ type: 'settings', settings });
+  fillFolder(job.picture ?? (settings.picture ? job.builtin : null));
   seenSomething = false;
-  const finished = rotdemo.ccall('rotdemo_run', 'number', ['string'], [job.settings], { async: true });
+  const finished = rotdemo.ccall('rotdemo_run', 'number', ['string'], [job.query], { async: true });
   post({ type: 'started', state: state() });
   let exitCode;
   try {
@@ -158,7 +163,7 @@ async function restart() {
   run = runProgram(nextJob);
 }
 
-async function start({ wasmBinary, holds }) {
+async function start({ wasmBinary }) {
   try {
     rotdemo = await createRotdemo({
       page,
@@ -171,7 +176,6 @@ async function start({ wasmBinary, holds }) {
     return;
   }
   rotdemo.FS.mkdir(folder);
-  for (const retrace of holds) rotdemo._rotdemo_hold_at(retrace);
   post({
     type: 'ready',
     models: rotdemo.UTF8ToString(rotdemo._rotdemo_cpu_models()),
