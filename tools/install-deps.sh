@@ -10,7 +10,7 @@ set -euo pipefail
 
 program_packages=(
   cmake make g++ pkg-config
-  libsdl2-dev libx11-dev libpng-dev libgif-dev
+  libsdl2-dev libx11-dev libpng-dev
 )
 web_packages=(
   cmake make python3 python3-brotli
@@ -19,7 +19,7 @@ web_packages=(
 # Debian's npm, unless a Node.js of another origin brought its own.
 command -v npm >/dev/null || web_packages+=(npm)
 development_packages=(
-  libgtest-dev libgmock-dev libbenchmark-dev libsdl2-image-dev nlohmann-json3-dev
+  libgtest-dev libgmock-dev libgif-dev libbenchmark-dev libsdl2-image-dev nlohmann-json3-dev
   xvfb xauth x11-apps
   imagemagick netpbm python3 python3-pil python3-matplotlib
   clang libclang-rt-14-dev clang-format shellcheck
