@@ -813,7 +813,18 @@ tests['the loading is shown over the screen from the start; a missing .wasm is s
     await gate;
     await route.continue();
   });
-  await page.goto(`${address}/`);
+  // Before the page's script has come, the page itself says that it loads.
+  let script;
+  const scriptGate = new Promise((resolve) => { script = resolve; });
+  await page.route('**/page.js', async (route) => {
+    await scriptGate;
+    await route.continue();
+  });
+  await page.goto(`${address}/`, { waitUntil: 'commit' });
+  await page.waitForSelector('#loading', { state: 'visible' });
+  const first = await page.locator('#loading').textContent();
+  if (first !== 'Loading the page…') throw new Error(`before the script the page says ${JSON.stringify(first)}`);
+  script();
   await page.waitForFunction(() => !document.getElementById('loading').hidden);
   const shown = await page.evaluate(() => {
     const line = document.getElementById('loading').getBoundingClientRect();
@@ -880,10 +891,11 @@ tests['the page has its landmark, and a line for browsers without scripts'] = as
   const context = await browser.newContext({ javaScriptEnabled: false });
   const off = await context.newPage();
   await off.goto(`${address}/`);
-  const line = await off.locator('noscript').evaluate((element) => element.textContent);
+  const line = await off.locator('#no-script').textContent();
   const visible = await off.locator('#no-script').isVisible();
   const status = await off.locator('#status').textContent();
-  if (!visible || !line.includes('JavaScript') || status !== '') throw new Error(`without scripts: ${JSON.stringify({ visible, status })}`);
+  const loading = await off.locator('#loading-box').isVisible();
+  if (!visible || !line.includes('JavaScript') || status !== '' || loading) throw new Error(`without scripts: ${JSON.stringify({ visible, status, loading })}`);
   await context.close();
   return page;
 };
