@@ -138,6 +138,7 @@
         fit();
       }
       context.putImageData(new ImageData(new Uint8ClampedArray(picture.rgba), width, height), 0, 0);
+      giveBack(picture);
     }
     setText(textView, picture.text.replace(/\n$/, ''));
     showOutput(picture.output);
@@ -479,7 +480,8 @@
     showResults();
     post({ type: 'run', query: location.search, picture: pictureFile?.bytes ?? null, builtin });
   }
-  const restartSoon = () => pc && runProgram();
+  let ready = false; // once the emulated PC has started
+  const restartSoon = () => ready && runProgram();
 
   function settingsRead(read) {
     settings = read;
@@ -515,10 +517,19 @@
     }
   }
 
+  // A picture's pixels, drawn or passed over, go back to the emulated PC to be used again.
+  function giveBack(picture) {
+    if (picture.rgba === null || picture.rgba.byteLength === 0) return;
+    const buffer = picture.rgba;
+    picture.rgba = null;
+    post({ type: 'spare', buffer }, [buffer]);
+  }
+
   // What the emulated PC tells.
   function hear({ data }) {
     switch (data.type) {
       case 'frame':
+        if (latest !== null && latest.serial !== view.drawnSerial) giveBack(latest); // passed over
         latest = data;
         noteResult(data.readout);
         drawSoon();
@@ -535,6 +546,7 @@
         }));
         offerModels(data.models);
         noteVisibility();
+        ready = true;
         runProgram();
         break;
       case 'settings':
@@ -662,16 +674,9 @@
       return;
     }
     showLoading('Loading the emulated PC…', 0, 0);
-    // The built-in picture comes with the program; the settings, read by the program, say
-    // whether it is wanted.
-    const [wasmBinary, bytes] = await Promise.all([
-      fetchShown('rotdemo.wasm', 'the emulated PC'),
-      fetch('Quenabel.pcx').then((r) => {
-        if (!r.ok) throw new Error(`the built-in picture (Quenabel.pcx) could not be loaded: the server answered ${r.status}`);
-        return r.arrayBuffer();
-      }),
-    ]);
-    builtin = new Uint8Array(bytes);
+    // The worker loads its scripts while the page fetches the emulated PC's code, with its
+    // progress shown, and the built-in picture; the settings, read by the program, say whether
+    // the picture is wanted.
     pc = new Worker('pc_worker.js');
     pc.onmessage = hear;
     pc.onerror = (event) => {
@@ -680,10 +685,20 @@
       showRunning(false);
       say(`The page could not start: the emulated PC (pc_worker.js, rotdemo.js) could not be loaded or stopped (${event.message || 'no reason given'}). ${reloadAdvice}`, true);
     };
+    const [wasmBinary, bytes] = await Promise.all([
+      fetchShown('rotdemo.wasm', 'the emulated PC'),
+      fetch('Quenabel.pcx').then((r) => {
+        if (!r.ok) throw new Error(`the built-in picture (Quenabel.pcx) could not be loaded: the server answered ${r.status}`);
+        return r.arrayBuffer();
+      }),
+    ]);
+    builtin = new Uint8Array(bytes);
     post({ type: 'start', wasmBinary: wasmBinary.buffer }, [wasmBinary.buffer]);
   }
   const reloadAdvice = 'Reloading the page may help; if this page is your own build, build it again with tools/run-web.sh.';
   start().catch((error) => {
+    if (pc !== null) pc.terminate(); // it waits for a start that will not come
+    pc = null;
     showLoading(null);
     say(`The page could not start: ${error.message}. ${reloadAdvice}`, true);
   });

@@ -51,19 +51,38 @@ let held = null;
 let stopping = false;
 let wake = null;
 
-// Each new picture goes to the page at once, as the program draws it; the page shows the
-// latest at its next frame. Until a picture shows something, the page is told it is blank.
+// Each new picture goes to the page as the program draws it, and the page shows the latest at
+// its next frame; pictures closer together than any display shows them (virtual timing draws
+// thousands a second) are sent as one, the latest, at the program's next wait. Until a picture
+// shows something, the page is told it is blank.
+const minFrameGapMs = 1000 / 120;
+// The pictures' buffers, back from the page once it has drawn them or passed them over: reused,
+// so that seventy pictures a second make no garbage.
+const spares = [];
 let sentSerial = -1;
+let sentMs = -Infinity;
+let frameDue = false;
 let seenSomething = false;
+function pictureChanged() {
+  if (performance.now() - sentMs < minFrameGapMs) frameDue = true;
+  else sendFrame();
+}
 function sendFrame() {
+  frameDue = false;
   if (!rotdemo) return;
   const serial = rotdemo._rotdemo_render();
   if (serial === sentSerial) return;
   sentSerial = serial;
+  sentMs = performance.now();
   const width = rotdemo._rotdemo_width();
   const height = rotdemo._rotdemo_height();
   const start = rotdemo._rotdemo_pixels();
-  const rgba = width ? rotdemo.HEAPU8.slice(start, start + width * height * 4).buffer : null;
+  const size = width * height * 4;
+  let rgba = null;
+  if (width) {
+    rgba = spares.length && spares[spares.length - 1].byteLength === size ? spares.pop() : new ArrayBuffer(size);
+    new Uint8Array(rgba).set(rotdemo.HEAPU8.subarray(start, start + size));
+  }
   if (!seenSomething) seenSomething = !rotdemo._rotdemo_blank();
   post({
     type: 'frame',
@@ -82,6 +101,7 @@ const page = {
   now: () => (stoppedSince === null ? performance.now() : stoppedSince) - stoppedMs,
   // A stop for a new picture cuts the sleeps short, so that the run ends at its next retrace.
   sleep: async (ms) => {
+    if (frameDue) sendFrame();
     if (stopping) return;
     await new Promise((resolve) => {
       wake = resolve;
@@ -93,6 +113,7 @@ const page = {
   // Back to the worker's messages at once (a message, not a timer, which would wait at least
   // 4 ms).
   yieldToPage: async () => {
+    if (frameDue) sendFrame();
     await new Promise((resolve) => { yields.push(resolve); channel.port2.postMessage(0); });
     await gate.whenOpen;
   },
@@ -102,7 +123,7 @@ const page = {
     held = { retrace, resolve };
     post({ type: 'held', retrace });
   }),
-  screenChanged: sendFrame,
+  screenChanged: pictureChanged,
 };
 
 function resume() {
@@ -221,6 +242,9 @@ onmessage = ({ data }) => {
       break;
     case 'resume':
       resume();
+      break;
+    case 'spare':
+      if (spares.length < 4) spares.push(data.buffer);
       break;
     case 'state':
       post({ type: 'state', id: data.id, state: rotdemo ? state() : null });

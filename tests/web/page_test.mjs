@@ -825,7 +825,7 @@ tests['the loading is shown over the screen from the start; a missing .wasm is s
   const first = await page.locator('#loading').textContent();
   if (first !== 'Loading the page…') throw new Error(`before the script the page says ${JSON.stringify(first)}`);
   script();
-  await page.waitForFunction(() => !document.getElementById('loading').hidden);
+  await page.waitForFunction(() => document.getElementById('loading').textContent.startsWith('Loading the emulated PC'));
   const shown = await page.evaluate(() => {
     const line = document.getElementById('loading').getBoundingClientRect();
     const screen = document.getElementById('screen').getBoundingClientRect();
