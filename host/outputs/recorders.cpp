@@ -2,9 +2,7 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <string_view>
 #include <utility>
-#include <vector>
 
 #include "host/core/exit_codes.h"
 #include "host/core/screen_picture.h"
@@ -28,13 +26,9 @@ void CaptureRecorder::Record(const ScreenTracker& tracker) {
   }
 }
 
-// A run that never showed mode 13h writes nothing.
 std::optional<std::string> AnimationRecorder::Finish() {
-  const std::vector<uint8_t> bytes = recording_.Finish();
-  if (bytes.empty()) return std::nullopt;
   std::string error;
-  const std::string_view file(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (WriteOutput(target_, "the recording", file, error)) return std::nullopt;
+  if (recording_.Finish(error)) return std::nullopt;
   return error;
 }
 

@@ -73,11 +73,11 @@
   window.rotdemo = view;
 
   // Asks the emulated PC for something (its state, the GIF so far); a promise of the answer.
-  function ask(type) {
+  function ask(type, payload, transfer) {
     if (pc === null) return Promise.resolve(null);
     return new Promise((resolve) => {
       asked.set(++askedCount, resolve);
-      post({ type, id: askedCount });
+      post({ type, id: askedCount, ...payload }, transfer);
     });
   }
 
@@ -481,6 +481,8 @@
     post({ type: 'run', query: location.search, picture: pictureFile?.bytes ?? null, builtin });
   }
   let ready = false; // once the emulated PC has started
+  let nowReady;
+  const whenReady = new Promise((resolve) => { nowReady = resolve; });
   const restartSoon = () => ready && runProgram();
 
   function settingsRead(read) {
@@ -509,9 +511,10 @@
     } else if (exitCode !== restarted) {
       const meaning = state.meaning ? ` (${state.meaning})` : '';
       const why = state.message ? `: ${state.message}` : '';
+      const advice = state.advice ? ` ${state.advice}` : '';
       const warning = state.warnings ? ` Warning: ${state.warnings}.` : '';
       const endWarning = state.endWarnings ? ` Warning: ${state.endWarnings}.` : '';
-      say(`The program ended with exit code ${exitCode}${meaning}${why}.${warning}${endWarning}`);
+      say(`The program ended with exit code ${exitCode}${meaning}${why}.${warning}${endWarning}${advice}`);
       again.hidden = false;
       bringIntoView(again);
     }
@@ -547,6 +550,7 @@
         offerModels(data.models);
         noteVisibility();
         ready = true;
+        nowReady();
         runProgram();
         break;
       case 'settings':
@@ -566,7 +570,8 @@
         break;
       case 'state':
       case 'gif':
-        asked.get(data.id)(data.type === 'gif' ? data.bytes : data.state);
+      case 'picture':
+        asked.get(data.id)(data.type === 'gif' ? data.bytes : data.type === 'state' ? data.state : data);
         asked.delete(data.id);
         break;
       case 'log':
@@ -591,13 +596,54 @@
     }
   }
 
+  // A file made the program's picture by the same code as rotdemo --picture: a PCX the program
+  // takes as it is, any other image made a 100 x 100 picture of 256 colours. What that code does
+  // not read (WebP, AVIF...) or is too large for the page's memory, the browser decodes: its
+  // centred square, scaled down to at most largestSide pixels, is made the picture.
+  const largestSide = 1024;
+  const largestFileBytes = 4 << 20; // the page's code decodes only files this small itself
+  // The emulated PC makes the picture (its answer: the picture's bytes, or why not).
+  const made = (answer) => {
+    if (answer.error !== undefined) throw new Error(answer.error);
+    return new Uint8Array(answer.picture);
+  };
+  async function pictureOf(file) {
+    let reason = 'the file is too large for the page';
+    if (file.size <= largestFileBytes) {
+      const bytes = await file.arrayBuffer();
+      const answer = await ask('picture', { bytes }, [bytes]);
+      if (answer.error === undefined) return made(answer);
+      reason = answer.error;
+    }
+    let image;
+    try {
+      image = await createImageBitmap(file);
+    } catch (error) {
+      throw new Error(reason);
+    }
+    const side = Math.min(image.width, image.height);
+    const size = Math.min(side, largestSide);
+    const square = document.createElement('canvas');
+    square.width = size;
+    square.height = size;
+    const drawing = square.getContext('2d');
+    drawing.imageSmoothingQuality = 'high';
+    drawing.drawImage(image, (image.width - side) / 2, (image.height - side) / 2, side, side, 0, 0, size, size);
+    image.close();
+    const rgba = drawing.getImageData(0, 0, size, size).data.buffer;
+    const answer = await ask('picture', { rgba, size }, [rgba]);
+    if (answer.error !== undefined) throw new Error(reason);
+    return made(answer);
+  }
+
   async function takeFile(file) {
     if (!file) return;
+    await whenReady;
     let bytes;
     try {
-      bytes = new Uint8Array(await file.arrayBuffer());
+      bytes = await pictureOf(file);
     } catch (error) {
-      say(`The file ${file.name} could not be read: ${error.message}`, true);
+      say(`The file ${file.name} could not be made a picture: ${error.message}.`, true);
       return;
     }
     pictureFile = { name: file.name, bytes };

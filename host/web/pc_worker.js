@@ -215,6 +215,18 @@ function gifSoFar() {
   return bytes;
 }
 
+// A file made the program's picture by the same code as rotdemo --picture (a PCX kept as it
+// is, any other image it reads made 100 x 100 in 256 colours), or an image the page's browser
+// decoded (rgba, size x size); the picture's bytes, or why not.
+function pictureFrom({ bytes, rgba, size }) {
+  const given = new Uint8Array(bytes || rgba);
+  rotdemo.HEAPU8.set(given, rotdemo._rotdemo_picture_buffer(given.length));
+  const made = bytes ? rotdemo._rotdemo_picture_from_file() : rotdemo._rotdemo_picture_from_rgba(size, size);
+  if (made < 0) return { error: rotdemo.UTF8ToString(rotdemo._rotdemo_picture_error()) };
+  const at = rotdemo._rotdemo_picture();
+  return { picture: rotdemo.HEAPU8.slice(at, at + rotdemo._rotdemo_picture_size()).buffer };
+}
+
 // Keys are written where rotdemo_key reads them (a call with a string argument would take
 // stack while the program's wait holds it).
 function type(code, modifiers) {
@@ -249,6 +261,11 @@ onmessage = ({ data }) => {
     case 'state':
       post({ type: 'state', id: data.id, state: rotdemo ? state() : null });
       break;
+    case 'picture': {
+      const answer = pictureFrom(data);
+      post({ type: 'picture', id: data.id, ...answer }, answer.picture ? [answer.picture] : []);
+      break;
+    }
     case 'gif': {
       const bytes = gifSoFar();
       post({ type: 'gif', id: data.id, bytes }, [bytes]);

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <new>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -190,13 +192,12 @@ ScreenState Screen(uint64_t retrace, std::vector<int> pixels, DacColour entry1) 
   return screen;
 }
 
-TEST(GifRecording,
-     ADacChangeRedrawsTheColoursItChangedAStillScreenKeepsItsTimeAndTheRecordingSoFarIsAFile) {
+TEST(GifRecording, ADacChangeRedrawsTheColoursItChangedAndAStillScreenKeepsItsTime) {
   char pattern[] = "/tmp/rotdemo_gif_test_XXXXXX";
   const fs::path folder = mkdtemp(pattern);
   const DacColour red{63, 0, 0};
   const DacColour green{0, 63, 0};
-  GifRecording recording;
+  GifRecording recording(OutputTarget{folder / "run.gif"});
   ScreenTracker tracker;
   const auto add = [&](ScreenState screen) {
     tracker.Take(std::move(screen));
@@ -204,30 +205,16 @@ TEST(GifRecording,
   };
   ScreenState text;
   text.mode = kTextMode;
-  add(text);                    // not recorded
-  add(Screen(10, {5}, red));    // frame 0, in other colours than the rest
-  add(Screen(11, {5}, red));    // the same screen: no frame
-  add(Screen(13, {5}, green));  // frame 1: the DAC entry of pixel 5 changed
-  // The recording so far, as a file of its own: the latest frame shown until the next retrace.
-  const std::vector<uint8_t> soFar = recording.SoFar();
+  add(text);                       // not recorded
+  add(Screen(10, {5}, red));       // frame 0, in other colours than the rest
+  add(Screen(11, {5}, red));       // the same screen: no frame
+  add(Screen(13, {5}, green));     // frame 1: the DAC entry of pixel 5 changed
   add(Screen(15, {5, 6}, green));  // frame 2: pixel 6
   // Still for 50,000 retraces (713 s), longer than a GIF's delay can say (655.35 s).
   add(Screen(50'014, {5, 6}, green));
-  const std::vector<uint8_t> whole = recording.Finish();
-  const auto write = [&](const fs::path& file, const std::vector<uint8_t>& bytes) {
-    std::FILE* out = std::fopen(file.c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
-    std::fclose(out);
-  };
-  write(folder / "run.gif", whole);
-  write(folder / "so-far.gif", soFar);
+  std::string error;
+  ASSERT_TRUE(recording.Finish(error)) << error;
 
-  DecodedGif early;
-  ASSERT_TRUE(DecodeGif(folder / "so-far.gif", early));
-  ASSERT_EQ(early.frames.size(), 2u);
-  EXPECT_EQ(early.frames[1].screen[5], (Rgb{0, 255, 0}));
-  EXPECT_EQ(early.frames[1].delayCs, Centiseconds(14) - Centiseconds(13));
   DecodedGif gif;
   ASSERT_TRUE(DecodeGif(folder / "run.gif", gif));
   fs::remove_all(folder);
@@ -247,6 +234,58 @@ TEST(GifRecording,
   EXPECT_EQ(gif.frames[1].delayCs, Centiseconds(15) - Centiseconds(13));
   EXPECT_EQ(gif.frames[2].delayCs, 65535);
   EXPECT_EQ(gif.frames[3].delayCs, Centiseconds(50'015) - Centiseconds(15) - 65535);
+}
+
+// The animation in memory, as the page keeps it: a copy finished apart is the file as it would
+// be if the run ended then, and the animation goes on unchanged.
+TEST(GifAnimation, ACopyFinishedApartIsTheFileSoFarAndTheAnimationGoesOn) {
+  char pattern[] = "/tmp/rotdemo_gif_test_XXXXXX";
+  const fs::path folder = mkdtemp(pattern);
+  const DacColour green{0, 63, 0};
+  std::vector<uint8_t> bytes;
+  const auto keep = [](std::vector<uint8_t>& into) {
+    return [&into](std::span<const uint8_t> piece) {
+      into.insert(into.end(), piece.begin(), piece.end());
+    };
+  };
+  GifAnimation animation(keep(bytes));
+  ScreenTracker tracker;
+  const auto add = [&](ScreenState screen) {
+    tracker.Take(std::move(screen));
+    animation.Add(tracker);
+  };
+  std::vector<uint8_t> empty;
+  GifAnimation nothing = animation;
+  nothing.SendTo(keep(empty));
+  EXPECT_FALSE(nothing.Finish());  // nothing in mode 13h yet
+  EXPECT_TRUE(empty.empty());
+  add(Screen(10, {5}, green));
+  add(Screen(13, {5, 6}, green));
+  std::vector<uint8_t> soFar = bytes;
+  GifAnimation ending = animation;
+  ending.SendTo(keep(soFar));
+  ASSERT_TRUE(ending.Finish());
+  add(Screen(15, {5, 6, 7}, green));
+  ASSERT_TRUE(animation.Finish());
+  const auto write = [&](const fs::path& file, const std::vector<uint8_t>& data) {
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(std::fwrite(data.data(), 1, data.size(), out), data.size());
+    std::fclose(out);
+  };
+  write(folder / "so-far.gif", soFar);
+  write(folder / "whole.gif", bytes);
+  DecodedGif early;
+  DecodedGif whole;
+  ASSERT_TRUE(DecodeGif(folder / "so-far.gif", early));
+  ASSERT_TRUE(DecodeGif(folder / "whole.gif", whole));
+  fs::remove_all(folder);
+  ASSERT_EQ(early.frames.size(), 2u);  // the latest frame shown until the next retrace
+  EXPECT_EQ(early.frames[1].delayCs, Centiseconds(14) - Centiseconds(13));
+  ASSERT_EQ(whole.frames.size(), 3u);
+  EXPECT_TRUE(early.frames[1].screen == whole.frames[1].screen);
+  EXPECT_EQ(whole.frames[1].delayCs, Centiseconds(15) - Centiseconds(13));
+  EXPECT_EQ(whole.frames[2].screen[7], (Rgb{0, 255, 0}));
 }
 
 TEST_F(GifRecordingTest, ARunThatNeverShowsMode13hWritesNoFile) {
@@ -275,6 +314,20 @@ TEST_F(GifRecordingTest, ARecordingThatCannotBeWrittenFailsTheRunWith74) {
   EXPECT_NE(outcome.stopMessage.find("cannot write the recording"), std::string::npos)
       << outcome.stopMessage;
   EXPECT_TRUE(fs::is_directory(file / "kept"));
+}
+
+TEST_F(GifRecordingTest, AHostOutOfMemoryStillKeepsTheFramesRecordedSoFar) {
+  HostedMachine hosted(settings);
+  const RunOutcome outcome = hosted.Run([] {
+    SetVideoMode(0x13);
+    for (int i = 0; i < 5; ++i) WaitForRetraceStart();
+    throw std::bad_alloc();  // as the host's allocation would, mid-run
+  });
+  EXPECT_EQ(outcome.exitCode, kExitOutOfMemory);
+  DecodedGif gif;
+  ASSERT_TRUE(DecodeGif(*settings.recordAnimation, gif));
+  EXPECT_GE(gif.frames.size(), 1u);
+  EXPECT_EQ(gif.width, 320);
 }
 
 }  // namespace
