@@ -366,6 +366,18 @@ TEST(OutputFilesTest, AnotherUsersLinkInASharedFolderIsNotFollowed) {
     EXPECT_EQ(refusal->exitCode, kExitCannotWrite);
     EXPECT_NE(refusal->message.find("another user's"), std::string::npos) << refusal->message;
   }
+  const fs::path plantedFolder = shared / "frames";  // and for a capture folder
+  fs::create_directory_symlink(own.parent_path(), plantedFolder);
+  ASSERT_EQ(::lchown(plantedFolder.c_str(), 65534, 65534), 0);
+  for (const fs::path& folder : {plantedFolder, through / "frames"}) {
+    SCOPED_TRACE(folder);
+    FolderLock lock;
+    const std::optional<OutputRefusal> refusal = PrepareRecordFolder(folder, lock);
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->exitCode, kExitCannotWrite);
+    EXPECT_NE(refusal->message.find("another user's"), std::string::npos) << refusal->message;
+  }
+  EXPECT_FALSE(fs::exists(own.parent_path() / "frames"));
   OutputTarget target;
   EXPECT_FALSE(PrepareDumpFile(ownLink, Reserved(temp), target));
   EXPECT_EQ(ReadWholeFile(own), (Bytes{'s'}));
