@@ -597,16 +597,15 @@ std::optional<OutputRefusal> PrepareRecordFolder(const fs::path& folder, FolderL
   if (!fs::exists(fs::status(folder, failure))) {
     std::vector<fs::path> made;
     failure = CreateFolders(folder, made);
-    if (created) created->insert(created->end(), made.begin(), made.end());
     if (failure) {
-      if (created == nullptr) {
-        for (auto at = made.rbegin(); at != made.rend(); ++at) ::rmdir(at->c_str());
-      }
+      // No run holds the folders made so far, and none will: they go at once.
+      for (auto at = made.rbegin(); at != made.rend(); ++at) ::rmdir(at->c_str());
       if (failure == std::errc::filename_too_long) {
         return Refused(kExitBadSetting, named + " is longer than the system's paths can be");
       }
       return Refused(kExitCannotWrite, "cannot create " + named + ": " + failure.message());
     }
+    if (created) created->insert(created->end(), made.begin(), made.end());
   }
   const fs::file_status status = fs::status(folder, failure);
   if (!fs::is_directory(status)) {

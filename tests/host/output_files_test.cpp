@@ -422,6 +422,17 @@ TEST(OutputFilesTest, ARefusedCaptureFolderLeavesNoFolderMade) {
   EXPECT_EQ(created.size(), 2u);
   RemoveCreatedFolders(created, other);  // the run did not start after all
   EXPECT_TRUE(Names(temp.path()).empty());
+
+  fs::path tooLong = temp.path();  // made a folder at a time until the system's path limit
+  for (int level = 0; level < 50; ++level) tooLong /= std::string(99, 'a');
+  created.clear();
+  FolderLock unmade;
+  const std::optional<OutputRefusal> tooLongRefusal =
+      PrepareRecordFolder(tooLong, unmade, picture, &created);
+  ASSERT_TRUE(tooLongRefusal);
+  EXPECT_EQ(tooLongRefusal->exitCode, kExitBadSetting);
+  RemoveCreatedFolders(created, unmade);
+  EXPECT_TRUE(Names(temp.path()).empty());
 }
 
 TEST(OutputFilesTest, ATemporaryFileTakesNoNameOfTheFilesLengthAndNoneUntilItIsDone) {
