@@ -10,7 +10,7 @@ set -euo pipefail
 
 program_packages=(
   cmake make g++ pkg-config
-  libsdl2-dev libx11-dev libpng-dev libgif-dev
+  libsdl2-dev libx11-dev libpng-dev libgif-dev libchafa-dev
 )
 web_packages=(
   cmake make python3
@@ -20,7 +20,7 @@ web_packages=(
 command -v npm >/dev/null || web_packages+=(npm)
 development_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libsdl2-image-dev nlohmann-json3-dev
-  xvfb xauth x11-apps
+  xvfb xauth x11-apps tmux
   imagemagick netpbm python3 python3-pil python3-matplotlib
   clang libclang-rt-14-dev clang-format shellcheck
   pandoc dpkg-dev desktop-file-utils appstream man-db

@@ -146,7 +146,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
   fail "packaging/changelog's last entry is not version $version"
 [[ $(field Section) == games ]] || fail "Section: $(field Section)"
 [[ $(field Maintainer) == *@* ]] || fail "Maintainer: $(field Maintainer)"
-for library in libc6 libsdl2-2.0-0 libpng16-16 libgif7 libstdc++6; do
+for library in libc6 libsdl2-2.0-0 libpng16-16 libgif7 libchafa0 libstdc++6; do
   [[ $(field Depends) == *"$library "* ]] || fail "Depends lacks $library: $(field Depends)"
 done
 [[ $(field Description | wc -l) -gt 3 ]] || fail "Description: no long description"

@@ -67,8 +67,10 @@ bool ReadDisplay(std::string_view value, Settings& settings, FrontEnd, std::stri
     settings.display = DisplayKind::kWindow;
   } else if (EqualsIgnoringCase(value, "headless")) {
     settings.display = DisplayKind::kHeadless;
+  } else if (EqualsIgnoringCase(value, "terminal")) {
+    settings.display = DisplayKind::kTerminal;
   } else {
-    reason = "expected window or headless";
+    reason = "expected window, headless or terminal";
     return false;
   }
   return true;
@@ -86,10 +88,10 @@ bool ReadTiming(std::string_view value, Settings& settings, FrontEnd, std::strin
   return true;
 }
 
-// A window keeps the host's time, a headless run is deterministic.
+// A window or a terminal keeps the host's time, a headless run is deterministic.
 void DefaultTiming(Settings& settings) {
   settings.machine.timing =
-      settings.display == DisplayKind::kWindow ? Timing::kReal : Timing::kVirtual;
+      settings.display == DisplayKind::kHeadless ? Timing::kVirtual : Timing::kReal;
 }
 
 bool ReadCpu(std::string_view value, Settings& settings, FrontEnd, std::string& reason) {
@@ -158,9 +160,10 @@ bool ReadStartMode(std::string_view value, Settings& settings, FrontEnd frontEnd
 // The settings, in reading order: the start mode is checked against the VESA rows above it,
 // the timing's default follows the display.
 constexpr std::array kSettingRows{
-    SettingRow("ROTDEMO_DISPLAY", "window | headless", "window", ReadDisplay).NativeOnly(),
-    SettingRow("ROTDEMO_TIMING", "real | virtual", "real with a window, virtual headless",
-               ReadTiming)
+    SettingRow("ROTDEMO_DISPLAY", "window | headless | terminal", "window", ReadDisplay)
+        .NativeOnly(),
+    SettingRow("ROTDEMO_TIMING", "real | virtual",
+               "real with a window or a terminal, virtual headless", ReadTiming)
         .WhenUnset(DefaultTiming),
     SettingRow("ROTDEMO_CPU", "386dx-33 | 486dx2-66 | pentium-90 | host", "386dx-33", ReadCpu),
     SettingRow("ROTDEMO_KEYS", "N or N:KEY, comma-separated", "none", ReadKeys),

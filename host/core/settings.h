@@ -21,7 +21,7 @@ constexpr uint64_t kIdleRetraceLimit = 1000;
 // virtual, so that a headless run always ends.
 constexpr uint64_t kMaxScriptedRetrace = 10'000'000;
 
-enum class DisplayKind { kWindow, kHeadless };
+enum class DisplayKind { kWindow, kHeadless, kTerminal };
 
 // A key of the script, typed at the start of a retrace (0: before the program starts).
 struct ScriptedKey {

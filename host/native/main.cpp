@@ -29,6 +29,8 @@
 #include "host/outputs/dump.h"
 #include "host/outputs/interrupt_signal.h"
 #include "host/outputs/output_files.h"
+#include "host/terminal/terminal_display.h"
+#include "host/terminal/terminal_session.h"
 #include "host/window/window_display.h"
 #include "platform/pc/dos_file_system.h"
 #include "platform/pc/machine.h"
@@ -83,8 +85,60 @@ void IgnoreWriteSignals() {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
+// What the run writes while the terminal shows it (the program's standard output, the host's
+// lines) is held and written once the terminal is given back, where it stays readable.
+class HeldStreams {
+ public:
+  explicit HeldStreams(bool hold) {
+    if (!hold) return;
+    output_ = open_memstream(&outputBytes_, &outputSize_);
+    errors_ = open_memstream(&errorBytes_, &errorSize_);
+  }
+  ~HeldStreams() { Release(); }
+  HeldStreams(const HeldStreams&) = delete;
+  HeldStreams& operator=(const HeldStreams&) = delete;
+
+  std::FILE* output() const { return output_ ? output_ : stdout; }
+  std::FILE* errors() const { return errors_ ? errors_ : stderr; }
+  // Writes what was held to standard output and standard error.
+  void Release() {
+    PassOn(output_, outputBytes_, outputSize_, stdout);
+    PassOn(errors_, errorBytes_, errorSize_, stderr);
+  }
+
+ private:
+  static void PassOn(std::FILE*& held, char*& bytes, std::size_t& size, std::FILE* to) {
+    if (!held) return;
+    std::fclose(held);
+    held = nullptr;
+    std::fwrite(bytes, 1, size, to);
+    std::fflush(to);
+    std::free(bytes);
+    bytes = nullptr;
+  }
+
+  std::FILE* output_ = nullptr;
+  std::FILE* errors_ = nullptr;
+  char* outputBytes_ = nullptr;
+  char* errorBytes_ = nullptr;
+  std::size_t outputSize_ = 0;
+  std::size_t errorSize_ = 0;
+};
+
+std::unique_ptr<Display> OpenTerminal() {
+  std::string error;
+  auto terminal = TerminalDisplay::Open(environ, error);
+  if (!terminal) {
+    SayLine(error);
+    return nullptr;
+  }
+  SetBeforeAbruptEnd(TerminalSession::RestoreFromSignal);
+  return terminal;
+}
+
 std::unique_ptr<Display> OpenDisplay(const Settings& settings) {
   if (settings.display == DisplayKind::kHeadless) return std::make_unique<HeadlessDisplay>();
+  if (settings.display == DisplayKind::kTerminal) return OpenTerminal();
   std::string error;
   auto window = WindowDisplay::Open(error);
   if (!window) {
@@ -116,12 +170,15 @@ int Run(Settings settings) {
   if (!noDirectory) settings.machine.currentDirectory = here;
   RunOutputs outputs;
   if (const std::optional<int> refused = PrepareOutputs(settings, outputs)) return *refused;
-  const std::unique_ptr<Display> display = OpenDisplay(settings);
+  std::unique_ptr<Display> display = OpenDisplay(settings);
   if (!display) return kExitNoDisplay;
 
-  NativeRun run(settings, *display);
+  HeldStreams held(settings.display == DisplayKind::kTerminal);
+  NativeRun run(settings, *display, held.output(), held.errors());
   if (settings.recordAnimation) run.RecordTo(outputs.recording);
   const RunOutcome outcome = run.Run(RotdemoProgram);
+  if (auto* terminal = dynamic_cast<TerminalDisplay*>(display.get())) terminal->Close();
+  held.Release();
   const int exitCode = FinishRun(run.machine(), settings, outputs.dump, outcome.exitCode);
   if (!outcome.stopMessage.empty()) SayLine(outcome.stopMessage);
   if (const auto hint = InstalledPictureHint(exitCode, RunningProgramFile())) SayLine(*hint);

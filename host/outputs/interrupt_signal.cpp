@@ -11,6 +11,9 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 volatile sig_atomic_t requestedSignal = 0;
 
+// What gives back what the process took (the terminal) before a second signal ends it.
+void (*volatile beforeAbruptEnd)() = nullptr;
+
 // The temporary file being written, as the handler reads it: only changed while the stop
 // signals are held, so the handler never sees it half set.
 char temporaryFile[PATH_MAX] = "";
@@ -32,6 +35,7 @@ void OnStopSignal(int signal) {
   }
   if (signal != requestedSignal) return;
   if (temporaryFileSet) ::unlink(temporaryFile);
+  if (beforeAbruptEnd) beforeAbruptEnd();
   struct sigaction plain {};
   plain.sa_handler = SIG_DFL;
   sigemptyset(&plain.sa_mask);
@@ -53,6 +57,8 @@ void InstallStopHandlers() {
   action.sa_flags = SA_RESTART;
   for (const int signal : kStopSignals) sigaction(signal, &action, nullptr);
 }
+
+void SetBeforeAbruptEnd(void (*action)()) { beforeAbruptEnd = action; }
 
 int RequestedStopSignal() { return requestedSignal; }
 

@@ -54,8 +54,10 @@ INSTANTIATE_TEST_SUITE_P(
                     SettingCase{"ROTDEMO_DISPLAY", "headless", nullptr},
                     SettingCase{"ROTDEMO_DISPLAY", "Headless", nullptr},
                     SettingCase{"ROTDEMO_DISPLAY", "", nullptr},
-                    SettingCase{"ROTDEMO_DISPLAY", "tty", "expected window or headless"},
-                    SettingCase{"ROTDEMO_DISPLAY", "headless ", "expected window or headless"},
+                    SettingCase{"ROTDEMO_DISPLAY", "terminal", nullptr},
+                    SettingCase{"ROTDEMO_DISPLAY", "Terminal", nullptr},
+                    SettingCase{"ROTDEMO_DISPLAY", "tty", "expected window, headless or"},
+                    SettingCase{"ROTDEMO_DISPLAY", "headless ", "headless or terminal"},
                     SettingCase{"ROTDEMO_TIMING", "real", nullptr},
                     SettingCase{"ROTDEMO_TIMING", "virtual", nullptr},
                     SettingCase{"ROTDEMO_TIMING", "fast", "expected real or virtual"},
@@ -135,6 +137,17 @@ TEST(SettingsTest, TimingDefaultsToVirtualWhenHeadlessUnlessSet) {
   const auto windowVirtual = ParseSettings({{"ROTDEMO_TIMING", "virtual"}});
   ASSERT_TRUE(windowVirtual.settings);
   EXPECT_EQ(windowVirtual.settings->machine.timing, Timing::kVirtual);
+}
+
+TEST(SettingsTest, TheTerminalDisplayKeepsTheHostsTimeUnlessSet) {
+  const auto terminal = ParseSettings({{"ROTDEMO_DISPLAY", "terminal"}});
+  ASSERT_TRUE(terminal.settings);
+  EXPECT_EQ(terminal.settings->display, DisplayKind::kTerminal);
+  EXPECT_EQ(terminal.settings->machine.timing, Timing::kReal);
+  const auto terminalVirtual =
+      ParseSettings({{"ROTDEMO_DISPLAY", "terminal"}, {"ROTDEMO_TIMING", "virtual"}});
+  ASSERT_TRUE(terminalVirtual.settings);
+  EXPECT_EQ(terminalVirtual.settings->machine.timing, Timing::kVirtual);
 }
 
 TEST(SettingsTest, ValuesReachTheSettings) {

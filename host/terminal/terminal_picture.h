@@ -1,0 +1,54 @@
+// The emulated PC's screen as terminal cells: mode 13h drawn by libchafa with block symbols in
+// the 4:3 shape of a CRT, fitted to the space it is given; the text screen as its own cells,
+// the code page 437 glyphs as Unicode, in the colours of the DAC; any other mode black.
+#pragma once
+
+#include <memory>
+
+#include "host/core/screen_state.h"
+#include "host/terminal/terminal_cells.h"
+
+// What the terminal can draw, as libchafa's database knows it from the environment (TERM,
+// COLORTERM, the terminal programs' own variables).
+struct TerminalAbilities {
+  ColourDepth depth = ColourDepth::k256;
+  bool quadrants = true;  // the block elements beyond half blocks (not the Linux console's font)
+};
+
+TerminalAbilities DetectTerminalAbilities(char** environment);
+
+struct CellArea {
+  int column = 1;  // 1-based, the top left cell
+  int row = 1;
+  int columns = 0;
+  int rows = 0;
+  friend bool operator==(const CellArea&, const CellArea&) = default;
+};
+
+// The largest area of the 4:3 shape within columns x rows, centred, for cells of the given pixel
+// size (a terminal that does not tell is taken to have cells twice as tall as wide).
+CellArea FitFourByThree(int columns, int rows, int cellWidth, int cellHeight);
+
+// The text screen's area within columns x rows: centred, its top left kept where it does not fit.
+CellArea FitTextScreen(int columns, int rows);
+
+class TerminalPicture {
+ public:
+  explicit TerminalPicture(const TerminalAbilities& abilities);
+  ~TerminalPicture();
+  TerminalPicture(const TerminalPicture&) = delete;
+  TerminalPicture& operator=(const TerminalPicture&) = delete;
+
+  // The cells of screen in an area of that size (the text screen cut to it).
+  CellGrid Cells(const ScreenState& screen, int columns, int rows);
+
+ private:
+  struct Canvas;
+  CellGrid GraphicsCells(const ScreenState& screen, int columns, int rows);
+
+  TerminalAbilities abilities_;
+  std::unique_ptr<Canvas> canvas_;
+};
+
+// Where the cursor of a text screen is, when it shows (row-major cell index), or -1.
+int ShownTextCursor(const ScreenState& screen);
