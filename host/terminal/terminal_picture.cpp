@@ -74,22 +74,22 @@ int ShownTextCursor(const ScreenState& screen) {
   return screen.cursor.cell;
 }
 
-// libchafa's canvas, made again only when the size changes.
-struct TerminalPicture::Canvas {
-  ChafaCanvas* canvas = nullptr;
-  int columns = 0;
-  int rows = 0;
-  ~Canvas() {
-    if (canvas) chafa_canvas_unref(canvas);
-  }
-};
-
-TerminalPicture::TerminalPicture(const TerminalAbilities& abilities)
-    : abilities_(abilities), canvas_(std::make_unique<Canvas>()) {
-  chafa_set_n_threads(1);  // one frame at a time is cheap; more threads only cost more
+TerminalPicture::TerminalPicture(const TerminalAbilities& abilities) {
+  chafa_set_n_threads(1);  // a frame's few cells take no more than one core can give
+  symbols_ = chafa_symbol_map_new();
+  // Half blocks and quadrants: 2 x 2 picture cells to a terminal cell, in fonts everywhere;
+  // the Linux console's font has the half blocks only.
+  const auto tags =
+      abilities.quadrants
+          ? static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_HALF | CHAFA_SYMBOL_TAG_QUAD |
+                                         CHAFA_SYMBOL_TAG_SOLID | CHAFA_SYMBOL_TAG_SPACE)
+          : static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_HALF | CHAFA_SYMBOL_TAG_SOLID |
+                                         CHAFA_SYMBOL_TAG_SPACE);
+  chafa_symbol_map_add_by_tags(symbols_, tags);
+  chafa_symbol_map_remove_by_tags(symbols_, CHAFA_SYMBOL_TAG_BAD);
 }
 
-TerminalPicture::~TerminalPicture() = default;
+TerminalPicture::~TerminalPicture() { chafa_symbol_map_unref(symbols_); }
 
 CellGrid TerminalPicture::Cells(const ScreenState& screen, int columns, int rows) {
   if (screen.mode == kGraphicsMode) return GraphicsCells(screen, columns, rows);
@@ -111,48 +111,94 @@ CellGrid TerminalPicture::Cells(const ScreenState& screen, int columns, int rows
   return grid;
 }
 
-CellGrid TerminalPicture::GraphicsCells(const ScreenState& screen, int columns, int rows) {
-  CellGrid grid(columns, rows);
-  if (columns <= 0 || rows <= 0) return grid;
-  if (!canvas_->canvas || canvas_->columns != columns || canvas_->rows != rows) {
-    ChafaCanvasConfig* config = chafa_canvas_config_new();
-    chafa_canvas_config_set_geometry(config, columns, rows);
-    chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
-    chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
-    chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
-    ChafaSymbolMap* symbols = chafa_symbol_map_new();
-    const auto tags =
-        abilities_.quadrants
-            ? static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE)
-            : static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_HALF | CHAFA_SYMBOL_TAG_SOLID |
-                                           CHAFA_SYMBOL_TAG_SPACE);
-    chafa_symbol_map_add_by_tags(symbols, tags);
-    chafa_symbol_map_remove_by_tags(symbols, CHAFA_SYMBOL_TAG_BAD);
-    chafa_canvas_config_set_symbol_map(config, symbols);
-    chafa_symbol_map_unref(symbols);
-    if (canvas_->canvas) chafa_canvas_unref(canvas_->canvas);
-    canvas_->canvas = chafa_canvas_new(config);
-    chafa_canvas_config_unref(config);
-    canvas_->columns = columns;
-    canvas_->rows = rows;
-  }
-  // Argb's 0xAARRGGBB in memory, least significant byte first: blue, green, red, alpha.
-  const Picture picture = GraphicsPicture(screen.graphics.data(), screen.palette);
-  chafa_canvas_draw_all_pixels(canvas_->canvas, CHAFA_PIXEL_BGRA8_UNASSOCIATED,
-                               reinterpret_cast<const guint8*>(picture.pixels.data()),
-                               picture.width, picture.height,
-                               picture.width * static_cast<int>(sizeof(uint32_t)));
-  for (int row = 0; row < rows; ++row) {
-    for (int column = 0; column < columns; ++column) {
-      TerminalCell& cell = grid.At(column, row);
-      cell.glyph = chafa_canvas_get_char_at(canvas_->canvas, column, row);
-      gint foreground = 0;
-      gint background = 0;
-      chafa_canvas_get_colors_at(canvas_->canvas, column, row, &foreground, &background);
-      cell.foreground = static_cast<uint32_t>(std::max(foreground, 0)) & 0xFFFFFF;
-      cell.background = static_cast<uint32_t>(std::max(background, 0)) & 0xFFFFFF;
-      if (cell.glyph == 0) cell.glyph = U' ';
+// The cells of a rectangle of the grid: the screen's pixels scaled by nearest neighbour to
+// libchafa's 8 x 8 pixels a cell, so that every cell is drawn from its own pixels alone and a
+// part of the grid comes out as the whole grid would.
+void TerminalPicture::DrawCells(const ScreenState& screen, CellGrid& grid, const CellRect& rect) {
+  constexpr int kCellPixels = 8;  // libchafa's symbols are 8 x 8
+  const int width = (rect.right - rect.left) * kCellPixels;
+  const int height = (rect.bottom - rect.top) * kCellPixels;
+  std::array<uint32_t, 256> colours{};
+  for (int i = 0; i < 256; ++i) colours[i] = Argb(screen.palette[i]);
+  pixels_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  const int gridWidth = grid.columns * kCellPixels;
+  const int gridHeight = grid.rows * kCellPixels;
+  for (int y = 0; y < height; ++y) {
+    const int sourceRow = (rect.top * kCellPixels + y) * kGraphicsHeight / gridHeight;
+    const uint8_t* source = &screen.graphics[static_cast<std::size_t>(sourceRow) * kGraphicsWidth];
+    uint32_t* out = &pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)];
+    for (int x = 0; x < width; ++x) {
+      out[x] = colours[source[(rect.left * kCellPixels + x) * kGraphicsWidth / gridWidth]];
     }
   }
-  return grid;
+  ChafaCanvasConfig* config = chafa_canvas_config_new();
+  chafa_canvas_config_set_geometry(config, rect.right - rect.left, rect.bottom - rect.top);
+  chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
+  chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
+  chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+  // The least search that still finds the block that fits: most of libchafa's time is spent
+  // per cell whatever the work, and this halves it.
+  chafa_canvas_config_set_work_factor(config, 0.1f);
+  chafa_canvas_config_set_symbol_map(config, symbols_);
+  ChafaCanvas* canvas = chafa_canvas_new(config);
+  chafa_canvas_config_unref(config);
+  // Argb's 0xAARRGGBB in memory, least significant byte first: blue, green, red, alpha.
+  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_BGRA8_UNASSOCIATED,
+                               reinterpret_cast<const guint8*>(pixels_.data()), width, height,
+                               width * static_cast<int>(sizeof(uint32_t)));
+  for (int row = rect.top; row < rect.bottom; ++row) {
+    for (int column = rect.left; column < rect.right; ++column) {
+      const int x = column - rect.left;
+      const int y = row - rect.top;
+      TerminalCell& cell = grid.At(column, row);
+      cell.glyph = chafa_canvas_get_char_at(canvas, x, y);
+      if (cell.glyph == 0) cell.glyph = U' ';
+      gint foreground = 0;
+      gint background = 0;
+      chafa_canvas_get_colors_at(canvas, x, y, &foreground, &background);
+      cell.foreground = static_cast<uint32_t>(std::max(foreground, 0)) & 0xFFFFFF;
+      cell.background = static_cast<uint32_t>(std::max(background, 0)) & 0xFFFFFF;
+    }
+  }
+  chafa_canvas_unref(canvas);
+}
+
+// Only the cells over the pixels that changed since the last picture are drawn again: a frame
+// of the demo changes the turning square and little else.
+CellGrid TerminalPicture::GraphicsCells(const ScreenState& screen, int columns, int rows) {
+  if (columns <= 0 || rows <= 0) return CellGrid(columns, rows);
+  const bool sameView = last_.columns == columns && last_.rows == rows &&
+                        lastGraphics_.size() == screen.graphics.size() &&
+                        lastPalette_ == screen.palette;
+  if (!sameView) {
+    last_ = CellGrid(columns, rows);
+    DrawCells(screen, last_, CellRect{0, 0, columns, rows});
+  } else {
+    int left = kGraphicsWidth;
+    int right = -1;
+    int top = kGraphicsHeight;
+    int bottom = -1;
+    for (int y = 0; y < kGraphicsHeight; ++y) {
+      const std::size_t row = static_cast<std::size_t>(y) * kGraphicsWidth;
+      if (std::memcmp(&screen.graphics[row], &lastGraphics_[row], kGraphicsWidth) == 0) continue;
+      top = std::min(top, y);
+      bottom = y;
+      for (int x = 0; x < kGraphicsWidth; ++x) {
+        if (screen.graphics[row + x] == lastGraphics_[row + x]) continue;
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+    if (bottom >= 0) {
+      // The cells that any changed pixel falls in, one more on each side for the rounding.
+      const CellRect rect{std::max(0, left * columns / kGraphicsWidth - 1),
+                          std::max(0, top * rows / kGraphicsHeight - 1),
+                          std::min(columns, (right + 1) * columns / kGraphicsWidth + 2),
+                          std::min(rows, (bottom + 1) * rows / kGraphicsHeight + 2)};
+      DrawCells(screen, last_, rect);
+    }
+  }
+  lastGraphics_ = screen.graphics;
+  lastPalette_ = screen.palette;
+  return last_;
 }

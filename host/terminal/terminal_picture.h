@@ -3,10 +3,13 @@
 // the code page 437 glyphs as Unicode, in the colours of the DAC; any other mode black.
 #pragma once
 
-#include <memory>
+#include <cstdint>
+#include <vector>
 
 #include "host/core/screen_state.h"
 #include "host/terminal/terminal_cells.h"
+
+struct ChafaSymbolMap;  // libchafa's, a typedef of this struct
 
 // What the terminal can draw, as libchafa's database knows it from the environment (TERM,
 // COLORTERM, the terminal programs' own variables).
@@ -43,11 +46,21 @@ class TerminalPicture {
   CellGrid Cells(const ScreenState& screen, int columns, int rows);
 
  private:
-  struct Canvas;
+  struct CellRect {
+    int left = 0;  // cells, the right and bottom ones excluded
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+  };
   CellGrid GraphicsCells(const ScreenState& screen, int columns, int rows);
+  void DrawCells(const ScreenState& screen, CellGrid& grid, const CellRect& rect);
 
-  TerminalAbilities abilities_;
-  std::unique_ptr<Canvas> canvas_;
+  ChafaSymbolMap* symbols_ = nullptr;
+  // The picture last drawn, the cells of which a new one draws again only where it differs.
+  CellGrid last_;
+  std::vector<uint8_t> lastGraphics_;
+  DacPalette lastPalette_{};
+  std::vector<uint32_t> pixels_;  // the scaled pixels given to libchafa
 };
 
 // Where the cursor of a text screen is, when it shows (row-major cell index), or -1.
