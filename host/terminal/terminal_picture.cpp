@@ -158,6 +158,10 @@ void TerminalPicture::DrawCells(const ScreenState& screen, CellGrid& grid, const
       chafa_canvas_get_colors_at(canvas, x, y, &foreground, &background);
       cell.foreground = static_cast<uint32_t>(std::max(foreground, 0)) & 0xFFFFFF;
       cell.background = static_cast<uint32_t>(std::max(background, 0)) & 0xFFFFFF;
+      // The colour a cell does not show is whatever libchafa left there: one rule for it, so
+      // that cells that look the same are the same.
+      if (cell.glyph == U' ') cell.foreground = cell.background;
+      if (cell.glyph == U'█') cell.background = cell.foreground;
     }
   }
   chafa_canvas_unref(canvas);
