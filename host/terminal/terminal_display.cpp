@@ -79,7 +79,6 @@ std::string TitleSequence(std::string_view text) {
 
 std::unique_ptr<TerminalDisplay> TerminalDisplay::Open(char** environment, std::string& error) {
   std::string reason;
-  std::unique_ptr<TerminalSession> probe;
   const TerminalSize size = TerminalSession::CurrentSize();
   if (size.columns > 0 && TooSmall(size)) {
     error = "the terminal is " + SizeText(size.columns, size.rows) +
@@ -130,7 +129,7 @@ void TerminalDisplay::ShowReadout(const std::string& text) {
   statusShown_ = false;
   std::string bytes = TitleSequence(text);
   if (screenKnown_ && !TooSmall(size_)) {
-    bytes += MoveTo(size_.rows, 1) + "\x1b[0m" + StatusLine(size_.columns) + "\x1b[K";
+    bytes += StatusSequence();
     statusShown_ = true;
     if (cursorShown_ >= 0) cursorShown_ = -2;  // the cursor is elsewhere now
   }
@@ -141,6 +140,12 @@ void TerminalDisplay::ReadKeys() {
   const std::string bytes = session_->ReadTyped();
   const std::vector<KeyStroke> keys = keys_.Decode(bytes, TerminalKeyDecoder::Clock::now());
   typed_.insert(typed_.end(), keys.begin(), keys.end());
+}
+
+// The status line on the last row, erased first: erasing after it would take its last
+// character, where the cursor stays without line wrap.
+std::string TerminalDisplay::StatusSequence() const {
+  return MoveTo(size_.rows, 1) + "\x1b[0m\x1b[2K" + StatusLine(size_.columns);
 }
 
 std::string TerminalDisplay::StatusLine(int columns) const {
@@ -190,7 +195,7 @@ void TerminalDisplay::Draw(bool everything) {
   }
   bytes += update;
   if (!statusShown_) {
-    bytes += MoveTo(size_.rows, 1) + "\x1b[0m" + StatusLine(size_.columns) + "\x1b[K";
+    bytes += StatusSequence();
     statusShown_ = true;
     if (cursorShown_ >= 0) cursorShown_ = -2;
   }

@@ -47,6 +47,7 @@ class TerminalDisplay : public Display {
   void ReadKeys();
   void Draw(bool everything);
   std::string StatusLine(int columns) const;
+  std::string StatusSequence() const;
   void Send(const std::string& bytes);
 
   std::unique_ptr<TerminalSession> session_;

@@ -2,10 +2,13 @@
 // the keys that end the phases, Ctrl+C, a resize, the terminal given back as it was found, and
 // the refusals without a terminal or in one too small.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "host/core/exit_codes.h"
 #include "tests/support/pty_process.h"
@@ -106,6 +109,41 @@ TEST(TerminalDisplayTest, CtrlCEndsTheRunWith130AndTheTerminalIsAsItWas) {
   ExpectTerminalGivenBack(run);
   // The stop's line comes after the terminal is given back, where it stays readable.
   EXPECT_EQ(AfterTheTerminalIsGivenBack(run.Output()), "rotdemo: interrupted (Ctrl+C)\r\n");
+}
+
+TEST(TerminalDisplayTest, StopSignalsEndTheRunAndTheTerminalIsAsItWas) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    PtyProcess run(kAssets, TerminalRun(), 100, 30);
+    ASSERT_NE(run.WaitFor(kFirstPhase), std::string::npos);
+    run.Signal(signal);
+    EXPECT_EQ(run.Wait(), 128 + signal);
+    ExpectTerminalGivenBack(run);
+  }
+}
+
+// The second stop signal ends the process at once, from its handler: the terminal is given back
+// there. The program is held in a write to the terminal (nobody reads it meanwhile) so that the
+// first signal cannot end the run before the second comes.
+TEST(TerminalDisplayTest, ASecondStopSignalEndsTheProcessAtOnceAndTheTerminalIsAsItWas) {
+  PtyProcess run(kAssets, TerminalRun(), 100, 30);
+  ASSERT_NE(run.WaitFor(kFirstPhase), std::string::npos);
+  std::this_thread::sleep_for(300ms);
+  run.Signal(SIGINT);
+  std::this_thread::sleep_for(100ms);
+  run.Signal(SIGINT);
+  EXPECT_EQ(run.Wait(), -1);
+  EXPECT_EQ(run.EndSignal(), SIGINT);
+  EXPECT_TRUE(SameTerminalSettings(run.Settings(), run.StartSettings()));
+  EXPECT_NE(run.Output().rfind(kLeaveAlternateScreen), std::string::npos);
+}
+
+TEST(TerminalDisplayTest, AFaultOfTheProcessGivesTheTerminalBackBeforeItEnds) {
+  PtyProcess run(kAssets, TerminalRun(), 100, 30);
+  ASSERT_NE(run.WaitFor(kFirstPhase), std::string::npos);
+  run.Signal(SIGSEGV);
+  EXPECT_EQ(run.Wait(), -1);
+  EXPECT_EQ(run.EndSignal(), SIGSEGV);
+  ExpectTerminalGivenBack(run);
 }
 
 TEST(TerminalDisplayTest, AResizedTerminalIsDrawnAgainAtItsNewSize) {

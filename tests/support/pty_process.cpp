@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +45,8 @@ PtyProcess::PtyProcess(const std::filesystem::path& folder,
     close(master_);
     if (slave_ > STDERR_FILENO) close(slave_);
     if (chdir(folder.c_str()) != 0) _exit(127);
+    const rlimit noCore{0, 0};  // a fault a test causes leaves no core file behind
+    setrlimit(RLIMIT_CORE, &noCore);
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
     execve(program.c_str(), argv, envp.data());
     _exit(127);
@@ -106,7 +109,12 @@ int PtyProcess::Wait(std::chrono::milliseconds limit) {
     ReadFor(std::chrono::milliseconds(10));
     if (output_.size() == before) break;
   }
+  if (WIFSIGNALED(status)) endSignal_ = WTERMSIG(status);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void PtyProcess::Signal(int signal) const {
+  if (child_ > 0) kill(child_, signal);
 }
 
 termios PtyProcess::Settings() const {

@@ -30,8 +30,10 @@ class PtyProcess {
   // The terminal's new size, which sends the program SIGWINCH as a terminal does.
   void Resize(int columns, int rows);
   // Waits for the program's end, reading what it writes: its exit code, or -1 when it did not
-  // exit by itself within the limit (it is killed then).
+  // exit by itself: ended by a signal (EndSignal), or still running at the limit (killed then).
   int Wait(std::chrono::milliseconds limit = std::chrono::seconds(20));
+  int EndSignal() const { return endSignal_; }
+  void Signal(int signal) const;
 
   const std::string& Output() const { return output_; }
   // The terminal's settings now, and when the program started.
@@ -46,6 +48,7 @@ class PtyProcess {
   int slave_ = -1;  // held open, so that the terminal outlives the program
   termios start_{};
   std::string output_;
+  int endSignal_ = 0;
 };
 
 // Whether two terminal settings are the same, as `stty -g` would print them.
