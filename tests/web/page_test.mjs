@@ -225,6 +225,18 @@ tests['typed keys end the phases, and the last stays in the keyboard buffer'] = 
   return page;
 };
 
+tests['a virtual-timing run without keys stops at retrace 1,000 with exit code 124, as headless'] = async () => {
+  const native = runNative(assets, {});
+  if (native.exitCode !== 124) throw new Error(`the native run ended with ${native.exitCode}`);
+  const page = await openPage('?timing=virtual');
+  const end = await until(page, 'the idle stop', ended);
+  if (end.state.exitCode !== native.exitCode) throw new Error(`exit code ${end.state.exitCode}, native ${native.exitCode}`);
+  if (end.state.retrace !== 1000) throw new Error(`stopped at retrace ${end.state.retrace}`);
+  const line = 'stopped at retrace 1000: in virtual timing, 1,000 retraces after the last key (give more keys with keys=...)';
+  if (end.state.message !== line) throw new Error(`the message reads ${JSON.stringify(end.state.message)}`);
+  return page;
+};
+
 const missingReport = "Erreur lors de chargement d'une image PCX :\n└> Fichier introuvable.\n(fichier:'Quenabel.pcx')";
 
 tests['picture=none shows the missing-file report'] = async () => {
