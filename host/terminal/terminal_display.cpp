@@ -4,8 +4,6 @@
 #include <string_view>
 
 #include "host/core/exit_codes.h"
-#include "platform/pc/keyboard_bios.h"
-#include "platform/pc/machine.h"
 #include "platform/pc_map.h"
 
 namespace {
@@ -21,15 +19,6 @@ constexpr char kEndUpdate[] = "\x1b[?2026l";
 constexpr char kClear[] = "\x1b[0m\x1b[2J";
 
 constexpr std::string_view kHint = "a key: next phase · Ctrl+C: quit";
-
-// Whether two screens look the same in a terminal: the cursor's own blink is the terminal's.
-bool LookSame(const ScreenState& a, const ScreenState& b) {
-  if (a.mode != b.mode || a.palette != b.palette) return false;
-  if (a.mode == kGraphicsMode) return a.graphics == b.graphics;
-  if (a.mode != kTextMode) return true;
-  return a.text.cells == b.text.cells && a.blink.charactersOn == b.blink.charactersOn &&
-         ShownTextCursor(a) == ShownTextCursor(b);
-}
 
 bool SameSize(const TerminalSize& a, const TerminalSize& b) {
   return a.columns == b.columns && a.rows == b.rows && a.pixelWidth == b.pixelWidth &&
@@ -104,23 +93,34 @@ TerminalDisplay::~TerminalDisplay() { Close(); }
 
 void TerminalDisplay::Close() { session_.reset(); }
 
-void TerminalDisplay::RetraceBegins(const ScreenState& screen, KeyboardBios& keyboard) {
+void TerminalDisplay::ShowScreen(const ScreenTracker& screen) {
   if (!session_) return;
   ReadKeys();
-  for (const KeyStroke& key : typed_) keyboard.Type(key.character, key.scan);
-  typed_.clear();
+  tracker_ = &screen;
   const bool everything = session_->TakeRedrawRequest();
-  if (everything || !screenKnown_ || !LookSame(screen, screen_)) {
-    screen_ = screen;
-    screenKnown_ = true;
-    Draw(everything);
+  if (!everything && !screen.Change().picture && pictureDrawn_) return;
+  PictureChange change;
+  if (pictureDrawn_ && !screen.Change().first && !screen.Change().mode &&
+      screen.Screen().mode == kGraphicsMode) {
+    change.everything = false;
+    change.pixels = screen.ColourChange().value_or(PixelRectangle{});
   }
+  Draw(everything, change);
 }
 
-void TerminalDisplay::WhileSleeping() {
-  if (!session_) return;
+PortRequests TerminalDisplay::TakeRequests() {
+  PortRequests requests;
+  requests.keys = std::move(typed_);
+  typed_.clear();
+  requests.stop = lost_;
+  return requests;
+}
+
+std::optional<HostStop> TerminalDisplay::WhileSleeping() {
+  if (!session_) return std::nullopt;
   ReadKeys();
-  if (session_->TakeRedrawRequest() && screenKnown_) Draw(true);
+  if (session_->TakeRedrawRequest() && tracker_) Draw(true, PictureChange{});
+  return lost_;
 }
 
 void TerminalDisplay::ShowReadout(const std::string& text) {
@@ -128,7 +128,7 @@ void TerminalDisplay::ShowReadout(const std::string& text) {
   readout_ = text;
   statusShown_ = false;
   std::string bytes = TitleSequence(text);
-  if (screenKnown_ && !TooSmall(size_)) {
+  if (tracker_ && !TooSmall(size_)) {
     bytes += StatusSequence();
     statusShown_ = true;
     if (cursorShown_ >= 0) cursorShown_ = -2;  // the cursor is elsewhere now
@@ -155,9 +155,10 @@ std::string TerminalDisplay::StatusLine(int columns) const {
   return line;
 }
 
-// Draws the screen kept: the cells that differ from what the terminal shows, or all of them
+// Draws the tracker's screen: the cells that differ from what the terminal shows, or all of them
 // after a clear (a new size, a new area, everything asked).
-void TerminalDisplay::Draw(bool everything) {
+void TerminalDisplay::Draw(bool everything, const PictureChange& change) {
+  const ScreenState& screen = tracker_->Screen();
   const TerminalSize size = TerminalSession::CurrentSize();
   std::string bytes = kBeginUpdate;
   if (everything || !SameSize(size, size_)) {
@@ -171,10 +172,11 @@ void TerminalDisplay::Draw(bool everything) {
     bytes += "\x1b[?25l" + MoveTo(1, 1) + "rotdemo needs at least " +
              SizeText(kTerminalMinimumColumns, kTerminalMinimumRows) + kEndUpdate;
     Send(bytes);
+    pictureDrawn_ = false;  // the screens meanwhile are not in the picture's cells
     return;
   }
   const int pictureRows = size_.rows - 1;  // the status line under it
-  const CellArea area = screen_.mode == kTextMode
+  const CellArea area = screen.mode == kTextMode
                             ? FitTextScreen(size_.columns, pictureRows)
                             : FitFourByThree(size_.columns, pictureRows,
                                              size_.pixelWidth / std::max(size_.columns, 1),
@@ -185,10 +187,11 @@ void TerminalDisplay::Draw(bool everything) {
     statusShown_ = false;
   }
   area_ = area;
-  const int cursor = ShownTextCursor(screen_);
-  CellGrid cells = picture_.Cells(screen_, area.columns, area.rows);
+  const int cursor = ShownTextCursor(screen);
+  const CellGrid& cells = picture_.Cells(screen, area.columns, area.rows, change);
+  pictureDrawn_ = true;
   const std::string update = CellUpdate(shown_, cells, area.column, area.row, abilities_.depth);
-  shown_ = std::move(cells);
+  shown_ = cells;
   if (!update.empty() && cursorShown_ != -1) {
     bytes += "\x1b[?25l";
     cursorShown_ = -2;
@@ -214,7 +217,7 @@ void TerminalDisplay::Draw(bool everything) {
 
 void TerminalDisplay::Send(const std::string& bytes) {
   bytesSent_ += bytes.size();
-  if (!session_->Write(bytes)) {
-    throw HostStop{kExitDisplayLost, "the terminal can no longer be written to"};
+  if (!lost_ && !session_->Write(bytes)) {
+    lost_ = HostStop{kExitDisplayLost, "the terminal can no longer be written to"};
   }
 }

@@ -1,7 +1,8 @@
-// The run shown in the terminal it was started from: the screen drawn with terminal cells (the
-// picture by libchafa, the text screen as text), only the cells that changed sent; the readout
-// in the terminal's title and in a status line under the picture; the keys typed decoded into
-// the PC's keys. Ctrl+C stays the terminal's stop signal, and the terminal is always given back
+// The run shown in the terminal it was started from, a display of the native program: the
+// screen drawn with terminal cells (the picture by libchafa, the text screen as text), only the
+// cells that changed sent; the readout in the terminal's title and in a status line under the
+// picture; the keys typed decoded into the PC's keys and handed over. Ctrl+C stays the
+// terminal's stop signal (the native port's), and the terminal is always given back
 // (terminal_session.h).
 #pragma once
 
@@ -29,11 +30,13 @@ class TerminalDisplay : public Display {
   TerminalDisplay(const TerminalDisplay&) = delete;
   TerminalDisplay& operator=(const TerminalDisplay&) = delete;
 
-  // Draws what changed and types the keys read since the last retrace. Throws HostStop (75)
-  // when the terminal can no longer be written.
-  void RetraceBegins(const ScreenState& screen, KeyboardBios& keyboard) override;
+  // Draws what changed (all of it after a resize or a return to the foreground) and reads the
+  // keys typed.
+  void ShowScreen(const ScreenTracker& screen) override;
+  // The keys read since the last call; a stop (75) when the terminal can no longer be written.
+  PortRequests TakeRequests() override;
   // Reads the keys, and draws again after a resize or a return to the foreground.
-  void WhileSleeping() override;
+  std::optional<HostStop> WhileSleeping() override;
   bool TakesKeys() const override { return true; }
   void ShowReadout(const std::string& text) override;
 
@@ -45,7 +48,7 @@ class TerminalDisplay : public Display {
  private:
   TerminalDisplay(std::unique_ptr<TerminalSession> session, const TerminalAbilities& abilities);
   void ReadKeys();
-  void Draw(bool everything);
+  void Draw(bool everything, const PictureChange& change);
   std::string StatusLine(int columns) const;
   std::string StatusSequence() const;
   void Send(const std::string& bytes);
@@ -55,8 +58,9 @@ class TerminalDisplay : public Display {
   TerminalPicture picture_;
   TerminalKeyDecoder keys_;
   std::vector<KeyStroke> typed_;
-  ScreenState screen_;  // the screen last drawn
-  bool screenKnown_ = false;
+  const ScreenTracker* tracker_ = nullptr;  // the run's, once it showed a screen
+  bool pictureDrawn_ = false;               // the picture's cells are of the latest screen
+  std::optional<HostStop> lost_;
   TerminalSize size_;
   CellArea area_;
   CellGrid shown_;  // the cells the terminal shows in area_; empty after a clear

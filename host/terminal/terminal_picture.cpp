@@ -91,10 +91,15 @@ TerminalPicture::TerminalPicture(const TerminalAbilities& abilities) {
 
 TerminalPicture::~TerminalPicture() { chafa_symbol_map_unref(symbols_); }
 
-CellGrid TerminalPicture::Cells(const ScreenState& screen, int columns, int rows) {
-  if (screen.mode == kGraphicsMode) return GraphicsCells(screen, columns, rows);
-  CellGrid grid(columns, rows);
-  if (screen.mode != kTextMode) return grid;
+const CellGrid& TerminalPicture::Cells(const ScreenState& screen, int columns, int rows,
+                                       const PictureChange& change) {
+  if (screen.mode == kGraphicsMode) {
+    GraphicsCells(screen, columns, rows, change);
+    return last_;
+  }
+  lastIsGraphics_ = false;
+  last_ = CellGrid(columns, rows);
+  if (screen.mode != kTextMode) return last_;
   std::array<uint32_t, 16> colours{};
   for (int c = 0; c < 16; ++c) colours[c] = Rgb(screen.palette[TextColourDacIndex(c)]);
   for (int row = 0; row < std::min(rows, kTextRows); ++row) {
@@ -102,13 +107,13 @@ CellGrid TerminalPicture::Cells(const ScreenState& screen, int columns, int rows
       const uint8_t attribute = screen.text.Attribute(row, column);
       const uint8_t character = screen.text.Character(row, column);
       const bool hidden = (attribute & 0x80) && !screen.blink.charactersOn;
-      TerminalCell& cell = grid.At(column, row);
+      TerminalCell& cell = last_.At(column, row);
       cell.glyph = hidden || character == 0 ? U' ' : UnicodeFromCp437(character);
       cell.foreground = colours[attribute & 0x0F];
       cell.background = colours[(attribute >> 4) & 0x07];
     }
   }
-  return grid;
+  return last_;
 }
 
 // The cells of a rectangle of the grid: the screen's pixels scaled by nearest neighbour to
@@ -167,42 +172,28 @@ void TerminalPicture::DrawCells(const ScreenState& screen, CellGrid& grid, const
   chafa_canvas_unref(canvas);
 }
 
-// Only the cells over the pixels that changed since the last picture are drawn again: a frame
-// of the demo changes the turning square and little else.
-CellGrid TerminalPicture::GraphicsCells(const ScreenState& screen, int columns, int rows) {
-  if (columns <= 0 || rows <= 0) return CellGrid(columns, rows);
-  const bool sameView = last_.columns == columns && last_.rows == rows &&
-                        lastGraphics_.size() == screen.graphics.size() &&
-                        lastPalette_ == screen.palette;
-  if (!sameView) {
-    last_ = CellGrid(columns, rows);
-    DrawCells(screen, last_, CellRect{0, 0, columns, rows});
-  } else {
-    int left = kGraphicsWidth;
-    int right = -1;
-    int top = kGraphicsHeight;
-    int bottom = -1;
-    for (int y = 0; y < kGraphicsHeight; ++y) {
-      const std::size_t row = static_cast<std::size_t>(y) * kGraphicsWidth;
-      if (std::memcmp(&screen.graphics[row], &lastGraphics_[row], kGraphicsWidth) == 0) continue;
-      top = std::min(top, y);
-      bottom = y;
-      for (int x = 0; x < kGraphicsWidth; ++x) {
-        if (screen.graphics[row + x] == lastGraphics_[row + x]) continue;
-        left = std::min(left, x);
-        right = std::max(right, x);
-      }
-    }
-    if (bottom >= 0) {
-      // The cells that any changed pixel falls in, one more on each side for the rounding.
-      const CellRect rect{std::max(0, left * columns / kGraphicsWidth - 1),
-                          std::max(0, top * rows / kGraphicsHeight - 1),
-                          std::min(columns, (right + 1) * columns / kGraphicsWidth + 2),
-                          std::min(rows, (bottom + 1) * rows / kGraphicsHeight + 2)};
-      DrawCells(screen, last_, rect);
-    }
+// Only the cells over the pixels that changed are made again: a frame of the demo changes the
+// turning square and little else.
+void TerminalPicture::GraphicsCells(const ScreenState& screen, int columns, int rows,
+                                    const PictureChange& change) {
+  if (columns <= 0 || rows <= 0 || screen.graphics.size() != kGraphicsScreenBytes) {
+    last_ = CellGrid(std::max(columns, 0), std::max(rows, 0));
+    lastIsGraphics_ = false;
+    return;
   }
-  lastGraphics_ = screen.graphics;
-  lastPalette_ = screen.palette;
-  return last_;
+  if (change.everything || !lastIsGraphics_ || last_.columns != columns || last_.rows != rows) {
+    last_ = CellGrid(columns, rows);
+    lastIsGraphics_ = true;
+    DrawCells(screen, last_, CellRect{0, 0, columns, rows});
+    return;
+  }
+  const PixelRectangle& pixels = change.pixels;
+  if (pixels.width <= 0 || pixels.height <= 0) return;
+  // The cells that any changed pixel falls in, one more on each side for the rounding.
+  const CellRect rect{
+      std::max(0, pixels.left * columns / kGraphicsWidth - 1),
+      std::max(0, pixels.top * rows / kGraphicsHeight - 1),
+      std::min(columns, (pixels.left + pixels.width) * columns / kGraphicsWidth + 2),
+      std::min(rows, (pixels.top + pixels.height) * rows / kGraphicsHeight + 2)};
+  DrawCells(screen, last_, rect);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/core/screen_state.h"
+#include "host/core/screen_tracker.h"
 #include "host/terminal/terminal_cells.h"
 
 struct ChafaSymbolMap;  // libchafa's, a typedef of this struct
@@ -35,6 +36,13 @@ CellArea FitFourByThree(int columns, int rows, int cellWidth, int cellHeight);
 // The text screen's area within columns x rows: centred, its top left kept where it does not fit.
 CellArea FitTextScreen(int columns, int rows);
 
+// What differs from the screen whose cells were made last: everything, or in mode 13h only the
+// pixels of a rectangle (none when it is empty).
+struct PictureChange {
+  bool everything = true;
+  PixelRectangle pixels;
+};
+
 class TerminalPicture {
  public:
   explicit TerminalPicture(const TerminalAbilities& abilities);
@@ -42,8 +50,10 @@ class TerminalPicture {
   TerminalPicture(const TerminalPicture&) = delete;
   TerminalPicture& operator=(const TerminalPicture&) = delete;
 
-  // The cells of screen in an area of that size (the text screen cut to it).
-  CellGrid Cells(const ScreenState& screen, int columns, int rows);
+  // The cells of screen in an area of that size (the text screen cut to it); in mode 13h only
+  // those over the pixels that changed are made again, when the size is the same as before.
+  const CellGrid& Cells(const ScreenState& screen, int columns, int rows,
+                        const PictureChange& change = {});
 
  private:
   struct CellRect {
@@ -52,14 +62,13 @@ class TerminalPicture {
     int right = 0;
     int bottom = 0;
   };
-  CellGrid GraphicsCells(const ScreenState& screen, int columns, int rows);
+  void GraphicsCells(const ScreenState& screen, int columns, int rows, const PictureChange& change);
   void DrawCells(const ScreenState& screen, CellGrid& grid, const CellRect& rect);
 
   ChafaSymbolMap* symbols_ = nullptr;
-  // The picture last drawn, the cells of which a new one draws again only where it differs.
+  // The cells last made, which a new picture makes again only where it differs.
   CellGrid last_;
-  std::vector<uint8_t> lastGraphics_;
-  DacPalette lastPalette_{};
+  bool lastIsGraphics_ = false;
   std::vector<uint32_t> pixels_;  // the scaled pixels given to libchafa
 };
 

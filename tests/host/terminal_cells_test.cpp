@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/core/screen_state.h"
+#include "host/core/screen_tracker.h"
 #include "host/terminal/terminal_picture.h"
 #include "platform/pc_map.h"
 
@@ -132,9 +133,16 @@ ScreenState GraphicsScreen(int shift) {
 }
 
 TEST(TerminalCellsTest, APictureDrawnAgainWhereItChangedIsThePictureDrawnWhole) {
+  ScreenTracker tracker;
+  tracker.Take(GraphicsScreen(0));
   TerminalPicture drawnInPart(TerminalAbilities{});
-  drawnInPart.Cells(GraphicsScreen(0), 90, 34);
-  const CellGrid inPart = drawnInPart.Cells(GraphicsScreen(7), 90, 34);
+  drawnInPart.Cells(tracker.Screen(), 90, 34);
+  tracker.Take(GraphicsScreen(7));
+  const std::optional<PixelRectangle> changed = tracker.ColourChange();
+  ASSERT_TRUE(changed);
+  EXPECT_LT(changed->width * changed->height, 320 * 200 / 4);  // a part, not the whole
+  const CellGrid inPart =
+      drawnInPart.Cells(tracker.Screen(), 90, 34, PictureChange{false, *changed});
   TerminalPicture drawnWhole(TerminalAbilities{});
   const CellGrid whole = drawnWhole.Cells(GraphicsScreen(7), 90, 34);
   ASSERT_EQ(inPart.cells.size(), whole.cells.size());
