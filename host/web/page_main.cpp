@@ -11,7 +11,6 @@
 #include <deque>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -30,6 +29,7 @@
 #include "host/core/screen_tracker.h"
 #include "host/core/settings.h"
 #include "host/core/text_screen.h"
+#include "host/web/page_settings.h"
 #include "platform/pc.h"
 #include "platform/pc/machine.h"
 #include "platform/text.h"
@@ -148,7 +148,7 @@ struct PageState {
   std::unique_ptr<PagePort> port;
   std::unique_ptr<RunHost> run;
   std::deque<KeyStroke> typed;
-  std::vector<uint64_t> holds;
+  std::vector<uint64_t> holds;  // the retraces at which the run waits for the page (hold=)
   bool stopRequested = false;
   bool running = false;
   int exitCode = kNoExitCode;
@@ -229,24 +229,6 @@ void PagePort::Publish() {
   PageScreenChanged();
 }
 
-// The settings of "NAME=value" lines, read as the page reads them.
-std::optional<Settings> PageSettings(const std::string& lines, std::string& error,
-                                     std::string& warnings) {
-  Environment environment;
-  std::istringstream stream(lines);
-  for (std::string line; std::getline(stream, line);) {
-    const std::size_t equals = line.find('=');
-    if (equals == std::string::npos) continue;
-    environment[line.substr(0, equals)] = line.substr(equals + 1);
-  }
-  SettingsOutcome outcome = ParseSettings(environment, FrontEnd::kPage);
-  for (const SettingWarning& warning : outcome.warnings) {
-    warnings += (warnings.empty() ? "" : "; ") + WarningLine(warning, FrontEnd::kPage);
-  }
-  if (!outcome.settings) error = RefusalLine(*outcome.refusal, FrontEnd::kPage);
-  return outcome.settings;
-}
-
 // Runs the program to its end; gives its exit code, or nothing when the page restarted it.
 std::optional<int> RunOnPage(const Settings& settings) {
   PageState& state = State();
@@ -274,21 +256,34 @@ std::optional<int> RunOnPage(const Settings& settings) {
 
 extern "C" {
 
-// Runs the program with the settings ("NAME=value" lines); gives its exit code (64 for a
+// What the page's address sets, for the page before a run, as JSON: the refusal's line (empty
+// when none), the processor model (its cpu= name, empty when refused, and then the refused
+// value quoted) and whether the built-in picture is wanted. The run's warnings are in its state.
+EMSCRIPTEN_KEEPALIVE const char* rotdemo_settings(const char* query) {
+  static std::string json;
+  const PageSettingsOutcome outcome = ReadPageQuery(query);
+  json = "{\"refusal\":" + JsonString(outcome.refusal) + ",\"cpu\":" + JsonString(outcome.cpu) +
+         ",\"refusedCpu\":" + JsonString(outcome.refusedCpu) +
+         ",\"picture\":" + (outcome.picture ? "true" : "false") + "}";
+  return json.c_str();
+}
+
+// Runs the program with the settings of the address's query; gives its exit code (64 for a
 // refused setting), or -1 when the page stopped it to start it again.
-EMSCRIPTEN_KEEPALIVE int rotdemo_run(const char* settingLines) {
+EMSCRIPTEN_KEEPALIVE int rotdemo_run(const char* query) {
   PageState& state = State();
-  std::vector<uint64_t> holds = std::move(state.holds);
   const uint32_t serial = state.serial;
   state = PageState{};
-  state.holds = std::move(holds);
   state.serial = serial;
-  const std::optional<Settings> settings =
-      PageSettings(settingLines, state.message, state.warnings);
-  if (!settings) {
+  const PageSettingsOutcome read = ReadPageQuery(query);
+  state.warnings = read.warnings;
+  if (!read.settings) {
+    state.message = read.refusal;
     state.exitCode = kExitBadSetting;
     return state.exitCode;
   }
+  const std::optional<Settings>& settings = read.settings;
+  state.holds = read.own->holds;
   state.cpu = CpuModelInfoOf(settings->machine.cpu).name;
   state.port = std::make_unique<PagePort>(settings->machine.timing);
   state.run = std::make_unique<RunHost>(*settings, *state.port);
@@ -296,12 +291,6 @@ EMSCRIPTEN_KEEPALIVE int rotdemo_run(const char* settingLines) {
   state.exitCode = RunOnPage(*settings).value_or(kNoExitCode);
   state.running = false;
   return state.exitCode;
-}
-
-// The next run stops at the start of this retrace, with its picture shown, until the page
-// lets it go on.
-EMSCRIPTEN_KEEPALIVE void rotdemo_hold_at(double retrace) {
-  State().holds.push_back(static_cast<uint64_t>(retrace));
 }
 
 // Ends the run at its next retrace.
