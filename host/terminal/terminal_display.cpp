@@ -161,7 +161,8 @@ void TerminalDisplay::Draw(bool everything, const PictureChange& change) {
   const ScreenState& screen = tracker_->Screen();
   const TerminalSize size = TerminalSession::CurrentSize();
   std::string bytes = kBeginUpdate;
-  if (everything || !SameSize(size, size_)) {
+  const bool cleared = everything || !SameSize(size, size_);
+  if (cleared) {
     size_ = size;
     bytes += kClear;
     shown_ = CellGrid();
@@ -169,10 +170,11 @@ void TerminalDisplay::Draw(bool everything, const PictureChange& change) {
     cursorShown_ = -2;
   }
   if (TooSmall(size_)) {
+    pictureDrawn_ = false;  // the screens meanwhile are not in the picture's cells
+    if (!cleared) return;   // said already
     bytes += "\x1b[?25l" + MoveTo(1, 1) + "rotdemo needs at least " +
              SizeText(kTerminalMinimumColumns, kTerminalMinimumRows) + kEndUpdate;
     Send(bytes);
-    pictureDrawn_ = false;  // the screens meanwhile are not in the picture's cells
     return;
   }
   const int pictureRows = size_.rows - 1;  // the status line under it

@@ -157,6 +157,12 @@ TEST(TerminalDisplayTest, AResizedTerminalIsDrawnAgainAtItsNewSize) {
   EXPECT_NE(run.WaitFor("\x1b[40;1H", cleared), std::string::npos);
   // 39 rows of a 4:3 picture in cells twice as tall as wide: 104 columns, from column 9.
   EXPECT_NE(run.WaitFor("\x1b[1;9H", cleared), std::string::npos);
+  // Too small for the picture, then large enough again.
+  run.Resize(20, 5);
+  const std::size_t said = run.WaitFor("rotdemo needs at least 32 x 10", cleared);
+  ASSERT_NE(said, std::string::npos);
+  run.Resize(100, 30);
+  EXPECT_NE(run.WaitFor("\x1b[30;1H", said), std::string::npos);
   run.Type("\x03");
   EXPECT_EQ(run.Wait(), kExitInterrupted);
   ExpectTerminalGivenBack(run);
