@@ -64,6 +64,18 @@ std::string TitleSequence(std::string_view text) {
   return title + "\x07";
 }
 
+// The value of a variable of an environment block, or nullptr.
+const char* EnvironmentValue(char** environment, std::string_view variable) {
+  for (char** entry = environment; entry && *entry; ++entry) {
+    const std::string_view text(*entry);
+    if (text.size() > variable.size() && text.starts_with(variable) &&
+        text[variable.size()] == '=') {
+      return *entry + variable.size() + 1;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::unique_ptr<TerminalDisplay> TerminalDisplay::Open(char** environment, std::string& error) {
@@ -73,6 +85,14 @@ std::unique_ptr<TerminalDisplay> TerminalDisplay::Open(char** environment, std::
     error = "the terminal is " + SizeText(size.columns, size.rows) +
             "; ROTDEMO_DISPLAY=terminal needs at least " +
             SizeText(kTerminalMinimumColumns, kTerminalMinimumRows);
+    return nullptr;
+  }
+  const char* type = EnvironmentValue(environment, "TERM");
+  if (type == nullptr || *type == '\0' || std::string_view(type) == "dumb") {
+    error =
+        std::string("ROTDEMO_DISPLAY=terminal needs a terminal that can place its cursor (TERM ") +
+        (type && *type ? "is dumb" : "is not set") +
+        "; to run without one, set ROTDEMO_DISPLAY=headless)";
     return nullptr;
   }
   auto session = TerminalSession::Open(reason);

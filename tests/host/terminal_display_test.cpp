@@ -37,7 +37,7 @@ std::vector<std::string> TerminalRun(const ProcessSettings& more = {}) {
                            {"ROTDEMO_TIMING", "virtual"},
                            {"TERM", "xterm-256color"},
                            {"COLORTERM", "truecolor"}};
-  settings.insert(more.begin(), more.end());
+  for (const auto& [name, value] : more) settings[name] = value;
   return RotdemoEnvironment(settings, InheritedEnvironment::kSanitizerOptionsOnly);
 }
 
@@ -174,6 +174,15 @@ TEST(TerminalDisplayTest, ATerminalTooSmallIsRefusedWithTheSizeNeeded) {
   EXPECT_EQ(run.Output(),
             "rotdemo: the terminal is 30 x 8; ROTDEMO_DISPLAY=terminal needs at least 32 x 10\r\n");
   EXPECT_TRUE(SameTerminalSettings(run.Settings(), run.StartSettings()));
+}
+
+TEST(TerminalDisplayTest, ATerminalThatCannotPlaceItsCursorIsRefused) {
+  for (const char* type : {"dumb", ""}) {
+    PtyProcess run(kAssets, TerminalRun({{"TERM", type}}), 100, 30);
+    EXPECT_EQ(run.Wait(), kExitNoDisplay);
+    EXPECT_NE(run.Output().find("needs a terminal that can place its cursor"), std::string::npos);
+    EXPECT_EQ(std::count(run.Output().begin(), run.Output().end(), '\n'), 1);
+  }
 }
 
 TEST(TerminalDisplayTest, WithoutATerminalTheRunIsRefusedInOneLine) {
