@@ -3,6 +3,7 @@
 // the refusals without a terminal or in one too small.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -166,6 +167,20 @@ TEST(TerminalDisplayTest, AResizedTerminalIsDrawnAgainAtItsNewSize) {
   run.Type("\x03");
   EXPECT_EQ(run.Wait(), kExitInterrupted);
   ExpectTerminalGivenBack(run);
+}
+
+TEST(TerminalDisplayTest, AReportIsReadAfterTheTerminalIsGivenBack) {
+  const fs::path empty =
+      fs::temp_directory_path() / ("rotdemo_terminal_" + std::to_string(getpid()));
+  fs::create_directories(empty);
+  PtyProcess run(empty, TerminalRun(), 100, 30);
+  EXPECT_EQ(run.Wait(), 2);  // DOS's file not found
+  fs::remove_all(empty);
+  EXPECT_TRUE(SameTerminalSettings(run.Settings(), run.StartSettings()));
+  // The program's report, as the text screen shows it (in its colours), after the terminal is
+  // given back.
+  const std::string after = AfterTheTerminalIsGivenBack(run.Output());
+  EXPECT_NE(after.find("Erreur lors de chargement d'une image PCX"), std::string::npos) << after;
 }
 
 TEST(TerminalDisplayTest, ATerminalTooSmallIsRefusedWithTheSizeNeeded) {
