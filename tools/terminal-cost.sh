@@ -17,7 +17,8 @@ binary=$(realpath build/release/host/rotdemo)
 command -v tmux >/dev/null || { echo "terminal-cost.sh needs tmux" >&2; exit 69; }
 scratch=$(mktemp -d)
 server=rotdemo-cost-$$
-trap 'tmux -L "$server" kill-server 2>/dev/null || true; rm -rf "$scratch"' EXIT
+socket="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$server"
+trap 'tmux -L "$server" kill-server 2>/dev/null || true; rm -rf "$scratch" "$socket"' EXIT
 
 # Processor time over elapsed time of a finished /usr/bin/time line ("user system elapsed").
 percent() { awk '{ printf "%.2f", 100 * ($1 + $2) / $3 }' "$1"; }
