@@ -7,6 +7,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
+#include <string_view>
 
 // The operations that have a cost of their own.
 enum class CpuOp : uint8_t {
@@ -51,10 +53,6 @@ enum class CpuOp : uint8_t {
 
 constexpr std::size_t kCpuOpCount = static_cast<std::size_t>(CpuOp::kCount);
 
-// The period PCs, in the order of the table's columns. pc/cpu_model.h names them.
-enum class PeriodPc : uint8_t { k386Dx33, k486Dx2_66, kPentium90 };
-constexpr std::size_t kPeriodPcCount = 3;
-
 // What a period PC's buses and disk give, beside its processor.
 struct PeriodBus {
   uint64_t clockHz;
@@ -63,16 +61,43 @@ struct PeriodBus {
   uint64_t diskAccessUs;         // average seek and half a rotation
 };
 
-constexpr std::array<PeriodBus, kPeriodPcCount> kPeriodBuses{{
-    // i386DX at 33 MHz with an i387DX, a 16-bit ISA VGA, an IDE disk of 1991.
-    {33'000'000, 5'000'000, 1'000'000, 20'000},
-    // i486DX2 at 66 MHz (33 MHz bus), a VESA local bus VGA, an IDE disk of 1993.
-    {66'000'000, 20'000'000, 2'000'000, 12'000},
-    // Pentium at 90 MHz (60 MHz bus), a PCI VGA, an enhanced IDE disk of 1995.
-    {90'000'000, 30'000'000, 4'000'000, 10'000},
-}};
+struct PeriodPcRow {
+  std::string_view name;   // as ROTDEMO_CPU spells it
+  std::string_view chips;  // what it stands for, as a person reads it (the readout)
+  PeriodBus bus;
+};
 
-constexpr const PeriodBus& BusOf(PeriodPc pc) { return kPeriodBuses[static_cast<std::size_t>(pc)]; }
+// The period PCs, one row each: the first is the program's default. Each is a column of
+// kOpCosts below, in this order; pc/cpu_model.h adds the host to make the models' list.
+constexpr PeriodPcRow kPeriodPcs[] = {
+    // i386DX at 33 MHz with an i387DX, a 16-bit ISA VGA, an IDE disk of 1991.
+    {"386dx-33", "i386DX-33 + i387DX", {33'000'000, 5'000'000, 1'000'000, 20'000}},
+    // i486DX2 at 66 MHz (33 MHz bus), a VESA local bus VGA, an IDE disk of 1993.
+    {"486dx2-66", "i486DX2-66", {66'000'000, 20'000'000, 2'000'000, 12'000}},
+    // Pentium at 90 MHz (60 MHz bus), a PCI VGA, an enhanced IDE disk of 1995.
+    {"pentium-90", "Pentium 90", {90'000'000, 30'000'000, 4'000'000, 10'000}},
+};
+
+constexpr std::size_t kPeriodPcCount = std::size(kPeriodPcs);
+
+// A period PC: its row of kPeriodPcs, its column of kOpCosts. It has no names of its own, so
+// that a new PC is its row alone; code names one by its ROTDEMO_CPU name (PeriodPcNamed).
+enum class PeriodPc : uint8_t {};
+
+constexpr PeriodPc PeriodPcAt(std::size_t column) { return static_cast<PeriodPc>(column); }
+
+constexpr const PeriodPcRow& RowOf(PeriodPc pc) { return kPeriodPcs[static_cast<std::size_t>(pc)]; }
+
+// The period PC of a name in the table, spelt as there; in a constant expression a name that
+// is not there does not compile.
+constexpr PeriodPc PeriodPcNamed(std::string_view name) {
+  for (std::size_t column = 0; column < kPeriodPcCount; ++column) {
+    if (kPeriodPcs[column].name == name) return PeriodPcAt(column);
+  }
+  throw std::invalid_argument("no period PC of that name");
+}
+
+constexpr const PeriodBus& BusOf(PeriodPc pc) { return RowOf(pc).bus; }
 
 // Cycles for moving bytes at a rate, rounded to the nearest.
 constexpr uint32_t CyclesFor(PeriodPc pc, uint64_t bytes, uint64_t bytesPerSecond) {
@@ -88,13 +113,13 @@ using PeriodCosts = std::array<uint32_t, kPeriodPcCount>;
 template <typename Figure>
 constexpr PeriodCosts ForEachPc(Figure figure) {
   PeriodCosts costs{};
-  for (std::size_t pc = 0; pc < kPeriodPcCount; ++pc) costs[pc] = figure(static_cast<PeriodPc>(pc));
+  for (std::size_t pc = 0; pc < kPeriodPcCount; ++pc) costs[pc] = figure(PeriodPcAt(pc));
   return costs;
 }
 
 struct OpCost {
   CpuOp op;
-  PeriodCosts cycles;  // i386DX + i387DX, i486DX2, Pentium
+  PeriodCosts cycles;  // a column for each period PC, in the order of kPeriodPcs
 };
 
 constexpr OpCost kOpCosts[] = {
@@ -144,6 +169,17 @@ constexpr bool InOrder() {
   return true;
 }
 static_assert(InOrder(), "the table is in the order of CpuOp");
+
+// A row written with a column too few leaves the last at 0: every operation costs something.
+constexpr bool EveryColumnFilled() {
+  for (const OpCost& cost : kOpCosts) {
+    for (const uint32_t cycles : cost.cycles) {
+      if (cycles == 0) return false;
+    }
+  }
+  return true;
+}
+static_assert(EveryColumnFilled(), "every operation has a cost on every period PC");
 
 constexpr uint32_t CostOf(CpuOp op, PeriodPc pc) {
   return kOpCosts[static_cast<std::size_t>(op)].cycles[static_cast<std::size_t>(pc)];

@@ -147,8 +147,10 @@ INSTANTIATE_TEST_SUITE_P(RenderersAndModels, RendererChargeTest,
                                           testing::ValuesIn(PeriodModels())),
                          CaseName);
 
+constexpr PeriodPc k386 = PeriodPcNamed("386dx-33");
+
 TEST(FrameCostTest, TablesCostTheirTwoEvaluationsPerDegree) {
-  TestMachine pc(PeriodConfig(CpuModel::k386Dx33));
+  TestMachine pc(PeriodConfig(ModelOf(k386)));
   const uint64_t before = pc.machine().clock().ChargedCycles();
   BuildTrigTables();
   const uint64_t angle = 360;
@@ -160,17 +162,17 @@ TEST(FrameCostTest, TablesCostTheirTwoEvaluationsPerDegree) {
                         {CpuOp::kFpuCosine, angle},
                         {CpuOp::kFpuStoreSingle, 2 * angle},
                         {CpuOp::kLoopStep, angle}};
-  EXPECT_EQ(pc.machine().clock().ChargedCycles() - before, CyclesOf(counts, CpuModel::k386Dx33));
+  EXPECT_EQ(pc.machine().clock().ChargedCycles() - before, CyclesOf(counts, ModelOf(k386)));
 }
 
 // Clearing the buffer in main memory, copying it into the VGA's at the bus's pace.
 TEST(FrameCostTest, ClearAndPresentChargeTheirSixteenThousandStoresEach) {
-  TestMachine pc(PeriodConfig(CpuModel::k386Dx33));
+  TestMachine pc(PeriodConfig(ModelOf(k386)));
   ScreenBuffer = GetMem(kScreenBufferBytes);
   InitGraphics();
   SetDrawTarget(ScreenBuffer);
   Clock& clock = pc.machine().clock();
-  const auto cost = [](CpuOp op) { return uint64_t{CostOf(op, PeriodPc::k386Dx33)}; };
+  const auto cost = [](CpuOp op) { return uint64_t{CostOf(op, k386)}; };
   uint64_t before = clock.ChargedCycles();
   ClearBuffer(ScreenBuffer, 7);
   EXPECT_EQ(clock.ChargedCycles() - before, 16000 * cost(CpuOp::kStoreDword));
