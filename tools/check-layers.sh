@@ -7,9 +7,13 @@
 #   platform/*.cpp                              also the emulated PC, platform/pc/
 #   platform/pc/                                itself, the vocabulary (pc_map.h, far_pointer.h,
 #                                               registers.h, text.h) and system headers
-#   host/core/                                  anything but SDL, libpng, host/native/ and host/web/
-#   host/native/, host/web/                     anything but each other (the page no SDL, no libpng)
-# None of the others may include SDL: only host/native/ (and its tests) does. Prints the offending
+#   host/core/                                  anything but SDL, X11, libpng, giflib and the other
+#                                               host/ folders
+#   host/outputs/                               host/core/, libpng, giflib: no SDL, no X11
+#   host/window/                                host/core/, SDL and X11
+#   host/native/                                host/core/, host/outputs/, host/window/; no SDL
+#   host/web/                                   host/core/, host/outputs/; no SDL, no libpng
+# None of the others may include SDL: only host/window/ (and its tests) does. Prints the offending
 # includes and fails.
 # With --self-check it only checks that it refuses what it must.
 set -euo pipefail
@@ -33,9 +37,11 @@ rule_for() {
     platform/*.cpp) echo "^(\"platform/(pc/)?[a-z_0-9]+\\.h\"|<[a-z_/0-9]+(\\.h)?>)\$" ;;
     platform/*) echo "^(\"platform/[a-z_0-9]+\\.h\"|<[a-z_/0-9]+(\\.h)?>)\$" ;;
     # A rule beginning with ! is what the file may not include.
-    host/core/*) echo '!^(<SDL|<png|"host/(native|web)/)' ;;
-    host/native/*) echo '!^"host/web/' ;;
-    host/web/*) echo '!^(<SDL|<png|"host/native/)' ;;
+    host/core/*) echo '!^(<SDL|<X11/|<png|<gif_lib|"host/(native|outputs|web|window)/)' ;;
+    host/outputs/*) echo '!^(<SDL|<X11/|"host/(native|web|window)/)' ;;
+    host/window/*) echo '!^"host/(native|outputs|web)/' ;;
+    host/native/*) echo '!^(<SDL|<X11/|"host/web/)' ;;
+    host/web/*) echo '!^(<SDL|<X11/|<png|"host/(native|window)/)' ;;
     *) echo "unknown layer for $1" >&2; return 1 ;;
   esac
 }

@@ -9,8 +9,8 @@
 #include "demo/demo.h"
 #include "host/core/exit_codes.h"
 #include "host/core/screen_picture.h"
-#include "host/native/interrupt_signal.h"
-#include "host/native/png_writer.h"
+#include "host/outputs/interrupt_signal.h"
+#include "host/outputs/png_writer.h"
 #include "platform/pc.h"
 #include "platform/text.h"
 

@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "host/core/display.h"
 #include "host/core/key_script.h"
 #include "host/core/phase_readout.h"
 #include "host/core/settings.h"
-#include "host/native/display.h"
-#include "host/native/gif_recording.h"
+#include "host/outputs/gif_recording.h"
 #include "platform/pc/machine.h"
 
 // The capture file of a retrace: folder/NNNNNN.png.

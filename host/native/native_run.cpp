@@ -1,7 +1,7 @@
 #include "host/native/native_run.h"
 
 #include "host/core/exit_codes.h"
-#include "host/native/interrupt_signal.h"
+#include "host/outputs/interrupt_signal.h"
 
 NativeRun::NativeRun(const Settings& settings, Display& display, std::FILE* output,
                      std::FILE* errors)

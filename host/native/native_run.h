@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
+#include "host/core/display.h"
 #include "host/core/run_outcome.h"
 #include "host/core/settings.h"
-#include "host/native/display.h"
 #include "host/native/native_host.h"
 #include "platform/pc/machine.h"
 

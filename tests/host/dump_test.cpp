@@ -1,5 +1,5 @@
 // The dump of ROTDEMO_DUMP: the machine's end state as JSON, read back with a JSON parser.
-#include "host/native/dump.h"
+#include "host/outputs/dump.h"
 
 #include <gtest/gtest.h>
 

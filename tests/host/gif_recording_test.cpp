@@ -1,6 +1,6 @@
 // A run recorded as one animated GIF: read back with giflib, frame for frame the same screens as
 // the same run's PNG captures, each frame's delay the time until the next change, looping.
-#include "host/native/gif_recording.h"
+#include "host/outputs/gif_recording.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>

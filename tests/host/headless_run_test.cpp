@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "host/core/screen_picture.h"
-#include "host/native/interrupt_signal.h"
-#include "host/native/output_files.h"
+#include "host/outputs/interrupt_signal.h"
+#include "host/outputs/output_files.h"
 #include "platform/text.h"
 #include "tests/host/hosted_run.h"
 

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "host/core/exit_codes.h"
-#include "host/native/output_files.h"
+#include "host/outputs/output_files.h"
 #include "tests/support/rotdemo_process.h"
 #include "tests/support/xvfb_server.h"
 

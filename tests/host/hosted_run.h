@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "host/core/display.h"
 #include "host/core/exit_codes.h"
 #include "host/core/settings.h"
-#include "host/native/display.h"
 #include "host/native/native_run.h"
 #include "platform/dos.h"
 #include "platform/pc.h"

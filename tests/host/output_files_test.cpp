@@ -1,6 +1,6 @@
 // The run's output files: paths refused before the start with the host's code and the path
 // named, the user's files left alone, and files written whole or not at all.
-#include "host/native/output_files.h"
+#include "host/outputs/output_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

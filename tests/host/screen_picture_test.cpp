@@ -7,7 +7,7 @@
 #include <array>
 #include <vector>
 
-#include "host/native/window_display.h"
+#include "host/window/window_display.h"
 
 namespace {
 

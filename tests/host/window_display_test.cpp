@@ -1,7 +1,7 @@
 // The window for real, on an X server of the test's own (Xvfb): the mode 13h picture through
 // the DAC at an integer scale in the 4:3 shape, read back from a screenshot of the root window;
 // keys into the BIOS buffer; Alt+Enter toggles full screen; closing the window ends the run.
-#include "host/native/window_display.h"
+#include "host/window/window_display.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/core/display.h"
 #include "host/core/screen_picture.h"
-#include "host/native/display.h"
 
 struct SDL_Window;
 struct SDL_Renderer;

@@ -1,4 +1,4 @@
-#include "host/native/output_files.h"
+#include "host/outputs/output_files.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,7 +12,7 @@
 
 #include "host/core/exit_codes.h"
 #include "host/core/shown_value.h"
-#include "host/native/interrupt_signal.h"
+#include "host/outputs/interrupt_signal.h"
 
 namespace fs = std::filesystem;
 

@@ -1,6 +1,6 @@
-#include "host/native/dump.h"
+#include "host/outputs/dump.h"
 
-#include "host/native/output_files.h"
+#include "host/outputs/output_files.h"
 
 bool WriteDump(const OutputTarget& target, const MachineDump& dump, std::string& error) {
   return WriteOutput(target, "the dump", DumpJson(dump), error);

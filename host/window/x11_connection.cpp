@@ -1,7 +1,7 @@
 // Once the I/O error handler has returned, the exit handler (libX11 1.7 and later) keeps Xlib
 // from exiting, and every later call on the connection returns at once; SDL's calls on it are
 // then harmless, but none of its teardown must wait on the server any more.
-#include "host/native/x11_connection.h"
+#include "host/window/x11_connection.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

@@ -1,4 +1,4 @@
-#include "host/native/gif_recording.h"
+#include "host/outputs/gif_recording.h"
 
 #include <gif_lib.h>
 
@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "host/core/screen_picture.h"
-#include "host/native/output_files.h"
+#include "host/outputs/output_files.h"
 #include "platform/pc/clock.h"
 #include "platform/pc_map.h"
 

@@ -1,6 +1,6 @@
 // libpng reports errors by longjmp, so the part between setjmp and the last libpng call holds
 // no C++ object with a destructor; the error text is caught by our error handler instead.
-#include "host/native/png_writer.h"
+#include "host/outputs/png_writer.h"
 
 #include <png.h>
 
@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/native/output_files.h"
+#include "host/outputs/output_files.h"
 
 namespace {
 

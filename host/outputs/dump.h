@@ -4,7 +4,7 @@
 #include <string>
 
 #include "host/core/dump_json.h"
-#include "host/native/output_files.h"
+#include "host/outputs/output_files.h"
 
 // Writes the dump to its target: a file whole or not at all, or a standard stream. False, with
 // the reason in error, when it cannot be written.

@@ -1,4 +1,4 @@
-#include "host/native/interrupt_signal.h"
+#include "host/outputs/interrupt_signal.h"
 
 #include <limits.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "host/native/window_display.h"
+#include "host/window/window_display.h"
 
 #include <SDL.h>
 #include <langinfo.h>
@@ -9,8 +9,8 @@
 
 #include "host/core/exit_codes.h"
 #include "host/core/screen_picture.h"
-#include "host/native/window_keys.h"
-#include "host/native/x11_connection.h"
+#include "host/window/window_keys.h"
+#include "host/window/x11_connection.h"
 #include "platform/pc/keyboard_bios.h"
 #include "platform/pc/machine.h"
 #include "platform/pc_map.h"

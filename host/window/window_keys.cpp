@@ -1,4 +1,4 @@
-#include "host/native/window_keys.h"
+#include "host/window/window_keys.h"
 
 #include "host/core/key_positions.h"
 

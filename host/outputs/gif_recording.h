@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host/core/screen_state.h"
-#include "host/native/output_files.h"
+#include "host/outputs/output_files.h"
 
 struct GifFileType;
 
