@@ -104,9 +104,6 @@ constexpr uint32_t CyclesFor(PeriodPc pc, uint64_t bytes, uint64_t bytesPerSecon
   return static_cast<uint32_t>((BusOf(pc).clockHz * bytes + bytesPerSecond / 2) / bytesPerSecond);
 }
 
-// A count of cycles on each period PC.
-using PeriodCycles = std::array<uint64_t, kPeriodPcCount>;
-
 // One operation's cost on each period PC, for a column of the table.
 using PeriodCosts = std::array<uint32_t, kPeriodPcCount>;
 
@@ -183,4 +180,16 @@ static_assert(EveryColumnFilled(), "every operation has a cost on every period P
 
 constexpr uint32_t CostOf(CpuOp op, PeriodPc pc) {
   return kOpCosts[static_cast<std::size_t>(op)].cycles[static_cast<std::size_t>(pc)];
+}
+
+// A count of each operation (indexed by CpuOp).
+using OpCounts = std::array<uint64_t, kCpuOpCount>;
+
+// The cycles that counts of operations take on a period PC.
+constexpr uint64_t CyclesOf(const OpCounts& counts, PeriodPc pc) {
+  uint64_t cycles = 0;
+  for (std::size_t op = 0; op < kCpuOpCount; ++op) {
+    cycles += counts[op] * CostOf(static_cast<CpuOp>(op), pc);
+  }
+  return cycles;
 }
