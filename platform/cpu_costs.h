@@ -149,7 +149,7 @@ constexpr OpCost kOpCosts[] = {
     {CpuOp::kInterrupt, {219, 125, 64}},     // INT n + IRET + 40 instructions of BIOS
     {CpuOp::kPortIn, {13, 14, 7}},           // IN AL, DX
     {CpuOp::kPortOut, {11, 16, 12}},         // OUT DX, AL
-    {CpuOp::kPortOutStringByte, {5, 5, 4}},  // REP OUTSB: 12 + 5n, 17 + 5n, 13 + 4n
+    {CpuOp::kPortOutStringByte, {12, 5, 4}},  // REP OUTSB: 5 + 12n, 17 + 5n, 13 + 4n
     {CpuOp::kDosCall, {459, 245, 124}},      // INT 21h + IRET + 100 instructions of DOS
     {CpuOp::kDiskAccess, ForEachPc([](PeriodPc pc) {
        return static_cast<uint32_t>(BusOf(pc).clockHz / 1'000'000 * BusOf(pc).diskAccessUs);

@@ -200,7 +200,7 @@ struct PinnedTimeline {
 // A lost or changed charge or cost figure changes the run's cycles (the same work in every run:
 // 1,400, 700 and 700 retraces of the three phases), and the larger ones the retraces too.
 const PinnedTimeline kPinnedTimelines[] = {
-    {"386dx-33", 59, {54, 14, 10}, 1'294'543'330},
+    {"386dx-33", 59, {54, 14, 10}, 1'294'555'426},
     {"486dx2-66", 19, {16, 3, 2}, 2'436'350'526},
     {"pentium-90", 6, {4, 1, 1}, 2'472'277'859},
 };
