@@ -146,11 +146,11 @@ constexpr OpCost kOpCosts[] = {
     // A move into the VGA's memory waits for the bus: 4 bytes at the card's speed.
     {CpuOp::kVideoStoreDword,
      ForEachPc([](PeriodPc pc) { return CyclesFor(pc, 4, BusOf(pc).videoBytesPerSecond); })},
-    {CpuOp::kInterrupt, {219, 125, 64}},     // INT n + IRET + 40 instructions of BIOS
-    {CpuOp::kPortIn, {13, 14, 7}},           // IN AL, DX
-    {CpuOp::kPortOut, {11, 16, 12}},         // OUT DX, AL
+    {CpuOp::kInterrupt, {219, 125, 64}},      // INT n + IRET + 40 instructions of BIOS
+    {CpuOp::kPortIn, {13, 14, 7}},            // IN AL, DX
+    {CpuOp::kPortOut, {11, 16, 12}},          // OUT DX, AL
     {CpuOp::kPortOutStringByte, {12, 5, 4}},  // REP OUTSB: 5 + 12n, 17 + 5n, 13 + 4n
-    {CpuOp::kDosCall, {459, 245, 124}},      // INT 21h + IRET + 100 instructions of DOS
+    {CpuOp::kDosCall, {459, 245, 124}},       // INT 21h + IRET + 100 instructions of DOS
     {CpuOp::kDiskAccess, ForEachPc([](PeriodPc pc) {
        return static_cast<uint32_t>(BusOf(pc).clockHz / 1'000'000 * BusOf(pc).diskAccessUs);
      })},
@@ -181,6 +181,66 @@ static_assert(EveryColumnFilled(), "every operation has a cost on every period P
 constexpr uint32_t CostOf(CpuOp op, PeriodPc pc) {
   return kOpCosts[static_cast<std::size_t>(op)].cycles[static_cast<std::size_t>(pc)];
 }
+
+// The two figures of the table that move the rates most and that the sources do not agree on:
+// on one period PC, one operation or two with the same figure, the figures the sources allow
+// (ascending, the one chosen above among them) and where each comes from. The rates each gives
+// are computed from the program's counts by tests/demo/contested_costs_test.cpp and stated in
+// docs/cpu-model.md and the README, which that test compares.
+struct SourcedFigure {
+  uint32_t cycles;
+  std::string_view source;
+};
+
+struct ContestedCost {
+  std::string_view instruction;  // as the docs name it
+  std::string_view pc;           // the period PC's ROTDEMO_CPU name
+  std::array<CpuOp, 2> ops;      // the same twice for one operation
+  std::array<SourcedFigure, 4> figures;
+};
+
+constexpr ContestedCost kContestedCosts[] = {
+    {"FMUL",
+     "386dx-33",
+     {CpuOp::kFpuMultiply, CpuOp::kFpuMultiply},
+     {{{29,
+        "the lower bound of the Intel387 DX data sheet's 29-52 for FMUL ST, ST(i) with an "
+        "operand of 40 trailing zeros"},
+       {40, "the midpoint of that 29-52, rounded down: the figure used"},
+       {43,
+        "another public reading of the same rows, the midpoint of 29 and the general row's "
+        "57"},
+       {52, "the upper bound of that 29-52"}}}},
+    {"FSIN and FCOS",
+     "pentium-90",
+     {CpuOp::kFpuSine, CpuOp::kFpuCosine},
+     {{{65,
+        "the lower bound of Agner Fog's measured 65-100 (Instruction tables, P1), the figure "
+        "of public emulators' Pentium tables"},
+       {82, "the midpoint of that 65-100, rounded down: the figure used"},
+       {100, "the upper bound of that 65-100"},
+       {124,
+        "about the upper bound of the range the circulated tables quote from Intel's "
+        "manual (not checked here against the manual)"}}}},
+};
+
+// Each contested operation's figure is one of those its sources give, and they ascend.
+constexpr bool ContestedFiguresHold() {
+  for (const ContestedCost& contested : kContestedCosts) {
+    for (std::size_t i = 1; i < contested.figures.size(); ++i) {
+      if (contested.figures[i].cycles <= contested.figures[i - 1].cycles) return false;
+    }
+    for (const CpuOp op : contested.ops) {
+      bool sourced = false;
+      for (const SourcedFigure& figure : contested.figures) {
+        sourced = sourced || figure.cycles == CostOf(op, PeriodPcNamed(contested.pc));
+      }
+      if (!sourced) return false;
+    }
+  }
+  return true;
+}
+static_assert(ContestedFiguresHold(), "a contested figure is one of its sources'");
 
 // A count of each operation (indexed by CpuOp).
 using OpCounts = std::array<uint64_t, kCpuOpCount>;
