@@ -95,16 +95,25 @@ std::unique_ptr<Display> OpenDisplay(const Settings& settings) {
   return window;
 }
 
-// What the person sees after the run: a text screen left by the program, then the dump.
-int FinishRun(Machine& machine, const Settings& settings, const OutputTarget& dump, int exitCode) {
+// What the person sees after the run: a text screen left by the program, after a run a person
+// watched what each phase cost, then the dump.
+int FinishRun(NativeRun& run, const Settings& settings, const OutputTarget& dump, int exitCode) {
+  Machine& machine = run.machine();
   const ScreenState screen = ScreenStateOf(machine);
   if (screen.mode == kTextMode) {
     const std::string text = TerminalText(screen.text, ColourTerminal());
     std::fwrite(text.data(), 1, text.size(), stderr);
   }
+  const std::vector<PhaseCost> phases = run.host().phaseCosts().Phases();
+  if (settings.display != DisplayKind::kHeadless && !phases.empty()) {
+    const std::string table = PhaseCostTable(phases, ModelReadoutName(settings.machine.cpu));
+    std::fwrite(table.data(), 1, table.size(), stderr);
+  }
   if (!settings.dumpFile) return exitCode;
+  MachineDump contents = DumpOf(screen, machine.keyboardBios().Waiting(), exitCode);
+  contents.phases = phases;
   std::string error;
-  if (!WriteDump(dump, DumpOf(screen, machine.keyboardBios().Waiting(), exitCode), error)) {
+  if (!WriteDump(dump, contents, error)) {
     SayLine(error);
     return kExitCannotWrite;
   }
@@ -123,7 +132,7 @@ int Run(Settings settings) {
   NativeRun run(settings, *display);
   if (settings.recordAnimation) run.RecordTo(outputs.recording);
   const RunOutcome outcome = run.Run(RotdemoProgram);
-  const int exitCode = FinishRun(run.machine(), settings, outputs.dump, outcome.exitCode);
+  const int exitCode = FinishRun(run, settings, outputs.dump, outcome.exitCode);
   if (!outcome.stopMessage.empty()) SayLine(outcome.stopMessage);
   if (const auto hint = InstalledPictureHint(exitCode, RunningProgramFile())) SayLine(*hint);
   return exitCode;

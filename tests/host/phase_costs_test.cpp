@@ -13,7 +13,7 @@
 
 #include "demo/demo.h"
 #include "host/core/phase_readout.h"
-#include "host/core/screen_state.h"
+#include "host/core/screen_tracker.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/cpu_model.h"
 #include "tests/support/test_machine.h"
@@ -32,8 +32,10 @@ std::vector<PhaseCost> RunPhases(CpuModel model, std::initializer_list<uint64_t>
   TestMachine pc(config);
   PhaseReadout readout(ModelReadoutName(model), kPhaseCaptions);
   PhaseCostLog log(model);
+  ScreenTracker screen;
   pc.onRetrace = [&](uint64_t) {
-    readout.Observe(ScreenStateOf(pc.machine()));
+    screen.Look(pc.machine());
+    readout.Observe(screen);
     log.Observe(readout.Reading(), pc.machine().clock());
   };
   for (uint64_t key : keys) pc.TypeAtRetrace(key, ' ', 0x39);
