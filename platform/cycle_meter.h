@@ -51,7 +51,9 @@ void TakeFileChargesOf(OpCounts& total, std::index_sequence<op...>) {
 
 #ifndef ROTDEMO_NO_CYCLE_METER
 // The count of the operation charged, chosen among all: with the operation a constant, as
-// every charge's is, the choice is made when compiling and leaves one addition.
+// every charge's is, the choice is made when compiling and leaves one addition. Forced inline:
+// left to the inliner, a charge stayed a call with a chain of comparisons, and the table
+// renderers ran tens of times slower.
 template <std::size_t... op>
 [[gnu::always_inline]] inline void CountEach(CpuOp charged, uint32_t times,
                                              std::index_sequence<op...>) {
