@@ -54,15 +54,6 @@ std::string PhaseJson(const PhaseCost& phase) {
   return json + "}}";
 }
 
-std::string PhasesJson(const std::vector<PhaseCost>& phases) {
-  if (phases.empty()) return "[]";
-  std::string json = "[\n";
-  for (std::size_t i = 0; i < phases.size(); ++i) {
-    json += PhaseJson(phases[i]) + (i + 1 < phases.size() ? ",\n" : "\n");
-  }
-  return json + "  ]";
-}
-
 template <typename RowJson>
 std::string RowsJson(const TextScreen& text, RowJson rowJson) {
   std::string json = "[\n";
@@ -85,6 +76,15 @@ MachineDump DumpOf(const ScreenState& screen,
   dump.cursorRow = screen.cursor.biosRow;
   dump.text = screen.text;
   return dump;
+}
+
+std::string PhasesJson(const std::vector<PhaseCost>& phases) {
+  if (phases.empty()) return "[]";
+  std::string json = "[\n";
+  for (std::size_t i = 0; i < phases.size(); ++i) {
+    json += PhaseJson(phases[i]) + (i + 1 < phases.size() ? ",\n" : "\n");
+  }
+  return json + "  ]";
 }
 
 std::string JsonString(std::string_view utf8) {

@@ -33,5 +33,8 @@ MachineDump DumpOf(const ScreenState& screen,
 // The dump as JSON, one field a line, the text rows as UTF-8 strings (00h shown as a space).
 std::string DumpJson(const MachineDump& dump);
 
+// The dump's "phases" list alone, as JSON (for a front end that shows them, as the page may).
+std::string PhasesJson(const std::vector<PhaseCost>& phases);
+
 // A JSON string literal of UTF-8 text.
 std::string JsonString(std::string_view utf8);
