@@ -173,8 +173,7 @@ int Run(Settings settings, const std::string& image) {
   if (settings.recordAnimation) run.RecordTo(outputs.recording);
   const RunOutcome outcome = run.Run(RotdemoProgram);
   std::string screenText;
-  const int exitCode =
-      FinishRun(run, settings, outputs.dump, outcome.exitCode, screenText);
+  const int exitCode = FinishRun(run, settings, outputs.dump, outcome.exitCode, screenText);
   if (!outcome.stopMessage.empty()) {
     SayLine(outcome.stopMessage);
   } else if (const int signal = RequestedStopSignal(); signal != 0) {
