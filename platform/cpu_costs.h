@@ -76,8 +76,6 @@ constexpr PeriodPcRow kPeriodPcs[] = {
     {"486dx2-66", "i486DX2-66", {66'000'000, 20'000'000, 2'000'000, 12'000}},
     // Pentium at 90 MHz (60 MHz bus), a PCI VGA, an enhanced IDE disk of 1995.
     {"pentium-90", "Pentium 90", {90'000'000, 30'000'000, 4'000'000, 10'000}},
-    // i486DX4 at 100 MHz (33 MHz bus), a VESA local bus VGA, an IDE disk of 1994.
-    {"486dx4-100", "i486DX4-100", {100'000'000, 25'000'000, 3'000'000, 11'000}},
 };
 
 constexpr std::size_t kPeriodPcCount = std::size(kPeriodPcs);
@@ -122,37 +120,37 @@ struct OpCost {
 };
 
 constexpr OpCost kOpCosts[] = {
-    {CpuOp::kFpuLoadInteger, {63, 14, 3, 14}},   // FILD m16int: 61-65, 13-16, 3
-    {CpuOp::kFpuLoadSingle, {20, 3, 1, 3}},     // FLD m32real
-    {CpuOp::kFpuLoadExtended, {44, 6, 3, 6}},   // FLD m80real
-    {CpuOp::kFpuLoadPi, {40, 8, 5, 8}},         // FLDPI
-    {CpuOp::kFpuMultiply, {40, 16, 3, 16}},      // FMUL, a factor of 40 trailing zeros: 29-52
-    {CpuOp::kFpuAdd, {28, 14, 3, 14}},           // FADD ST, ST(i): 23-34, 8-20, 3
-    {CpuOp::kFpuSubtract, {31, 14, 3, 14}},      // FSUB ST, ST(i): 26-37, 8-20, 3
-    {CpuOp::kFpuDivide, {89, 73, 39, 73}},       // FDIV ST, ST(i): 88-91, 73, 39
-    {CpuOp::kFpuSine, {446, 305, 82, 305}},       // FSIN: 122-771, 257-354, 65-100
-    {CpuOp::kFpuCosine, {447, 305, 82, 305}},     // FCOS: 123-772, 257-354, 65-100
-    {CpuOp::kFpuStoreInteger, {86, 31, 6, 31}},  // FISTP m32int: 79-93, 28-34, 6
-    {CpuOp::kFpuStoreSingle, {44, 7, 2, 7}},    // FSTP m32real
-    {CpuOp::kFpuStoreExtended, {53, 6, 3, 6}},  // FSTP m80real
-    {CpuOp::kMultiply320, {15, 19, 10, 19}},     // IMUL early out: 6 or 10 + ceil(log2 320)
-    {CpuOp::kMultiply100, {13, 17, 10, 17}},     // IMUL early out: 6 or 10 + ceil(log2 100)
-    {CpuOp::kShift, {3, 2, 1, 2}},              // SHL r32, imm8
-    {CpuOp::kAdd, {2, 1, 1, 1}},                // ADD r32, r32
-    {CpuOp::kCompareBranch, {5, 2, 2, 2}},      // CMP r32, imm + Jcc not taken
-    {CpuOp::kMemoryRead, {4, 1, 1, 1}},         // MOV r8, m8
-    {CpuOp::kMemoryWrite, {2, 1, 1, 1}},        // MOV m8, r8
-    {CpuOp::kLoopStep, {12, 5, 3, 5}},          // INC + CMP + Jcc taken
-    {CpuOp::kStoreDword, {5, 4, 1, 4}},         // REP STOSD: 5 + 5n, 7 + 4n, 3 + n
-    {CpuOp::kMoveDword, {4, 3, 1, 3}},          // REP MOVSD: 5 + 4n, 12 + 3n, 13 + n
+    {CpuOp::kFpuLoadInteger, {63, 14, 3}},   // FILD m16int: 61-65, 13-16, 3
+    {CpuOp::kFpuLoadSingle, {20, 3, 1}},     // FLD m32real
+    {CpuOp::kFpuLoadExtended, {44, 6, 3}},   // FLD m80real
+    {CpuOp::kFpuLoadPi, {40, 8, 5}},         // FLDPI
+    {CpuOp::kFpuMultiply, {40, 16, 3}},      // FMUL, a factor of 40 trailing zeros: 29-52
+    {CpuOp::kFpuAdd, {28, 14, 3}},           // FADD ST, ST(i): 23-34, 8-20, 3
+    {CpuOp::kFpuSubtract, {31, 14, 3}},      // FSUB ST, ST(i): 26-37, 8-20, 3
+    {CpuOp::kFpuDivide, {89, 73, 39}},       // FDIV ST, ST(i): 88-91, 73, 39
+    {CpuOp::kFpuSine, {446, 305, 82}},       // FSIN: 122-771, 257-354, 65-100
+    {CpuOp::kFpuCosine, {447, 305, 82}},     // FCOS: 123-772, 257-354, 65-100
+    {CpuOp::kFpuStoreInteger, {86, 31, 6}},  // FISTP m32int: 79-93, 28-34, 6
+    {CpuOp::kFpuStoreSingle, {44, 7, 2}},    // FSTP m32real
+    {CpuOp::kFpuStoreExtended, {53, 6, 3}},  // FSTP m80real
+    {CpuOp::kMultiply320, {15, 19, 10}},     // IMUL early out: 6 or 10 + ceil(log2 320)
+    {CpuOp::kMultiply100, {13, 17, 10}},     // IMUL early out: 6 or 10 + ceil(log2 100)
+    {CpuOp::kShift, {3, 2, 1}},              // SHL r32, imm8
+    {CpuOp::kAdd, {2, 1, 1}},                // ADD r32, r32
+    {CpuOp::kCompareBranch, {5, 2, 2}},      // CMP r32, imm + Jcc not taken
+    {CpuOp::kMemoryRead, {4, 1, 1}},         // MOV r8, m8
+    {CpuOp::kMemoryWrite, {2, 1, 1}},        // MOV m8, r8
+    {CpuOp::kLoopStep, {12, 5, 3}},          // INC + CMP + Jcc taken
+    {CpuOp::kStoreDword, {5, 4, 1}},         // REP STOSD: 5 + 5n, 7 + 4n, 3 + n
+    {CpuOp::kMoveDword, {4, 3, 1}},          // REP MOVSD: 5 + 4n, 12 + 3n, 13 + n
     // A move into the VGA's memory waits for the bus: 4 bytes at the card's speed.
     {CpuOp::kVideoStoreDword,
      ForEachPc([](PeriodPc pc) { return CyclesFor(pc, 4, BusOf(pc).videoBytesPerSecond); })},
-    {CpuOp::kInterrupt, {219, 125, 64, 125}},      // INT n + IRET + 40 instructions of BIOS
-    {CpuOp::kPortIn, {13, 14, 7, 14}},            // IN AL, DX
-    {CpuOp::kPortOut, {11, 16, 12, 16}},          // OUT DX, AL
-    {CpuOp::kPortOutStringByte, {12, 5, 4, 5}},  // REP OUTSB: 5 + 12n, 17 + 5n, 13 + 4n
-    {CpuOp::kDosCall, {459, 245, 124, 245}},       // INT 21h + IRET + 100 instructions of DOS
+    {CpuOp::kInterrupt, {219, 125, 64}},      // INT n + IRET + 40 instructions of BIOS
+    {CpuOp::kPortIn, {13, 14, 7}},            // IN AL, DX
+    {CpuOp::kPortOut, {11, 16, 12}},          // OUT DX, AL
+    {CpuOp::kPortOutStringByte, {12, 5, 4}},  // REP OUTSB: 5 + 12n, 17 + 5n, 13 + 4n
+    {CpuOp::kDosCall, {459, 245, 124}},       // INT 21h + IRET + 100 instructions of DOS
     {CpuOp::kDiskAccess, ForEachPc([](PeriodPc pc) {
        return static_cast<uint32_t>(BusOf(pc).clockHz / 1'000'000 * BusOf(pc).diskAccessUs);
      })},
