@@ -208,15 +208,15 @@ constexpr ContestedCost kContestedCosts[] = {
         "operand of 40 trailing zeros"},
        {40, "the midpoint of that 29-52, rounded down: the figure used"},
        {43,
-        "another public reading of the same rows, the midpoint of 29 and the general row's "
-        "57"},
+        "the 86Box emulator's i387 table, (29 + 57) / 2: that row's lower bound and the "
+        "general row's upper one"},
        {52, "the upper bound of that 29-52"}}}},
     {"FSIN and FCOS",
      "pentium-90",
      {CpuOp::kFpuSine, CpuOp::kFpuCosine},
      {{{65,
-        "the lower bound of Agner Fog's measured 65-100 (Instruction tables, P1), the figure "
-        "of public emulators' Pentium tables"},
+        "the lower bound of Agner Fog's measured 65-100 (Instruction tables, P1), which "
+        "public emulators' Pentium tables are said to use (not checked here)"},
        {82, "the midpoint of that 65-100, rounded down: the figure used"},
        {100, "the upper bound of that 65-100"},
        {124,
