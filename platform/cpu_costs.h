@@ -215,8 +215,8 @@ constexpr ContestedCost kContestedCosts[] = {
      "pentium-90",
      {CpuOp::kFpuSine, CpuOp::kFpuCosine},
      {{{65,
-        "the lower bound of Agner Fog's measured 65-100 (Instruction tables, P1), which "
-        "public emulators' Pentium tables are said to use (not checked here)"},
+        "the lower bound of Agner Fog's measured 65-100 (Instruction tables, P1), and the "
+        "figure of the 86Box emulator's Pentium table"},
        {82, "the midpoint of that 65-100, rounded down: the figure used"},
        {100, "the upper bound of that 65-100"},
        {124,
