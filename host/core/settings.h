@@ -40,7 +40,7 @@ struct Settings {
   std::optional<std::filesystem::path> recordAnimation;  // ROTDEMO_RECORD naming a .gif file
   std::optional<std::filesystem::path> dumpFile;
   // The emulated PC: an i386DX-33 in real timing unless set otherwise.
-  MachineConfig machine{.timing = Timing::kReal, .cpu = CpuModel::k386Dx33};
+  MachineConfig machine{.timing = Timing::kReal, .cpu = kDefaultCpuModel};
 };
 
 // The ROTDEMO_* variables, by name.

@@ -162,19 +162,27 @@ std::unique_ptr<Display> OpenDisplay(const Settings& settings) {
 }
 
 // What the person sees after the run: a text screen left by the program (kept in screenText, as
-// plain text), then the dump; the exit code as ExitCodeAfterOutputs says.
-int FinishRun(Machine& machine, const Settings& settings, const OutputTarget& dump, int exitCode,
+// plain text), after a run a person watched what each phase cost, then the dump; the exit code
+// as ExitCodeAfterOutputs says.
+int FinishRun(NativeRun& run, const Settings& settings, const OutputTarget& dump, int exitCode,
               std::string& screenText) {
+  Machine& machine = run.machine();
   const ScreenState screen = ScreenStateOf(machine);
   if (screen.mode == kTextMode) {
     const std::string text = TerminalText(screen.text, ColourTerminal());
     std::fwrite(text.data(), 1, text.size(), stderr);
     screenText = TerminalText(screen.text, false);
   }
+  const std::vector<PhaseCost> phases = run.host().phaseCosts().Phases();
+  if (settings.display != DisplayKind::kHeadless && !phases.empty()) {
+    const std::string table = PhaseCostTable(phases, ModelReadoutName(settings.machine.cpu));
+    std::fwrite(table.data(), 1, table.size(), stderr);
+  }
   if (!settings.dumpFile) return exitCode;
+  MachineDump contents = DumpOf(screen, machine.keyboardBios().Waiting(), exitCode);
+  contents.phases = phases;
   std::string error;
-  const bool written =
-      WriteDump(dump, DumpOf(screen, machine.keyboardBios().Waiting(), exitCode), error);
+  const bool written = WriteDump(dump, contents, error);
   if (!written) SayLine(error);
   return ExitCodeAfterOutputs(exitCode, written, RequestedStopSignal());
 }
@@ -222,8 +230,7 @@ int Run(Settings settings, const std::string& image) {
   if (auto* terminal = dynamic_cast<TerminalDisplay*>(display.get())) terminal->Close();
   held.Release();
   std::string screenText;
-  const int exitCode =
-      FinishRun(run.machine(), settings, outputs.dump, outcome.exitCode, screenText);
+  const int exitCode = FinishRun(run, settings, outputs.dump, outcome.exitCode, screenText);
   if (!outcome.stopMessage.empty()) {
     SayLine(outcome.stopMessage);
   } else if (const int signal = RequestedStopSignal(); signal != 0) {
