@@ -405,6 +405,8 @@
     ]);
     rotdemo = module;
     settings = readSettings();
+    // compare= shows three screens, each a page of its own (compare.js).
+    if (window.rotdemoCompare && window.rotdemoCompare(rotdemo, settings.query)) return;
     if (picture === null && settings.picture) picture = new Uint8Array(bytes);
     rotdemo.FS.mkdir(folder);
     offerModels();

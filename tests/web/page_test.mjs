@@ -589,6 +589,105 @@ tests['a hidden page pauses the emulated PC and its clock'] = async () => {
   return page;
 };
 
+// ---- the compare view
+
+// Each screen of the compare view: its page's frame, state and label (model, method, rate).
+async function comparedScreens(page) {
+  const frames = await Promise.all((await page.$$('#compare-screens iframe')).map((f) => f.contentFrame()));
+  return Promise.all(frames.map(async (frame, i) => ({
+    frame,
+    state: await frame.evaluate(() => window.rotdemo && window.rotdemo.state()),
+    label: await page.evaluate((at) => [...document.querySelectorAll('#compare-screens figcaption')[at].children]
+      .map((line) => line.textContent), i),
+  })));
+}
+
+async function untilCompared(page, what, test, timeoutMs = 30000) {
+  const start = Date.now();
+  for (;;) {
+    const screens = await comparedScreens(page);
+    if (screens.length === 3 && screens.every((s) => s.state) && test(screens)) return screens;
+    if (Date.now() - start > timeoutMs) {
+      throw new Error(`timed out waiting for ${what}: ${JSON.stringify(screens.map((s) => ({ state: s.state, label: s.label })))}`);
+    }
+    await page.waitForTimeout(50);
+  }
+}
+
+// A sum of the canvas's pixels: another when the picture has turned.
+function canvasSum(frame) {
+  return frame.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let sum = 0;
+    for (let i = 0; i < data.length; i += 4) sum = (sum * 31 + data[i] + data[i + 1] * 7 + data[i + 2] * 13) % 1000000007;
+    return sum;
+  });
+}
+
+const captions = ['sans table précalculée', 'AVEC table', 'table + optimisation'];
+const rateShown = /^\d+(\.\d+)? frames\/s, \d+ ms a frame$/;
+
+tests['compare=phases turns the three methods at once on one model, each labelled with its model, method and rate'] = async () => {
+  const page = await openPage('?compare=phases&cpu=486dx2-66');
+  const screens = await untilCompared(page, 'a rate on every screen', (all) => all.every((s) => rateShown.test(s.label[2])));
+  for (const [i, screen] of screens.entries()) {
+    if (screen.state.cpu !== '486dx2-66') throw new Error(`screen ${i + 1} runs ${screen.state.cpu}`);
+    if (!screen.state.readout.includes(` — ${captions[i]} — `)) throw new Error(`screen ${i + 1} reads ${screen.state.readout}`);
+    const [, model, caption] = screen.state.readout.split(' — ');
+    if (screen.label[0] !== model || screen.label[1] !== caption) {
+      throw new Error(`screen ${i + 1} is labelled ${JSON.stringify(screen.label)}, its readout is ${screen.state.readout}`);
+    }
+    if (!screen.state.running) throw new Error(`screen ${i + 1} ended: ${JSON.stringify(screen.state)}`);
+  }
+  // All three turn: each picture changes within two of its frames' time (phase 1's are the longest).
+  const before = await Promise.all(screens.map((s) => canvasSum(s.frame)));
+  await page.waitForTimeout(1500);
+  const after = await Promise.all(screens.map((s) => canvasSum(s.frame)));
+  const still = before.map((sum, i) => (sum === after[i] ? i + 1 : 0)).filter(Boolean);
+  if (still.length) throw new Error(`screens ${still.join(', ')} did not turn`);
+  // The screens take no keys or clicks: the first goes on in its phase.
+  await page.mouse.click(200, 200);
+  await page.keyboard.press('Space');
+  await page.waitForTimeout(300);
+  const first = (await comparedScreens(page))[0];
+  if (!first.state.readout.includes(captions[0]) || first.state.keyboard.length) throw new Error(`a click reached the first screen: ${JSON.stringify(first.state)}`);
+  return page;
+};
+
+tests['compare=models shows one phase on each period PC, labelled with the model'] = async () => {
+  const page = await openPage('?compare=models&phase=3&timing=virtual');
+  const screens = await untilCompared(page, 'the three runs', (all) => all.every((s) => s.state.exitCode === 124));
+  const models = await screens[0].frame.evaluate(() => window.rotdemo && document.getElementById('model').options.length &&
+    [...document.getElementById('model').options].map((o) => [o.value, o.textContent]));
+  const period = models.filter(([name]) => name !== 'host');
+  if (period.length !== 3) throw new Error(`the models are ${JSON.stringify(models)}`);
+  for (const [i, screen] of screens.entries()) {
+    const [name, chips] = period[i];
+    if (screen.state.cpu !== name) throw new Error(`screen ${i + 1} runs ${screen.state.cpu}, not ${name}`);
+    if (screen.label[0] !== chips || screen.label[1] !== captions[2] || !rateShown.test(screen.label[2])) {
+      throw new Error(`screen ${i + 1} is labelled ${JSON.stringify(screen.label)}`);
+    }
+    if (!screen.state.readout.endsWith(screen.label[2])) throw new Error(`screen ${i + 1} reads ${screen.state.readout}`);
+  }
+  return page;
+};
+
+tests['a refused compare view reads as every refusal, and shows no screens'] = async () => {
+  let page = null;
+  for (const [query, line] of [
+    ['?compare=sideways', 'bad setting compare="sideways": expected phases or models'],
+    ['?compare=phases&keys=5', 'bad setting compare="phases": each screen reaches its phase by keys of its own (give no keys with it)'],
+    ['?phase=2', 'bad setting phase="2": it chooses the phase of compare=models alone'],
+  ]) {
+    page = await openPage(query);
+    const refused = await until(page, `the refusal of ${query}`, ended);
+    if (refused.status !== line) throw new Error(`${query}: the page says ${JSON.stringify(refused.status)}`);
+    if (await page.$('#compare-screens')) throw new Error(`${query}: the page shows compared screens`);
+  }
+  return page;
+};
+
 // ---- the run
 
 fs.mkdirSync(workDir, { recursive: true });
