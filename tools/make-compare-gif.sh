@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Draws the three phases side by side as one GIF: three headless runs of the program on one
+# processor model (ROTDEMO_CPU's names; default 386dx-33), with virtual timing, each reaching its
+# phase as a person would, by pressing a key a phase while the picture loads (keys at retraces 1
+# and 2, as the page's compare view does), their screens captured at every retrace
+# (ROTDEMO_RECORD naming a folder); then tools/compose-compare-gif.py lines the three screens up
+# retrace by retrace, a label under each (model, method, and the rate the run's own frames give),
+# for SECONDS seconds (default 5) from the latest of the phases' first frames, each frame's delay
+# true to the retraces. The same command always gives the same file.
+# Usage: tools/make-compare-gif.sh OUT.gif [MODEL [SECONDS [rotdemo binary]]]
+#   (default binary build/release/host/rotdemo)
+set -euo pipefail
+if [[ $# -lt 1 || "$1" != *.gif ]]; then
+  echo "usage: tools/make-compare-gif.sh OUT.gif [MODEL [SECONDS [rotdemo binary]]]" >&2
+  exit 64
+fi
+output=$(realpath -m "$1")
+model=${2:-386dx-33}
+seconds=${3:-5}
+cd "$(dirname "$0")/.."
+binary=$(realpath "${4:-build/release/host/rotdemo}")
+captures=$(mktemp -d)
+trap 'rm -rf "$captures"' EXIT
+keys=("" "1" "1,2") # none for phase 1
+runs=()
+for phase in 1 2 3; do
+  folder=$captures/phase$phase
+  # Exit code 124: the run stops 1,000 retraces after its last key, well after the GIF's end.
+  status=0
+  (cd assets && env -i PATH="$PATH" ROTDEMO_DISPLAY=headless ROTDEMO_TIMING=virtual \
+    ROTDEMO_CPU="$model" ROTDEMO_KEYS="${keys[phase - 1]}" ROTDEMO_RECORD="$folder" \
+    "$binary" 2>/dev/null) || status=$?
+  if ((status != 124)); then
+    echo "make-compare-gif: the run of phase $phase on $model ended with exit code $status" >&2
+    exit 1
+  fi
+  runs+=("$model:$phase:$folder")
+done
+python3 tools/compose-compare-gif.py "$output" "$seconds" "${runs[@]}"
+echo "$output: $(stat -c %s "$output") bytes"
