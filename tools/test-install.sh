@@ -77,13 +77,24 @@ check_runs() {
   if grep -q "is installed in" "$scratch/stderr"; then fail "a hint after another report"; fi
 }
 
-# The documentation beside the program: the README and the faithfulness page as in the sources,
-# the copyright file in Debian's machine-readable format with the licence and the font's notice,
-# the AppStream metainfo as appstreamcli validates it, with the release of the change log.
+# Markdown with its links' targets and image marks left out: the text a person reads.
+links_as_text() { sed -E 's/!?\[([^]]*)\]\([^)]*\)/\1/g'; }
+
+# The documentation beside the program: the README (its links led to the installed files) and
+# the faithfulness page as in the sources, the copyright file in Debian's machine-readable format
+# with the licence and the font's notice, the AppStream metainfo as appstreamcli validates it,
+# with the release of the change log.
 check_documentation() {
   local prefix=$1
   local doc=$prefix/share/doc/rotdemo
-  cmp -s <(zcat "$doc/README.md.gz") README.md || fail "$doc/README.md.gz is not README.md"
+  # The README's text, its links leading to the installed files (a link to a file not installed
+  # kept as its text): every relative link must lead to a file of the documentation folder.
+  cmp -s <(zcat "$doc/README.md.gz" | links_as_text) <(links_as_text <README.md) ||
+    fail "$doc/README.md.gz is not README.md's text"
+  local link
+  while IFS= read -r link; do
+    [[ -f "$doc/$link" ]] || fail "the installed README's link $link leads to no file"
+  done < <(zcat "$doc/README.md.gz" | grep -oE '\]\([^)#]+' | cut -c3- | grep -vE '^(https?|mailto):')
   cmp -s <(zcat "$doc/faithfulness.md.gz") docs/faithfulness.md ||
     fail "$doc/faithfulness.md.gz is not docs/faithfulness.md"
   head -n 1 "$doc/copyright" |

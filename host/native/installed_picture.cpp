@@ -53,6 +53,35 @@ std::optional<std::string> InstalledPictureHint(int exitCode,
          ShellWord(programFile.string());
 }
 
+std::optional<std::filesystem::path> SourcePictureFolder(const std::filesystem::path& programFile) {
+  constexpr int kLevels = 4;  // build/release/host/rotdemo, the deepest the scripts build in
+  std::error_code error;
+  std::filesystem::path folder = programFile.parent_path();
+  for (int level = 0; level < kLevels && !folder.empty(); ++level) {
+    folder = folder.parent_path();
+    if (std::filesystem::is_regular_file(folder / "CMakeLists.txt", error) &&
+        std::filesystem::is_regular_file(folder / "assets" / kPictureFileName, error)) {
+      return folder / "assets";
+    }
+    if (folder == folder.root_path()) break;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> MissingPictureAdvice(int exitCode,
+                                                const std::filesystem::path& programFile) {
+  if (exitCode != kDosFileNotFound) return std::nullopt;
+  const std::string anyImage = "rotdemo --picture IMAGE runs it on any image (PNG, JPEG, GIF, BMP)";
+  const auto assets = programFile.empty() ? std::nullopt : SourcePictureFolder(programFile);
+  if (!assets || InstalledPictureFolder(programFile)) {
+    return std::string("rotdemo reads ") + kPictureFileName + " from the folder it runs in; " +
+           anyImage;
+  }
+  return std::string(kPictureFileName) + " is in the source checkout's " + assets->string() +
+         ": cd " + ShellWord(assets->string()) + " && " + ShellWord(programFile.string()) +
+         "; or " + anyImage;
+}
+
 std::filesystem::path RunningProgramFile() {
   std::error_code error;
   std::filesystem::path file = std::filesystem::read_symlink("/proc/self/exe", error);

@@ -224,6 +224,11 @@ std::optional<OutputRefusal> PrepareRecordingFile(const fs::path& file,
   return PrepareOutputFile(file, reserved, target, "the recording");
 }
 
+std::optional<OutputRefusal> PreparePictureFile(const fs::path& file, const ReservedFiles& reserved,
+                                                OutputTarget& target) {
+  return PrepareOutputFile(file, reserved, target, "the picture");
+}
+
 bool WriteOutput(const OutputTarget& target, const std::string& named, std::string_view bytes,
                  std::string& error) {
   const auto write = [bytes](std::FILE* stream, std::string&) {

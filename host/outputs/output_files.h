@@ -45,6 +45,11 @@ std::optional<OutputRefusal> PrepareRecordingFile(const std::filesystem::path& f
                                                   const ReservedFiles& reserved,
                                                   OutputTarget& target);
 
+// The picture rotdemo --convert writes: refused and prepared as the dump is.
+std::optional<OutputRefusal> PreparePictureFile(const std::filesystem::path& file,
+                                                const ReservedFiles& reserved,
+                                                OutputTarget& target);
+
 // Writes an output's bytes (named for messages: "the dump") to its target: a file whole or not
 // at all (WriteFileWhole), or a standard stream. False, with the reason in error.
 bool WriteOutput(const OutputTarget& target, const std::string& named, std::string_view bytes,
