@@ -13,6 +13,9 @@ at the VGA's 70.086 Hz. The GIF starts at the latest of the three phases' first 
 
 Usage: compose-compare-gif.py OUT.gif SECONDS MODEL:PHASE:FOLDER MODEL:PHASE:FOLDER MODEL:PHASE:FOLDER
 (MODEL as ROTDEMO_CPU names it, PHASE 1 to 3: the phase the run ends in.)
+       compose-compare-gif.py --check OUT.gif START END
+checks such a GIF, from retrace START to END: three screens across with a label under each,
+frames that differ, and delays that fall on retraces and add up to the time between them.
 """
 import pathlib
 import sys
@@ -99,7 +102,49 @@ def labels(runs, palette, background):
     return strip.point(lambda v: ink if v >= 128 else background)
 
 
+def check(path, start, end):
+    """Reads a GIF back; gives what is wrong with it, or nothing."""
+    size = (MARGIN + 3 * (WIDTH + MARGIN), 2 * MARGIN + HEIGHT + 3 * LINE + MARGIN)
+    with Image.open(path) as gif:
+        if gif.size != size:
+            return f"{gif.size[0]} x {gif.size[1]}, not {size[0]} x {size[1]}"
+        first = gif.convert("RGB")
+        delays = []
+        for n in range(gif.n_frames):
+            gif.seek(n)
+            delays.append(gif.info["duration"])
+    if len(delays) < 2:
+        return f"{len(delays)} frame"
+    # Each frame ends at a retrace: its end's time is a retrace's, rounded to centiseconds.
+    times = {centiseconds(r) - centiseconds(start) for r in range(start, end + 1)}
+    elapsed = 0
+    for n, delay in enumerate(delays):
+        elapsed += delay // 10
+        if delay <= 0 or delay % 10 or elapsed not in times:
+            return f"frame {n} ends at {elapsed} cs, which is no retrace's time"
+    if elapsed != centiseconds(end) - centiseconds(start):
+        return f"the frames last {elapsed} cs, retraces {start} to {end} take " \
+               f"{centiseconds(end) - centiseconds(start)}"
+    screens = [first.crop((MARGIN + i * (WIDTH + MARGIN), MARGIN,
+                           MARGIN + i * (WIDTH + MARGIN) + WIDTH, MARGIN + HEIGHT))
+               for i in range(3)]
+    if len({screen.tobytes() for screen in screens}) != 3:
+        return "the first frame's screens are not three different pictures"
+    for i in range(3):
+        label = first.crop((MARGIN + i * (WIDTH + MARGIN), 2 * MARGIN + HEIGHT,
+                            MARGIN + i * (WIDTH + MARGIN) + WIDTH, size[1]))
+        if len(label.getcolors(1 << 16)) < 2:
+            return f"no label under screen {i + 1}"
+    return None
+
+
 def main():
+    if len(sys.argv) == 5 and sys.argv[1] == "--check":
+        fault = check(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))
+        if fault:
+            sys.exit(f"compose-compare-gif: {sys.argv[2]}: {fault}")
+        print(f"{sys.argv[2]}: three screens across, delays true to the retraces")
+        return
     if len(sys.argv) != 6:
         sys.exit(__doc__)
     out, seconds = sys.argv[1], float(sys.argv[2])
