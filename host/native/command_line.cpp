@@ -6,6 +6,7 @@
 
 #include "host/core/exit_codes.h"
 #include "host/core/settings.h"
+#include "host/core/shown_value.h"
 #include "host/native/native_settings.h"
 #include "platform/pc/dos_file_system.h"
 
@@ -96,27 +97,24 @@ std::string ExitCodesPart() {
 
 CommandLine Refusal(const std::string& what) {
   return {CommandLineAction::kRefuse,
-          what + "; rotdemo takes --picture IMAGE or --convert IMAGE OUT.pcx (rotdemo --help " +
-              "lists its options and settings)",
+          what + "; rotdemo takes --picture IMAGE or --convert IMAGE OUT.pcx (see rotdemo --help)",
           {},
           {}};
-}
-
-std::string Quoted(std::string_view argument) {
-  std::string quoted(1, '"');
-  quoted.append(argument);
-  quoted += '"';
-  return quoted;
 }
 
 }  // namespace
 
 CommandLine ReadCommandLine(std::span<const std::string_view> arguments) {
   CommandLine line;
-  bool asked = false;  // --help or --version
+  bool asked = false;         // --help or --version
+  bool optionsEnded = false;  // after "--", every argument is an operand
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
-    if (argument == "--help" || argument == "-h") {
+    if (argument == "--" && !optionsEnded) {
+      optionsEnded = true;
+    } else if (optionsEnded) {
+      return Refusal("unexpected argument " + QuotedValue(argument));
+    } else if (argument == "--help" || argument == "-h") {
       line.action = CommandLineAction::kHelp;
       asked = true;
     } else if (argument == "--version") {
@@ -139,7 +137,7 @@ CommandLine ReadCommandLine(std::span<const std::string_view> arguments) {
     } else {
       const bool option = argument.starts_with("-");
       return Refusal(std::string(option ? "unknown option " : "unexpected argument ") +
-                     Quoted(argument));
+                     QuotedValue(argument));
     }
   }
   if (asked) {

@@ -22,8 +22,9 @@ struct CommandLine {
 
 // The arguments after the program's name. --picture IMAGE (or --picture=IMAGE) and --convert
 // IMAGE OUT.pcx each take their own arguments and go with no other option but --help and
-// --version; any other argument refuses the whole line; --help wins over --version, and both
-// over the rest.
+// --version; any other argument refuses the whole line, named as QuotedValue shows it; --help
+// wins over --version, and both over the rest; "--" ends the options (as POSIX's utility
+// guidelines have it), and any argument after it is refused as an operand.
 CommandLine ReadCommandLine(std::span<const std::string_view> arguments);
 
 // "rotdemo VERSION" and a line end.

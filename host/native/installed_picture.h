@@ -20,7 +20,8 @@ std::optional<std::filesystem::path> InstalledPictureFolder(
 
 // The hint after a run that ended because Quenabel.pcx was not found (exit code 2): where the
 // installed picture is and how to run there. Nothing for other exit codes, nor when the program
-// is not an installed one (no picture in its data folder).
+// is not an installed one (no picture in its data folder). A path with a control character is
+// shown escaped (ShownText), without the command.
 std::optional<std::string> InstalledPictureHint(int exitCode,
                                                 const std::filesystem::path& programFile);
 

@@ -23,16 +23,17 @@
 #include "host/core/picture_import.h"
 #include "host/core/run_outcome.h"
 #include "host/core/settings.h"
+#include "host/core/shown_value.h"
 #include "host/core/text_screen.h"
 #include "host/native/command_line.h"
 #include "host/native/installed_picture.h"
 #include "host/native/native_run.h"
 #include "host/native/native_settings.h"
 #include "host/native/picture_option.h"
+#include "host/native/window_loader.h"
 #include "host/outputs/dump.h"
 #include "host/outputs/interrupt_signal.h"
 #include "host/outputs/output_files.h"
-#include "host/window/window_display.h"
 #include "platform/pc/dos_file_system.h"
 #include "platform/pc/machine.h"
 #include "platform/pc_map.h"
@@ -58,24 +59,32 @@ std::filesystem::path PicturePath(const std::filesystem::path& here) {
 
 // The output files, checked and made ready before the run is worth starting.
 struct RunOutputs {
-  FolderLock recordFolderLock;  // held for the whole run
+  FolderLock recordFolderLock;                        // held for the whole run
+  std::vector<std::filesystem::path> createdFolders;  // removed when the run does not start
   OutputTarget dump;
   OutputTarget recording;
 };
 
-// Nothing when the outputs can serve, or the exit code after the refusal's line. picture: the
-// host file the program reads its picture from (the image of --picture, or the folder's).
+// Nothing when the outputs can serve, or the exit code after the refusal's line (the folders
+// made for them removed again). picture: the host file the program reads its picture from (the
+// image of --picture, or the folder's).
 std::optional<int> PrepareOutputs(const Settings& settings, const std::filesystem::path& picture,
                                   RunOutputs& outputs) {
   std::optional<OutputRefusal> refusal;
-  const ReservedFiles reserved{picture, settings.recordFolder};
-  if (settings.recordFolder)
-    refusal = PrepareRecordFolder(*settings.recordFolder, outputs.recordFolderLock);
-  if (!refusal && settings.recordAnimation)
+  const std::filesystem::path& here = settings.machine.currentDirectory;
+  ReservedFiles reserved{picture, settings.recordFolder, {here, kPictureFileName}, {}};
+  if (settings.recordFolder) {
+    refusal = PrepareRecordFolder(*settings.recordFolder, outputs.recordFolderLock,
+                                  reserved.pictureLookup, &outputs.createdFolders);
+  }
+  if (!refusal && settings.recordAnimation) {
     refusal = PrepareRecordingFile(*settings.recordAnimation, reserved, outputs.recording);
+    reserved.outputs.push_back(outputs.recording);
+  }
   if (!refusal && settings.dumpFile)
     refusal = PrepareDumpFile(*settings.dumpFile, reserved, outputs.dump);
   if (!refusal) return std::nullopt;
+  RemoveCreatedFolders(outputs.createdFolders, outputs.recordFolderLock);
   SayLine(refusal->message);
   return refusal->exitCode;
 }
@@ -90,7 +99,7 @@ void IgnoreWriteSignals() {
 std::unique_ptr<Display> OpenDisplay(const Settings& settings) {
   if (settings.display == DisplayKind::kHeadless) return std::make_unique<HeadlessDisplay>();
   std::string error;
-  auto window = WindowDisplay::Open(error);
+  auto window = OpenWindowFromModule(RunningProgramFile(), error);
   if (!window) {
     SayLine("no display could be opened (" + error +
             "); to run without a window, set ROTDEMO_DISPLAY=headless");
@@ -99,7 +108,7 @@ std::unique_ptr<Display> OpenDisplay(const Settings& settings) {
 }
 
 // What the person sees after the run: a text screen left by the program (kept in screenText, as
-// plain text), then the dump.
+// plain text), then the dump; the exit code as ExitCodeAfterOutputs says.
 int FinishRun(Machine& machine, const Settings& settings, const OutputTarget& dump, int exitCode,
               std::string& screenText) {
   const ScreenState screen = ScreenStateOf(machine);
@@ -110,11 +119,10 @@ int FinishRun(Machine& machine, const Settings& settings, const OutputTarget& du
   }
   if (!settings.dumpFile) return exitCode;
   std::string error;
-  if (!WriteDump(dump, DumpOf(screen, machine.keyboardBios().Waiting(), exitCode), error)) {
-    SayLine(error);
-    return kExitCannotWrite;
-  }
-  return exitCode;
+  const bool written =
+      WriteDump(dump, DumpOf(screen, machine.keyboardBios().Waiting(), exitCode), error);
+  if (!written) SayLine(error);
+  return ExitCodeAfterOutputs(exitCode, written, RequestedStopSignal());
 }
 
 // The lines after a run that ended on its picture: what the picture must be after the program's
@@ -148,7 +156,10 @@ int Run(Settings settings, const std::string& image) {
   if (const std::optional<int> refused = PrepareOutputs(settings, picture, outputs))
     return *refused;
   const std::unique_ptr<Display> display = OpenDisplay(settings);
-  if (!display) return kExitNoDisplay;
+  if (!display) {
+    RemoveCreatedFolders(outputs.createdFolders, outputs.recordFolderLock);
+    return kExitNoDisplay;
+  }
 
   NativeRun run(settings, *display);
   if (settings.recordAnimation) run.RecordTo(outputs.recording);
@@ -156,7 +167,11 @@ int Run(Settings settings, const std::string& image) {
   std::string screenText;
   const int exitCode =
       FinishRun(run.machine(), settings, outputs.dump, outcome.exitCode, screenText);
-  if (!outcome.stopMessage.empty()) SayLine(outcome.stopMessage);
+  if (!outcome.stopMessage.empty()) {
+    SayLine(outcome.stopMessage);
+  } else if (const int signal = RequestedStopSignal(); signal != 0) {
+    SayLine(StopSignalDescription(signal));  // it came while the dump was written
+  }
   AdviseOnPicture(exitCode, screenText);
   return exitCode;
 }
@@ -197,7 +212,8 @@ std::optional<int> AnswerCommandLine(const CommandLine& line) {
 int SettingsAndRun(const std::string& image) {
   const FrontEndSettings<NoOwnSettings>& native = NativeSettings();
   const auto outcome = ParseSettings(RotdemoVariables(environ), native);
-  for (const SettingWarning& warning : outcome.warnings) {
+  for (SettingWarning warning : outcome.warnings) {
+    warning.variable = ShownText(warning.variable);  // a name from anyone's environment
     SayLine("warning: " + WarningLine(warning, native.naming));
   }
   if (!outcome.settings) {

@@ -79,7 +79,8 @@ int ConvertPicture(const std::filesystem::path& image, const std::filesystem::pa
     picture = PictureFromImage(*decoded);
   }
   OutputTarget target;
-  if (const auto refusal = PreparePictureFile(output, ReservedFiles{image, std::nullopt}, target)) {
+  if (const auto refusal =
+          PreparePictureFile(output, ReservedFiles{image, std::nullopt, {}, {}}, target)) {
     error = refusal->message;
     return refusal->exitCode;
   }

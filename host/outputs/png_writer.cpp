@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "host/core/shown_value.h"
 #include "host/outputs/output_files.h"
 
 namespace {
@@ -77,6 +78,6 @@ bool WriteIndexedPng(const std::filesystem::path& file, int width, int height,
         return WriteIndexedPngTo(stream, width, height, pixels, palette, encodeError);
       },
       reason);
-  if (!written) error = "cannot write the capture " + file.string() + ": " + reason;
+  if (!written) error = "cannot write the capture " + ShownText(file.string()) + ": " + reason;
   return written;
 }

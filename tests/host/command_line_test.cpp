@@ -33,6 +33,13 @@ TEST(CommandLine, OnlyHelpAndVersionAreTakenAndAnythingElseRefusesTheLine) {
       {{"--help", "Quenabel.pcx"}, CommandLineAction::kRefuse, "\"Quenabel.pcx\""},
       {{"--HELP"}, CommandLineAction::kRefuse, "\"--HELP\""},
       {{""}, CommandLineAction::kRefuse, "\"\""},
+      {{"--"}, CommandLineAction::kRun, nullptr},
+      {{"--version", "--"}, CommandLineAction::kVersion, nullptr},
+      {{"--", "--help"}, CommandLineAction::kRefuse, "unexpected argument \"--help\""},
+      {{"--", "--"}, CommandLineAction::kRefuse, "unexpected argument \"--\""},
+      // Shown escaped and cut, never as it stands: a terminal's control sequence stays text.
+      {{"\x1B]0;pwned\a\x1B[2J"}, CommandLineAction::kRefuse, "\"\\x1B]0;pwned\\x07\\x1B[2J\""},
+      {{std::string_view("-x\0y", 4)}, CommandLineAction::kRefuse, "\"-x\\x00y\""},
   };
   for (const LineCase& c : cases) {
     const CommandLine line = ReadCommandLine(c.arguments);
@@ -41,8 +48,14 @@ TEST(CommandLine, OnlyHelpAndVersionAreTakenAndAnythingElseRefusesTheLine) {
       EXPECT_NE(line.refusal.find(c.named), std::string::npos) << line.refusal;
       EXPECT_NE(line.refusal.find("rotdemo --help"), std::string::npos) << line.refusal;
       EXPECT_EQ(line.refusal.find('\n'), std::string::npos);
+      EXPECT_EQ(line.refusal.find('\x1B'), std::string::npos);
     }
   }
+  const std::string longArgument(130'000, 'a');
+  const std::vector<std::string_view> longLine{longArgument};
+  const CommandLine line = ReadCommandLine(longLine);
+  EXPECT_LT(line.refusal.size(), 200u);
+  EXPECT_NE(line.refusal.find("(130000 bytes)"), std::string::npos) << line.refusal;
 }
 
 TEST(CommandLine, PictureAndConvertTakeTheirOwnArguments) {

@@ -67,6 +67,21 @@ TEST_F(InstalledPictureTest, MissingPictureReportGivesACommandThatRunsTheProgram
   EXPECT_EQ(ShellOutput(hint->substr(command + lead.size())), folder + "\n") << *hint;
 }
 
+TEST(InstalledPictureHint, APathWithAControlCharacterIsShownEscapedWithoutACommand) {
+  char pattern[] = "/tmp/rotdemo_installed_picture_XXXXXX";
+  const fs::path scratch = mkdtemp(pattern);
+  const fs::path program = scratch / "\x1B]0;pwned\a" / ROTDEMO_INSTALL_BINDIR / "rotdemo";
+  const fs::path data = InstalledDataFolder(program);
+  fs::create_directories(data);
+  std::ofstream(data / "Quenabel.pcx") << "picture";
+  const auto hint = InstalledPictureHint(2, program);
+  fs::remove_all(scratch);
+  ASSERT_TRUE(hint.has_value());
+  EXPECT_EQ(hint->find('\x1B'), std::string::npos) << *hint;
+  EXPECT_EQ(hint->find('\a'), std::string::npos) << *hint;
+  EXPECT_NE(hint->find("\\x1B]0;pwned\\x07"), std::string::npos) << *hint;
+}
+
 TEST_F(InstalledPictureTest, NoHintWithoutTheInstalledPicture) {
   EXPECT_FALSE(InstalledPictureHint(2, program_).has_value());
 }

@@ -101,6 +101,14 @@ TEST(RotdemoMainTest, RefusedSettingsStopBeforeTheProgramWithOneLine) {
       {{{"ROTDEMO_DISPLAY", "headless"}, {"ROTDEMO_RECORD", run.folder().string() + "/sub.gif"}},
        kExitBadSetting,
        "recording"},
+      {{{"ROTDEMO_DISPLAY", "headless"}, {"ROTDEMO_RECORD", "movie.mp4"}},
+       kExitBadSetting,
+       "a recording is a GIF file"},
+      {{{"ROTDEMO_DISPLAY", "headless"},
+        {"ROTDEMO_RECORD", (run.folder() / "run.gif").string()},
+        {"ROTDEMO_DUMP", (run.folder() / "." / "run.gif").string()}},
+       kExitBadSetting,
+       "is also the recording"},
 
       {{{"ROTDEMO_DISPLAY", "window"}, {"SDL_VIDEODRIVER", "x11"}},
        kExitNoDisplay,
@@ -129,6 +137,80 @@ TEST(RotdemoMainTest, UnknownVariableIsAWarningAndTheRunGoesOn) {
   EXPECT_EQ(finished.exitCode, 8);
   EXPECT_EQ(LineCount(finished.errors), 1) << finished.errors;
   EXPECT_NE(finished.errors.find("ROTDEMO_KYES"), std::string::npos) << finished.errors;
+}
+
+TEST(RotdemoMainTest, AVariablesNameIsEchoedWithItsControlCharactersEscaped) {
+  ProgramRunner run;
+  const Finished finished = run.Run(kAssets, {{"ROTDEMO_DISPLAY", "headless"},
+                                              {"ROTDEMO_\x1B]0;pwned\a\x1B[2J", "1"},
+                                              {"ROTDEMO_FREE_MEMORY", "0"}});
+  EXPECT_EQ(finished.exitCode, 8);
+  EXPECT_EQ(finished.errors.find('\x1B'), std::string::npos) << finished.errors;
+  EXPECT_NE(finished.errors.find("ROTDEMO_\\x1B]0;pwned\\x07\\x1B[2J"), std::string::npos)
+      << finished.errors;
+}
+
+// The state of a folder: each entry's name and content (a folder's: "/").
+std::map<std::string, std::string> FolderState(const fs::path& folder) {
+  std::map<std::string, std::string> state;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    state[fs::relative(entry.path(), folder).string()] =
+        entry.is_directory() ? "/" : ReadFile(entry.path());
+  }
+  return state;
+}
+
+TEST(RotdemoMainTest, ARefusedOrFailedStartLeavesTheFileSystemAsItFoundIt) {
+  ProgramRunner run;
+  const fs::path here = run.folder() / "here";
+  fs::create_directories(here / "taken.gif");
+  fs::copy_file(kAssets / "Quenabel.pcx", here / "Quenabel.pcx");
+  std::ofstream(here / "dump.json") << "{\"exit_code\": 0}\n";
+  const auto before = FolderState(here);
+  const std::map<std::string, std::string> starts[] = {
+      // Refused after the capture folder (and the one above it) were made.
+      {{"ROTDEMO_DISPLAY", "headless"},
+       {"ROTDEMO_RECORD", "new/frames"},
+       {"ROTDEMO_DUMP", "taken.gif"}},
+      // No display: the earlier dump stays, the capture folder goes.
+      {{"ROTDEMO_DISPLAY", "window"},
+       {"XDG_RUNTIME_DIR", run.folder().string()},
+       {"ROTDEMO_RECORD", "new/frames"},
+       {"ROTDEMO_DUMP", "dump.json"}},
+  };
+  for (const auto& variables : starts) {
+    const Finished finished = run.Run(here, variables);
+    EXPECT_NE(finished.exitCode, 0) << finished.errors;
+    EXPECT_EQ(FolderState(here), before) << finished.errors;
+  }
+}
+
+TEST(RotdemoMainTest, OutputsOnTheNullDeviceAreThrownAwayAndTheEndOfOptionsIsTaken) {
+  ProcessOptions endOfOptions;
+  endOfOptions.arguments = {"--"};
+  const ProcessRun finished =
+      RunRotdemoProcess(kAssets,
+                        RotdemoEnvironment({{"ROTDEMO_DISPLAY", "headless"},
+                                            {"ROTDEMO_KEYS", "30,60,90"},
+                                            {"ROTDEMO_RECORD", "/dev/null"},
+                                            {"ROTDEMO_DUMP", "/dev/null"}},
+                                           InheritedEnvironment::kSanitizerOptionsOnly),
+                        kDefaultRunLimit, endOfOptions);
+  EXPECT_EQ(finished.exitCode, 0) << finished.standardError;
+  EXPECT_EQ(finished.standardError, "");
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST(RotdemoMainTest, AHeadlessRunLoadsNoDisplayLibrary) {
+  ProgramRunner run;
+  const Finished finished = run.Run(
+      kAssets,
+      {{"ROTDEMO_DISPLAY", "headless"}, {"ROTDEMO_KEYS", "30,60,90"}, {"LD_DEBUG", "libs"}});
+  EXPECT_EQ(finished.exitCode, 0);
+  EXPECT_NE(finished.errors.find("calling init"), std::string::npos);  // the loader spoke
+  for (const char* library : {"libSDL2", "libX11", "rotdemo-window"}) {
+    EXPECT_EQ(finished.errors.find(library), std::string::npos) << library;
+  }
 }
 
 TEST(RotdemoMainTest, ProgramOutputReachesStandardOutputWithHostLineEnds) {
