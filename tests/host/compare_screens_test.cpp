@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "demo/demo.h"
+#include "host/core/display.h"
 #include "host/web/page_settings.h"
 #include "platform/pc/cpu_model.h"
+#include "tests/host/hosted_run.h"
 
 namespace {
 
@@ -81,6 +86,53 @@ TEST(CompareScreens, AValueWithOtherBytesReachesTheScreensEncoded) {
   ASSERT_EQ(screens.size(), 3u);
   EXPECT_EQ(screens[0], "timming=a%20b%26c%C3%A9&hold=1,2");
   EXPECT_EQ(screens[2], "timming=a%20b%26c%C3%A9&hold=1,2&keys=1,2");
+}
+
+// A display that stops the run at the first readout with a rate, or at a retrace no phase's
+// second frame comes after.
+class FirstRate : public Display {
+ public:
+  void ShowScreen(const ScreenTracker& screen) override { retrace_ = screen.Screen().retrace; }
+  PortRequests TakeRequests() override {
+    PortRequests requests;
+    if (!rated.empty() || retrace_ >= kLastRetrace) requests.stop = HostStop{130, "seen"};
+    return requests;
+  }
+  void ShowReadout(const std::string& text) override {
+    if (rated.empty() && text.find(" frames/s") != std::string::npos) rated = text;
+  }
+  bool TakesKeys() const override { return false; }
+
+  std::string rated;
+
+ private:
+  static constexpr uint64_t kLastRetrace = 400;
+  uint64_t retrace_ = 0;
+};
+
+// The keys a screen's address types take the program to its phase on every period PC, before
+// any rate is read: the earlier phases show one frame each, too few for one.
+TEST(CompareScreens, EachScreensKeysReachItsPhaseOnEveryPeriodPc) {
+  const std::vector<std::string> screens = CompareScreenQueries("compare=phases");
+  ASSERT_EQ(screens.size(), kPhaseCaptions.size());
+  for (std::size_t phase = 0; phase < screens.size(); ++phase) {
+    const std::string& screen = screens[phase];
+    for (const CpuModelInfo& model : CpuModels()) {
+      if (!model.pc) continue;
+      const PageSettingsOutcome read = ReadPageQuery(screen + "&cpu=" + std::string(model.name));
+      ASSERT_TRUE(read.settings) << read.refusal;
+      Settings settings = HeadlessSettings();
+      settings.machine.cpu = model.model;
+      settings.machine.currentDirectory = ROTDEMO_SOURCE_DIR "/assets";
+      settings.keys = read.settings->keys;
+      FirstRate display;
+      NativeRun run(settings, display);
+      run.Run(RotdemoProgram);
+      EXPECT_NE(display.rated.find(" — " + std::string(kPhaseCaptions[phase]) + " — "),
+                std::string::npos)
+          << model.name << ", " << screen << ": " << display.rated;
+    }
+  }
 }
 
 }  // namespace
