@@ -1,17 +1,17 @@
 #!/usr/bin/env python3
-"""Lines up three runs' captures (ROTDEMO_RECORD folders, NNNNNN.png by retrace) as one GIF:
-three screens across, a label under each (model, method, rate), retrace by retrace, each frame
-shown until the next retrace at which a screen changed, its delay the difference of the
-retraces' times rounded to centiseconds (as the program's own GIF recording does), so that
-the whole keeps time to 1 cs.
+"""Lines up runs' captures (ROTDEMO_RECORD folders, NNNNNN.png by retrace) as one GIF: their
+screens across (three: the phases on one model, or one phase on the three period models), a
+label under each (model, method, rate), retrace by retrace, each frame shown until the next
+retrace at which a screen changed, its delay the difference of the retraces' times rounded to
+centiseconds (as the program's own GIF recording does), so that the whole keeps time to 1 cs.
 
 Each run reaches its phase by keys at its first retraces, before its first frame (as
 tools/make-compare-gif.sh runs them), so that each phase before shows one frame: the phase's
-frames are all but those. Its rate is counted from its first frame
-to its last, as the readout counts it: frames after the first over the retraces between them,
-at the VGA's 70.086 Hz. The GIF starts at the latest of the three phases' first frames.
+frames are all but those. Its rate is counted from its first frame to its last, as the readout
+counts it: frames after the first over the retraces between them, at the VGA's 70.086 Hz. The
+GIF starts at the latest of the phases' first frames.
 
-Usage: compose-compare-gif.py OUT.gif SECONDS MODEL:PHASE:FOLDER MODEL:PHASE:FOLDER MODEL:PHASE:FOLDER
+Usage: compose-compare-gif.py OUT.gif SECONDS MODEL:PHASE:FOLDER...
 (MODEL as ROTDEMO_CPU names it, PHASE 1 to 3: the phase the run ends in.)
        compose-compare-gif.py --check OUT.gif START END
 checks such a GIF, from retrace START to END: three screens across with a label under each,
@@ -145,7 +145,7 @@ def main():
             sys.exit(f"compose-compare-gif: {sys.argv[2]}: {fault}")
         print(f"{sys.argv[2]}: three screens across, delays true to the retraces")
         return
-    if len(sys.argv) != 6:
+    if len(sys.argv) < 4:
         sys.exit(__doc__)
     out, seconds = sys.argv[1], float(sys.argv[2])
     runs = [Run(*spec.split(":", 2)) for spec in sys.argv[3:]]
