@@ -2,7 +2,7 @@
 // its own run of the page in a frame, at the address the program gives it (rotdemo_compare), with
 // a label under each read from that run's readout: the model, the method (the phase's caption)
 // and its rate. The screens take no keys or clicks: each reaches its phase by the keys its
-// address types, and turns until the page is left.
+// address types, and turns until the page is left. A picture dropped on the view goes to all.
 'use strict';
 
 window.rotdemoCompare = (rotdemo, query) => {
@@ -29,10 +29,12 @@ window.rotdemoCompare = (rotdemo, query) => {
       #compare-screens figcaption { font: 14px/1.4 monospace; color: #eee; text-align: center;
                                     margin-top: 0.3em; min-height: 4.2em; }
       #compare-screens figcaption span { display: block; }
+      #compare .hint { color: #999; font-size: 0.93em; }
     </style>
     <h1></h1>
     <p></p>
     <div id="compare-screens"></div>
+    <p class="hint">Drop a picture on the page: every screen starts again with it.</p>
     <p><a id="compare-one">One screen</a>: the page as usual, with the same settings.</p>`;
   view.querySelector('h1').textContent = models
     ? 'rotdemo: one method on three period PCs'
@@ -92,6 +94,21 @@ window.rotdemoCompare = (rotdemo, query) => {
       frame.style.height = `${Math.ceil(240 * scale / ratio) + 9}px`;
     }
   }
+  // A picture dropped on the view goes to every screen, as if dropped on each page; the page
+  // underneath, which runs nothing, never gets it.
+  window.addEventListener('dragover', (event) => event.preventDefault(), true);
+  window.addEventListener('drop', (event) => {
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    const file = event.dataTransfer.files[0];
+    if (!file) return;
+    for (const frame of frames) {
+      const inner = frame.contentWindow;
+      const transfer = new inner.DataTransfer();
+      transfer.items.add(file);
+      inner.document.dispatchEvent(new inner.DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }
+  }, true);
   document.getElementById('layout').style.display = 'none';
   document.body.appendChild(view);
   document.title = view.querySelector('h1').textContent;

@@ -766,6 +766,19 @@ tests['compare=models shows one phase on each period PC, labelled with the model
   return page;
 };
 
+tests['a picture dropped on the compare view starts every screen again with it'] = async () => {
+  const page = await openPage('?compare=phases&picture=none&timing=virtual');
+  await untilCompared(page, 'the missing-file reports', (all) => all.every((s) => s.state.exitCode === 2));
+  await drop(page, path.join(assets, 'Quenabel.pcx'));
+  const screens = await untilCompared(page, 'each phase again', (all) => all.every((s, i) => s.state.exitCode === 124 &&
+    s.label[1] === captions[i] && rateShown.test(s.label[2])));
+  const runs = await Promise.all(screens.map((s) => s.frame.evaluate(() => window.rotdemo.runs)));
+  if (runs.some((n) => n !== 2)) throw new Error(`the screens ran ${runs.join(', ')} times`);
+  const underneath = await page.evaluate(() => window.rotdemo.runs);
+  if (underneath !== 0) throw new Error(`the page underneath ran ${underneath} times`);
+  return page;
+};
+
 tests['a refused compare view reads as every refusal, and shows no screens'] = async () => {
   let page = null;
   for (const [query, line] of [
