@@ -116,3 +116,27 @@ window.rotdemoCompare = (rotdemo, query) => {
   window.addEventListener('resize', fit);
   return true;
 };
+
+// The usual page offers the view: links that keep the address's settings but those each screen
+// sets for itself (the keys; the model, for the models).
+(() => {
+  const side = document.getElementById('side');
+  if (!side) return;
+  const offer = document.createElement('p');
+  offer.className = 'hint';
+  const link = (text, compare, own) => {
+    const a = document.createElement('a');
+    a.textContent = text;
+    a.href = `?compare=${compare}`;
+    a.addEventListener('click', () => {
+      const query = new URLSearchParams(location.search);
+      for (const name of [...query.keys()]) if (own.test(name)) query.delete(name);
+      query.set('compare', compare);
+      a.href = `?${query}`;
+    });
+    return a;
+  };
+  offer.append('Side by side: ', link('the three methods at once', 'phases', /^(keys|compare|phase)$/i),
+    ', or ', link('one method on the three period PCs', 'models', /^(keys|compare|phase|cpu)$/i), '.');
+  side.appendChild(offer);
+})();

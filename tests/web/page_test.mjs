@@ -779,6 +779,21 @@ tests['a picture dropped on the compare view starts every screen again with it']
   return page;
 };
 
+tests['the usual page links to both compare views with its settings, but those each screen sets'] = async () => {
+  const page = await openPage('?cpu=486dx2-66&keys=500&timing=virtual');
+  await until(page, 'the first phase', (v) => v.state.mode === 0x13);
+  for (const [text, want] of [['the three methods at once', '?cpu=486dx2-66&timing=virtual&compare=phases'],
+    ['one method on the three period PCs', '?timing=virtual&compare=models']]) {
+    await page.getByRole('link', { name: text }).click();
+    await page.waitForSelector('#compare-screens iframe');
+    const search = await page.evaluate(() => location.search);
+    if (search !== want) throw new Error(`"${text}" leads to ${search}, not ${want}`);
+    await page.goBack();
+    await until(page, 'the page again', (v) => v.state.mode === 0x13);
+  }
+  return page;
+};
+
 tests['a refused compare view reads as every refusal, and shows no screens'] = async () => {
   let page = null;
   for (const [query, line] of [
