@@ -1,4 +1,5 @@
-// The page's compare view (?compare=phases, ?compare=models): three screens side by side, each
+// The page's compare view (?compare=phases, ?compare=models): screens side by side (the three
+// phases, or one phase on each period PC), each
 // its own run of the page in a frame, at the address the program gives it (rotdemo_compare), with
 // a label under each read from that run's readout: the model, the method (the phase's caption)
 // and its rate. The screens take no keys or clicks: each reaches its phase by the keys its
@@ -37,7 +38,7 @@ window.rotdemoCompare = (rotdemo, query) => {
     <p class="hint">Drop a picture on the page: every screen starts again with it.</p>
     <p><a id="compare-one">One screen</a>: the page as usual, with the same settings.</p>`;
   view.querySelector('h1').textContent = models
-    ? 'rotdemo: one method on three period PCs'
+    ? `rotdemo: one method on ${['no', 'one', 'two', 'three', 'four', 'five', 'six'][screens.length] ?? screens.length} period PCs`
     : 'rotdemo: three methods side by side';
   view.querySelector('p').textContent = models
     ? 'Each screen is its own emulated PC, one of each period model, running the same phase: the ' +
@@ -137,6 +138,6 @@ window.rotdemoCompare = (rotdemo, query) => {
     return a;
   };
   offer.append('Side by side: ', link('the three methods at once', 'phases', /^(keys|compare|phase)$/i),
-    ', or ', link('one method on the three period PCs', 'models', /^(keys|compare|phase|cpu)$/i), '.');
+    ', or ', link('one method on each period PC', 'models', /^(keys|compare|phase|cpu)$/i), '.');
   side.appendChild(offer);
 })();

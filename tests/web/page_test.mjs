@@ -699,7 +699,7 @@ async function untilCompared(page, what, test, timeoutMs = 30000) {
   const start = Date.now();
   for (;;) {
     const screens = await comparedScreens(page);
-    if (screens.length === 3 && screens.every((s) => s.state) && test(screens)) return screens;
+    if (screens.length > 0 && screens.every((s) => s.state) && test(screens)) return screens;
     if (Date.now() - start > timeoutMs) {
       throw new Error(`timed out waiting for ${what}: ${JSON.stringify(screens.map((s) => ({ state: s.state, label: s.label })))}`);
     }
@@ -724,6 +724,7 @@ const rateShown = /^\d+(\.\d+)? frames\/s, \d+ ms a frame$/;
 tests['compare=phases turns the three methods at once on one model, each labelled with its model, method and rate'] = async () => {
   const page = await openPage('?compare=phases&cpu=486dx2-66');
   const screens = await untilCompared(page, 'a rate on every screen', (all) => all.every((s) => rateShown.test(s.label[2])));
+  if (screens.length !== 3) throw new Error(`${screens.length} screens`);
   for (const [i, screen] of screens.entries()) {
     if (screen.state.cpu !== '486dx2-66') throw new Error(`screen ${i + 1} runs ${screen.state.cpu}`);
     if (!screen.state.readout.includes(` — ${captions[i]} — `)) throw new Error(`screen ${i + 1} reads ${screen.state.readout}`);
@@ -750,11 +751,10 @@ tests['compare=phases turns the three methods at once on one model, each labelle
 
 tests['compare=models shows one phase on each period PC, labelled with the model'] = async () => {
   const page = await openPage('?compare=models&phase=3&timing=virtual');
-  const screens = await untilCompared(page, 'the three runs', (all) => all.every((s) => s.state.exitCode === 124));
-  const models = await screens[0].frame.evaluate(() => window.rotdemo && document.getElementById('model').options.length &&
-    [...document.getElementById('model').options].map((o) => [o.value, o.textContent]));
+  const screens = await untilCompared(page, 'the runs', (all) => all.every((s) => s.state.exitCode === 124));
+  const models = await screens[0].frame.evaluate(() => [...document.getElementById('model').options].map((o) => [o.value, o.textContent]));
   const period = models.filter(([name]) => name !== 'host');
-  if (period.length !== 3) throw new Error(`the models are ${JSON.stringify(models)}`);
+  if (screens.length !== period.length) throw new Error(`${screens.length} screens for the models ${JSON.stringify(models)}`);
   for (const [i, screen] of screens.entries()) {
     const [name, chips] = period[i];
     if (screen.state.cpu !== name) throw new Error(`screen ${i + 1} runs ${screen.state.cpu}, not ${name}`);
@@ -783,7 +783,7 @@ tests['the usual page links to both compare views with its settings, but those e
   const page = await openPage('?cpu=486dx2-66&keys=500&timing=virtual');
   await until(page, 'the first phase', (v) => v.state.mode === 0x13);
   for (const [text, want] of [['the three methods at once', '?cpu=486dx2-66&timing=virtual&compare=phases'],
-    ['one method on the three period PCs', '?timing=virtual&compare=models']]) {
+    ['one method on each period PC', '?timing=virtual&compare=models']]) {
     await page.getByRole('link', { name: text }).click();
     await page.waitForSelector('#compare-screens iframe');
     const search = await page.evaluate(() => location.search);
