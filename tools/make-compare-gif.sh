@@ -43,8 +43,9 @@ for screen in "${screens[@]}"; do
   status=0
   (cd assets && env -i PATH="$PATH" ROTDEMO_DISPLAY=headless ROTDEMO_TIMING=virtual \
     ROTDEMO_CPU="$model" ROTDEMO_KEYS="${keys[phase - 1]}" ROTDEMO_RECORD="$folder" \
-    "$binary" 2>/dev/null) || status=$?
+    "$binary" 2>"$folder.log") || status=$?
   if ((status != 124)); then
+    cat "$folder.log" >&2
     echo "make-compare-gif: the run of phase $phase on $model ended with exit code $status" >&2
     exit 1
   fi
