@@ -1,14 +1,13 @@
 // The page's compare view (?compare=phases, ?compare=models): screens side by side (the three
-// phases, or one phase on each period PC), each
-// its own run of the page in a frame, at the address the program gives it (rotdemo_compare), with
+// phases, or one phase on each period PC), each its own run of the page in a frame, at the
+// address the program gives it (rotdemo_compare, which the emulated PC's worker asks), with
 // a label under each read from that run's readout: the model, the method (the phase's caption)
 // and its rate. The screens take no keys or clicks: each reaches its phase by the keys its
 // address types, and turns until the page is left. A picture dropped on the view goes to all.
 'use strict';
 
-window.rotdemoCompare = (rotdemo, query) => {
-  const { compare, screens } = JSON.parse(rotdemo.ccall('rotdemo_compare', 'string', ['string'], [query]));
-  if (screens.length === 0) return false;
+window.rotdemoCompare = ({ compare, screens }) => {
+  const query = location.search;
   const models = compare === 'models';
 
   // Only the screen of each page shows, at the whole multiple that fits its frame.
@@ -110,12 +109,13 @@ window.rotdemoCompare = (rotdemo, query) => {
       inner.document.dispatchEvent(new inner.DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
     }
   }, true);
-  document.getElementById('layout').style.display = 'none';
+  const layout = document.getElementById('layout');
+  layout.hidden = true;
+  layout.style.display = 'none';
   document.body.appendChild(view);
   document.title = view.querySelector('h1').textContent;
   fit();
   window.addEventListener('resize', fit);
-  return true;
 };
 
 // The usual page offers the view: links that keep the address's settings but those each screen
