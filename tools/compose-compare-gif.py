@@ -14,8 +14,9 @@ GIF starts at the latest of the phases' first frames.
 Usage: compose-compare-gif.py OUT.gif SECONDS MODEL:PHASE:FOLDER...
 (MODEL as ROTDEMO_CPU names it, PHASE 1 to 3: the phase the run ends in.)
        compose-compare-gif.py --check OUT.gif START END
-checks such a GIF, from retrace START to END: three screens across with a label under each,
-frames that differ, and delays that fall on retraces and add up to the time between them.
+checks such a GIF of three screens, from retrace START to END (as each GIF is checked once
+written): the screens across with a label under each, different pictures, and delays that
+fall on retraces and add up to the time between them.
 """
 import pathlib
 import sys
@@ -102,9 +103,9 @@ def labels(runs, palette, background):
     return strip.point(lambda v: ink if v >= 128 else background)
 
 
-def check(path, start, end):
-    """Reads a GIF back; gives what is wrong with it, or nothing."""
-    size = (MARGIN + 3 * (WIDTH + MARGIN), 2 * MARGIN + HEIGHT + 3 * LINE + MARGIN)
+def check(path, start, end, count=3):
+    """Reads a GIF of count screens back; gives what is wrong with it, or nothing."""
+    size = (MARGIN + count * (WIDTH + MARGIN), 2 * MARGIN + HEIGHT + 3 * LINE + MARGIN)
     with Image.open(path) as gif:
         if gif.size != size:
             return f"{gif.size[0]} x {gif.size[1]}, not {size[0]} x {size[1]}"
@@ -127,10 +128,10 @@ def check(path, start, end):
                f"{centiseconds(end) - centiseconds(start)}"
     screens = [first.crop((MARGIN + i * (WIDTH + MARGIN), MARGIN,
                            MARGIN + i * (WIDTH + MARGIN) + WIDTH, MARGIN + HEIGHT))
-               for i in range(3)]
-    if len({screen.tobytes() for screen in screens}) != 3:
-        return "the first frame's screens are not three different pictures"
-    for i in range(3):
+               for i in range(count)]
+    if len({screen.tobytes() for screen in screens}) != count:
+        return f"the first frame's screens are not {count} different pictures"
+    for i in range(count):
         label = first.crop((MARGIN + i * (WIDTH + MARGIN), 2 * MARGIN + HEIGHT,
                             MARGIN + i * (WIDTH + MARGIN) + WIDTH, size[1]))
         if len(label.getcolors(1 << 16)) < 2:
@@ -193,6 +194,11 @@ def main():
               f"({len(run.phase_frames)} frames, retraces {run.phase_frames[0]} to "
               f"{run.phase_frames[-1]})")
     print(f"{out}: {len(frames)} frames, {size[0]} x {size[1]}, retraces {start} to {end}")
+    # What was written, read back.
+    fault = check(out, start, end, len(runs))
+    if fault:
+        sys.exit(f"compose-compare-gif: {out}: {fault}")
+    print(f"{out}: {len(runs)} screens across, delays true to the retraces")
 
 
 if __name__ == "__main__":

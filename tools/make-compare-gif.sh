@@ -7,7 +7,8 @@
 # (ROTDEMO_RECORD naming a folder); then tools/compose-compare-gif.py lines the three screens up
 # retrace by retrace, a label under each (model, method, and the rate the run's own frames give),
 # for SECONDS seconds (default 5) from the latest of the phases' first frames, each frame's delay
-# true to the retraces. The same command always gives the same file.
+# true to the retraces, and reads it back to check it. The same command always gives the same
+# file.
 # Usage: tools/make-compare-gif.sh OUT.gif [MODEL | phase=N [SECONDS [rotdemo binary]]]
 #   (default binary build/release/host/rotdemo)
 set -euo pipefail
@@ -51,5 +52,8 @@ for screen in "${screens[@]}"; do
   fi
   runs+=("$model:$phase:$folder")
 done
-python3 tools/compose-compare-gif.py "$output" "$seconds" "${runs[@]}"
+# Debian's python3, for which python3-pil is installed (another one earlier in PATH may lack it).
+python=python3
+[[ -x /usr/bin/python3 ]] && python=/usr/bin/python3
+"$python" tools/compose-compare-gif.py "$output" "$seconds" "${runs[@]}"
 echo "$output: $(stat -c %s "$output") bytes"

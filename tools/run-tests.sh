@@ -30,10 +30,7 @@ cmake --build build/release -j"$jobs"
 run_ctest build/release
 
 echo "== the side-by-side GIF: three screens across, delays true to the retraces"
-tools/make-compare-gif.sh build/release/compare.gif 386dx-33 2 | tee build/release/compare-gif.log
-read -r start end < <(sed -n 's/.*: [0-9]* frames, .*, retraces \([0-9]*\) to \([0-9]*\)$/\1 \2/p' \
-  build/release/compare-gif.log)
-python3 tools/compose-compare-gif.py --check build/release/compare.gif "$start" "$end"
+tools/make-compare-gif.sh build/release/compare.gif 386dx-33 2
 
 echo "== software extended arithmetic on x86: every screen equal to the x87 build's"
 cmake -S . -B build/soft -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
