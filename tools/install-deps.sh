@@ -11,7 +11,7 @@ set -euo pipefail
 
 program_packages=(
   cmake make g++ pkg-config
-  libsdl2-dev libx11-dev libpng-dev libstb-dev
+  libsdl2-dev libx11-dev libpng-dev libstb-dev libchafa-dev
 )
 web_packages=(
   cmake make python3 python3-brotli libstb-dev
@@ -22,7 +22,7 @@ chart_packages=(python3 python3-matplotlib)
 command -v npm >/dev/null || web_packages+=(npm)
 development_packages=(
   libgtest-dev libgmock-dev libgif-dev libbenchmark-dev libsdl2-image-dev nlohmann-json3-dev
-  xvfb xauth x11-apps
+  xvfb xauth x11-apps tmux
   imagemagick netpbm python3 python3-pil python3-matplotlib fonts-dejavu-core
   clang libclang-rt-14-dev clang-format shellcheck
   pandoc dpkg-dev desktop-file-utils appstream man-db

@@ -194,8 +194,9 @@ tests['the page files fit the budget, gzip-compressed'] = async () => {
 tests['the canvas at chosen retraces equals the native captures, in all three phases'] = async () => {
   const frames = path.join(workDir, 'frames');
   fs.rmSync(frames, { recursive: true, force: true });
-  // On the default processor model the phases draw a frame every 55, 14 and 10 retraces; these
-  // are the first frames, frames of each phase and retraces between them.
+  // On the default processor model the first frame shows at retrace 59 and the phases draw a
+  // frame every 54, 14 and 10 retraces; these are the first frames, frames of each phase and
+  // retraces between them.
   const keys = '120,240,360';
   const native = runNative(assets, { ROTDEMO_KEYS: keys, ROTDEMO_RECORD: frames });
   if (native.exitCode !== 0) throw new Error(`the native run ended with ${native.exitCode}`);
@@ -203,8 +204,8 @@ tests['the canvas at chosen retraces equals the native captures, in all three ph
   const page = await openPage(`?timing=virtual&keys=${keys}&hold=${retraces.join(',')}`);
   for (const retrace of retraces) {
     const held = await until(page, `retrace ${retrace}`, (v) => v.held === retrace);
-    // Before the first frame (retrace 55) a line says what comes, over the black screen.
-    const loading = retrace < 55 ? 'Loading the picture on an i386DX-33 + i387DX…' : null;
+    // Before the first frame (retrace 59) a line says what comes, over the black screen.
+    const loading = retrace < 59 ? 'Loading the picture on an i386DX-33 + i387DX…' : null;
     if (held.loading !== loading) throw new Error(`retrace ${retrace}: the loading line is ${JSON.stringify(held.loading)}`);
     const capture = path.join(frames, `${String(retrace).padStart(6, '0')}.png`);
     const difference = await compareWithCapture(page, capture);
