@@ -535,6 +535,7 @@
         if (latest !== null && latest.serial !== view.drawnSerial) giveBack(latest); // passed over
         latest = data;
         noteResult(data.readout);
+        if (data.costs !== null) window.rotdemoCostBars?.(JSON.parse(data.costs)); // cost_bars.js
         drawSoon();
         break;
       case 'held':

@@ -67,6 +67,14 @@ function pictureChanged() {
   if (performance.now() - sentMs < minFrameGapMs) frameDue = true;
   else sendFrame();
 }
+// Where the phases' cycles went (the dump's "phases"), when it changed since the last picture.
+let sentCosts = '';
+function costsIfNew() {
+  const costs = rotdemo.UTF8ToString(rotdemo._rotdemo_phase_costs());
+  if (costs === sentCosts) return null;
+  sentCosts = costs;
+  return costs;
+}
 function sendFrame() {
   frameDue = false;
   if (!rotdemo) return;
@@ -94,6 +102,7 @@ function sendFrame() {
     text: rotdemo.UTF8ToString(rotdemo._rotdemo_text()),
     output: rotdemo.UTF8ToString(rotdemo._rotdemo_output()),
     readout: rotdemo.UTF8ToString(rotdemo._rotdemo_readout()),
+    costs: costsIfNew(),
   }, rgba ? [rgba] : []);
 }
 

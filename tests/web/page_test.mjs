@@ -1056,6 +1056,41 @@ tests['on a phone the end line and "Run again" are in view at the end'] = async 
   return page;
 };
 
+// ---- where the cycles go
+
+tests["each phase's bar gives the native dump's cycles by operation, the sines and cosines most of phase 1"] = async () => {
+  const keys = '1400,2100,2800';
+  const dumpFile = path.join(workDir, 'costs-dump.json');
+  fs.rmSync(dumpFile, { force: true });
+  const native = runNative(assets, { ROTDEMO_KEYS: keys, ROTDEMO_DUMP: dumpFile });
+  if (native.exitCode !== 0) throw new Error(`the native run ended with ${native.exitCode}`);
+  const want = JSON.parse(fs.readFileSync(dumpFile, 'utf8')).phases;
+  const page = await openPage(`?timing=virtual&keys=${keys}`);
+  await until(page, 'the end of the run', ended);
+  const bars = await page.evaluate(() => [...document.querySelectorAll('#shares .phase')].map((phase) => ({
+    caption: phase.dataset.caption,
+    parts: Object.fromEntries([...phase.querySelectorAll('.bar span')].map((piece) => [piece.dataset.part, Number(piece.dataset.cycles)])),
+    widths: [...phase.querySelectorAll('.bar span')].reduce((sum, piece) => sum + parseFloat(piece.style.width), 0),
+  })));
+  if (bars.length !== 3 || want.length !== 3) throw new Error(`${bars.length} bars, ${want.length} phases in the dump`);
+  for (const [i, bar] of bars.entries()) {
+    const nonzero = Object.fromEntries(Object.entries(want[i].cycles_by_operation).filter(([, cycles]) => cycles > 0));
+    if (bar.caption !== want[i].caption || JSON.stringify(bar.parts) !== JSON.stringify(nonzero)) {
+      throw new Error(`bar ${i + 1}: ${JSON.stringify(bar)}, the dump: ${JSON.stringify(want[i])}`);
+    }
+    if (Math.abs(bar.widths - 100) > 0.01) throw new Error(`bar ${i + 1} is ${bar.widths}% wide`);
+  }
+  const sines = (bar) => (bar.parts.FSIN || 0) + (bar.parts.FCOS || 0);
+  if (sines(bars[0]) * 2 <= want[0].cycles || sines(bars[2]) !== 0) {
+    throw new Error(`the sines and cosines are ${sines(bars[0])} of ${want[0].cycles} in phase 1 and ${sines(bars[2])} in phase 3`);
+  }
+  // On the host model nothing is priced, and no bar shows.
+  const host = await openPage('?cpu=host&timing=virtual&keys=30,60,90');
+  await until(host, 'the end of the run on the host model', ended);
+  if (await host.evaluate(() => !document.getElementById('shares').hidden)) throw new Error('bars show on the host model');
+  return host;
+};
+
 // ---- the compare view
 
 // Each screen of the compare view: its page's frame, state and label (model, method, rate).
