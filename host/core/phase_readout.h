@@ -6,7 +6,8 @@
 // never weigh in; before a phase's second frame there is no rate yet, and the text says so.
 // Without a known caption on the screen (text mode, the black screen before the first frame)
 // it names the model only.
-// Plain data in, text out: every front end (window title, page) shows the same words.
+// Plain data in, text out: every front end (window title, page) shows the same words; the
+// reading, its values, is there too for a front end that lays them out itself.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,9 @@ struct PhaseReading {
   // second frame.
   double FramesPerSecond() const;
   double MillisecondsPerFrame() const;
+  // Both as the readout words them ("1.3 frames/s, 760 ms a frame"); empty before the second
+  // frame.
+  std::string RateText() const;
 };
 
 class PhaseReadout {

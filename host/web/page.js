@@ -171,19 +171,19 @@
     setText(textView, rotdemo.UTF8ToString(rotdemo._rotdemo_text()).replace(/\n$/, ''));
     showOutput();
     const readout = rotdemo.UTF8ToString(rotdemo._rotdemo_readout());
-    setText(readoutView, readout);
-    keepCost(readout);
+    if (readout !== readoutView.textContent) {
+      readoutView.textContent = readout;
+      keepCost(JSON.parse(rotdemo.UTF8ToString(rotdemo._rotdemo_reading())));
+    }
     if (!loading.hidden && !rotdemo._rotdemo_blank()) loading.hidden = true;
     if (view.firstFrameMs === null) view.firstFrameMs = performance.now();
   }
 
   // Each phase's latest rate stays listed when the next begins, so that the three methods' costs
-  // can be read side by side: the readout's parts are the name, the model, the caption and the
-  // rate.
+  // can be read side by side: the readout's reading gives the caption and the rate.
   let costs = new Map();
-  function keepCost(readout) {
-    const [, , caption, rate] = readout.split(' — ');
-    if (!rate || rate.startsWith('first frame')) return;
+  function keepCost({ caption, rate }) {
+    if (caption === '' || rate === '') return;
     costs.set(caption, rate);
     const lines = [...costs].map(([phase, cost]) => `${phase}: ${cost}`);
     if (lines.join('\n') === [...costsView.children].map((item) => item.textContent).join('\n')) return;

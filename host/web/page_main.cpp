@@ -317,6 +317,21 @@ EMSCRIPTEN_KEEPALIVE const char* rotdemo_readout() {
   const PageState& state = State();
   return state.readout ? state.readout->Text().c_str() : "";
 }
+// The readout's reading as values, for the page to lay out itself, as JSON: the caption on the
+// screen (empty when none), the phase's rate as the readout words it and its frames a second
+// and milliseconds a frame (empty and 0 before the phase's second frame), and its frames after
+// the first.
+EMSCRIPTEN_KEEPALIVE const char* rotdemo_reading() {
+  static std::string json;
+  const PageState& state = State();
+  const PhaseReading reading = state.readout ? state.readout->Reading() : PhaseReading{};
+  json = "{\"caption\":" + JsonString(reading.caption) +
+         ",\"rate\":" + JsonString(reading.RateText()) +
+         ",\"framesPerSecond\":" + std::to_string(reading.FramesPerSecond()) +
+         ",\"msPerFrame\":" + std::to_string(reading.MillisecondsPerFrame()) +
+         ",\"framesAfterFirst\":" + std::to_string(reading.framesAfterFirst) + "}";
+  return json.c_str();
+}
 // Whether the record rotdemo_render made shows nothing yet (one colour, or an empty text):
 // looked at only when the page asks, and it asks only until a picture shows something.
 EMSCRIPTEN_KEEPALIVE int rotdemo_blank() {
