@@ -108,6 +108,7 @@
     typed: 0, // keys the program got
     runs: 0,
     state: () => (rotdemo ? JSON.parse(rotdemo.UTF8ToString(rotdemo._rotdemo_state())) : null),
+    reading: () => (rotdemo ? JSON.parse(rotdemo.UTF8ToString(rotdemo._rotdemo_reading())) : null),
     held: () => (held ? held.retrace : null),
     resume: () => {
       const h = held;
