@@ -5,6 +5,8 @@
 // floor is the cost of the program's faithful form: its cycle meter and its back end).
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -20,7 +22,17 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The thread's own processor time, so that a time slice another process took on a shared host
+// counts for neither.
+struct Clock {
+  using duration = std::chrono::nanoseconds;
+  using time_point = std::chrono::time_point<Clock, duration>;
+  static time_point now() {
+    timespec time{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return time_point(std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec));
+  }
+};
 
 uint8_t* Screen() { return MemoryAt(ScreenBuffer, kScreenBufferBytes); }
 const uint8_t* Source() { return MemoryAt(SourceImage, kSourceImageBytes); }
