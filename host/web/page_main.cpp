@@ -50,7 +50,8 @@ constexpr int kNoExitCode = -1;  // while the program runs, and after the page r
 constexpr const char* kFolder = "/dos";
 constexpr double kVirtualSliceMs = 10;  // virtual timing hands control back this often
 
-constexpr uint64_t kMaxLeadNs = 100'000'000;  // how far the clock may run ahead of the page's
+constexpr uint64_t kMaxLeadNs = 100'000'000;   // how far the clock may run ahead of the page's
+constexpr uint64_t kTimerFloorNs = 5'000'000;  // the shortest sleep a browser's timer keeps
 
 // The page's clock, for real timing. A sleep whose end nothing shows is put off: the clock runs
 // ahead of the page's by up to kMaxLeadNs, and the lead is slept off before a changed screen is
@@ -63,9 +64,16 @@ class PageClock : public HostClock {
     aheadToNs_ = std::max(aheadToNs_, monotonicNs);
     if (aheadToNs_ > PageNs() + kMaxLeadNs) SleepOffLead();
   }
+  // A browser's timers, once they nest, wake the page no sooner than about 4 ms after they are
+  // set: a sleep shorter than that is yielded off instead (back to the page at once, until its
+  // end), so that a frame that leaves less than 4 ms before its retrace still meets it.
   void SleepOffLead() {
-    const uint64_t now = PageNs();
-    if (aheadToNs_ > now) PageSleepMs(static_cast<double>(aheadToNs_ - now) / 1e6);
+    uint64_t now = PageNs();
+    if (aheadToNs_ > now + kTimerFloorNs) {
+      PageSleepMs(static_cast<double>(aheadToNs_ - now) / 1e6);
+      return;
+    }
+    for (; aheadToNs_ > now; now = PageNs()) PageYield();
   }
 
  private:
