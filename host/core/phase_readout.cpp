@@ -78,18 +78,18 @@ std::string PhaseReadout::CaptionShown(const std::vector<uint8_t>& graphics) con
   return {};
 }
 
-bool PhaseReadout::Observe(const ScreenState& screen) {
+bool PhaseReadout::Observe(const ScreenTracker& tracker) {
+  const ScreenState& screen = tracker.Screen();
   const bool graphics =
       screen.mode == kGraphicsMode && screen.graphics.size() == kGraphicsScreenBytes;
+  const bool firstInMode = !inGraphics_;  // in mode 13h now, not at the retrace before
+  inGraphics_ = graphics;
   // The reading, and so the text, changes only when the screen does: a retrace that shows the
-  // same screen again costs the comparison alone.
+  // same screen again costs nothing.
   if (!graphics) {
-    if (lastGraphics_.empty()) return false;
-    lastGraphics_.clear();
+    if (firstInMode) return false;  // out of mode 13h before as well
     reading_ = PhaseReading{};
-  } else if (screen.graphics != lastGraphics_) {
-    const bool firstInMode = lastGraphics_.empty();
-    lastGraphics_ = screen.graphics;
+  } else if (firstInMode || tracker.Change().pixels) {
     std::string caption = CaptionShown(screen.graphics);
     if (firstInMode || caption != reading_.caption) {
       reading_ = PhaseReading{std::move(caption), screen.retrace, 0, screen.retrace};

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/core/screen_state.h"
+#include "host/core/screen_tracker.h"
 #include "platform/pc/cpu_model.h"
 
 struct PhaseReading {
@@ -40,8 +41,9 @@ class PhaseReadout {
   // as the program draws them centred under the picture.
   PhaseReadout(std::string model, std::span<const std::string_view> captions);
 
-  // Takes the screen of each retrace, in order. True when the text changed.
-  bool Observe(const ScreenState& screen);
+  // Takes the screen of each retrace, in order, with what changed since the one before. True
+  // when the text changed.
+  bool Observe(const ScreenTracker& screen);
 
   const PhaseReading& Reading() const { return reading_; }
   const std::string& Text() const { return text_; }
@@ -56,7 +58,7 @@ class PhaseReadout {
 
   std::string model_;
   std::vector<KnownCaption> captions_;
-  std::vector<uint8_t> lastGraphics_;  // empty outside mode 13h
+  bool inGraphics_ = false;  // whether the screen before was in mode 13h
   PhaseReading reading_;
   std::string text_;
 };

@@ -6,18 +6,11 @@
 #include "host/core/exit_codes.h"
 #include "platform/pc/machine.h"
 
-namespace {
-
-void SayLostKeys(const KeyScript& keys, RunOutcome& outcome) {
-  const uint64_t lost = keys.LostKeys();
-  if (lost == 0) return;
-  outcome.warnings.push_back(std::to_string(lost) + " scripted key" + (lost == 1 ? "" : "s") +
-                             " found the keyboard buffer full and " + (lost == 1 ? "was" : "were") +
-                             " lost, the first at retrace " +
-                             std::to_string(keys.FirstLostRetrace()));
+std::string LostKeysWarning(std::string_view source, uint64_t lost, uint64_t firstRetrace) {
+  return std::to_string(lost) + " " + std::string(source) + " key" + (lost == 1 ? "" : "s") +
+         " found the keyboard buffer full and " + (lost == 1 ? "was" : "were") +
+         " lost, the first at retrace " + std::to_string(firstRetrace);
 }
-
-}  // namespace
 
 RunOutcome RunToOutcome(Machine& machine, KeyScript& keys, const std::function<void()>& program) {
   RunOutcome outcome;
@@ -34,6 +27,9 @@ RunOutcome RunToOutcome(Machine& machine, KeyScript& keys, const std::function<v
                std::string("the emulated PC stopped: ") + fault.what(),
                {}};
   }
-  SayLostKeys(keys, outcome);
+  if (keys.LostKeys() > 0) {
+    outcome.warnings.push_back(
+        LostKeysWarning("scripted", keys.LostKeys(), keys.FirstLostRetrace()));
+  }
   return outcome;
 }

@@ -4,8 +4,10 @@
 // for), the host out of memory, and a fault of the emulated PC.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/core/key_script.h"
@@ -33,6 +35,10 @@ struct RunOutcome {
   // Warnings about the run, said as soon as it has ended (scripted keys lost), one line each.
   std::vector<std::string> warnings;
 };
+
+// The warning for the keys of one source ("scripted", "typed") that found the keyboard buffer
+// full: how many, and the retrace of the first.
+std::string LostKeysWarning(std::string_view source, uint64_t lost, uint64_t firstRetrace);
 
 // Types the keys scripted for retrace 0, runs program on machine (installed as current) to its
 // end, and gathers how it ended. Exceptions that are none of the endings above pass through

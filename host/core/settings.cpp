@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -62,7 +61,7 @@ std::optional<ScriptedKey> ParseScriptItem(std::string_view item, std::string& e
   return ScriptedKey{*retrace, *key};
 }
 
-bool ReadDisplay(std::string_view value, Settings& settings, FrontEnd, std::string& reason) {
+bool ReadDisplay(std::string_view value, Settings& settings, std::string& reason) {
   if (EqualsIgnoringCase(value, "window")) {
     settings.display = DisplayKind::kWindow;
   } else if (EqualsIgnoringCase(value, "headless")) {
@@ -74,7 +73,7 @@ bool ReadDisplay(std::string_view value, Settings& settings, FrontEnd, std::stri
   return true;
 }
 
-bool ReadTiming(std::string_view value, Settings& settings, FrontEnd, std::string& reason) {
+bool ReadTiming(std::string_view value, Settings& settings, std::string& reason) {
   if (EqualsIgnoringCase(value, "real")) {
     settings.machine.timing = Timing::kReal;
   } else if (EqualsIgnoringCase(value, "virtual")) {
@@ -92,7 +91,7 @@ void DefaultTiming(Settings& settings) {
       settings.display == DisplayKind::kWindow ? Timing::kReal : Timing::kVirtual;
 }
 
-bool ReadCpu(std::string_view value, Settings& settings, FrontEnd, std::string& reason) {
+bool ReadCpu(std::string_view value, Settings& settings, std::string& reason) {
   const auto model = CpuModelNamed(value);
   if (!model) {
     reason = "expected " + std::string(CpuModelNames());
@@ -102,14 +101,14 @@ bool ReadCpu(std::string_view value, Settings& settings, FrontEnd, std::string& 
   return true;
 }
 
-bool ReadKeys(std::string_view value, Settings& settings, FrontEnd, std::string& reason) {
+bool ReadKeys(std::string_view value, Settings& settings, std::string& reason) {
   auto keys = ParseKeyScript(value, reason);
   if (!keys) return false;
   settings.keys = std::move(*keys);
   return true;
 }
 
-bool ReadRecord(std::string_view value, Settings& settings, FrontEnd, std::string&) {
+bool ReadRecord(std::string_view value, Settings& settings, std::string&) {
   if (EndsWithGif(value)) {
     settings.recordAnimation = std::string(value);
     return true;
@@ -118,12 +117,12 @@ bool ReadRecord(std::string_view value, Settings& settings, FrontEnd, std::strin
   return true;
 }
 
-bool ReadDump(std::string_view value, Settings& settings, FrontEnd, std::string&) {
+bool ReadDump(std::string_view value, Settings& settings, std::string&) {
   settings.dumpFile = std::string(value);
   return true;
 }
 
-bool ReadFreeMemory(std::string_view value, Settings& settings, FrontEnd, std::string& reason) {
+bool ReadFreeMemory(std::string_view value, Settings& settings, std::string& reason) {
   const auto bytes = ParseDecimal(value, kMaxFreeMemory);
   if (!bytes) {
     reason = "expected a number of bytes from 0 to " + std::to_string(kMaxFreeMemory);
@@ -133,23 +132,22 @@ bool ReadFreeMemory(std::string_view value, Settings& settings, FrontEnd, std::s
   return true;
 }
 
-bool ReadVbe(std::string_view value, Settings& settings, FrontEnd, std::string& reason) {
+bool ReadVbe(std::string_view value, Settings& settings, std::string& reason) {
   auto vbe = ParseVbeVersion(value, reason);
   if (!vbe) return false;
   settings.machine.vbe = std::move(*vbe);
   return true;
 }
 
-bool ReadVbeModes(std::string_view value, Settings& settings, FrontEnd, std::string& reason) {
+bool ReadVbeModes(std::string_view value, Settings& settings, std::string& reason) {
   auto modes = ParseVbeModes(value, reason);
   if (!modes) return false;
   settings.machine.vbe.modes = std::move(*modes);
   return true;
 }
 
-bool ReadStartMode(std::string_view value, Settings& settings, FrontEnd frontEnd,
-                   std::string& reason) {
-  const auto mode = ParseStartMode(value, settings.machine.vbe, frontEnd, reason);
+bool ReadStartMode(std::string_view value, Settings& settings, std::string& reason) {
+  const auto mode = ParseStartMode(value, settings.machine.vbe, reason);
   if (!mode) return false;
   settings.machine.startMode = *mode;
   return true;
@@ -158,15 +156,14 @@ bool ReadStartMode(std::string_view value, Settings& settings, FrontEnd frontEnd
 // The settings, in reading order: the start mode is checked against the VESA rows above it,
 // the timing's default follows the display.
 constexpr std::array kSettingRows{
-    SettingRow("ROTDEMO_DISPLAY", "window | headless", "window", ReadDisplay).NativeOnly(),
+    SettingRow("ROTDEMO_DISPLAY", "window | headless", "window", ReadDisplay),
     SettingRow("ROTDEMO_TIMING", "real | virtual", "real with a window, virtual headless",
                ReadTiming)
         .WhenUnset(DefaultTiming),
     SettingRow("ROTDEMO_CPU", "386dx-33 | 486dx2-66 | pentium-90 | host", "386dx-33", ReadCpu),
     SettingRow("ROTDEMO_KEYS", "N or N:KEY, comma-separated", "none", ReadKeys),
-    SettingRow("ROTDEMO_RECORD", "a folder, or a file ending in .gif", "none", ReadRecord)
-        .NativeOnly(),
-    SettingRow("ROTDEMO_DUMP", "a file", "none", ReadDump).NativeOnly(),
+    SettingRow("ROTDEMO_RECORD", "a folder, or a file ending in .gif", "none", ReadRecord),
+    SettingRow("ROTDEMO_DUMP", "a file", "none", ReadDump),
     SettingRow("ROTDEMO_FREE_MEMORY", "0 to 589824", "589824", ReadFreeMemory),
     // It stretched the host model's computing, which could not show the period's costs.
     SettingRow::RetiredRow("ROTDEMO_SLOWDOWN",
@@ -180,20 +177,21 @@ constexpr std::array kSettingRows{
     SettingRow("ROTDEMO_START_MODE", "3, 13h or a mode of the list", "3", ReadStartMode),
 };
 
-const SettingRow* FindRow(std::span<const SettingRow> rows, std::string_view variable) {
-  const auto found = std::find_if(rows.begin(), rows.end(),
-                                  [&](const SettingRow& row) { return row.variable == variable; });
-  return found == rows.end() ? nullptr : &*found;
+bool Named(std::span<const std::string_view> names, std::string_view variable) {
+  return std::find(names.begin(), names.end(), variable) != names.end();
 }
 
 // The variables that no row takes, and the retired ones.
 std::vector<SettingWarning> Warnings(const Environment& environment,
-                                     std::span<const SettingRow> rows) {
+                                     std::span<const SettingRow> rows,
+                                     std::span<const std::string_view> alsoKnown) {
   std::vector<SettingWarning> warnings;
-  for (const auto& [variable, value] : environment) {
-    const SettingRow* row = FindRow(rows, variable);
-    if (!row) {
-      warnings.push_back({variable, {}});
+  for (const auto& entry : environment) {
+    const std::string& variable = entry.first;
+    const auto row = std::find_if(rows.begin(), rows.end(),
+                                  [&](const SettingRow& r) { return r.variable == variable; });
+    if (row == rows.end()) {
+      if (!Named(alsoKnown, variable)) warnings.push_back({variable, {}});
     } else if (row->Retired()) {
       warnings.push_back({variable, row->retiredAdvice});
     }
@@ -201,35 +199,27 @@ std::vector<SettingWarning> Warnings(const Environment& environment,
   return warnings;
 }
 
-// The first variable, in table order, that frontEnd does not take.
-std::optional<SettingRefusal> OtherFrontEndsVariable(const Environment& environment,
-                                                     FrontEnd frontEnd,
-                                                     std::span<const SettingRow> rows) {
+// The first variable, in table order, that the front end leaves out.
+std::optional<SettingRefusal> LeftOutVariable(const Environment& environment,
+                                              std::span<const SettingRow> rows,
+                                              std::span<const LeftOutSetting> leftOut) {
   for (const SettingRow& row : rows) {
     const auto found = environment.find(std::string(row.variable));
-    if (found != environment.end() && !row.Retired() && !row.TakenBy(frontEnd)) {
-      return SettingRefusal{found->first, found->second, "", true};
+    if (found == environment.end() || row.Retired()) continue;
+    for (const LeftOutSetting& out : leftOut) {
+      if (out.variable == row.variable) {
+        return SettingRefusal{found->first, found->second, std::string(out.why), true};
+      }
     }
   }
   return std::nullopt;
 }
 
-// Reads the rows in order; the first refusal ends the reading.
-std::optional<SettingRefusal> ReadRows(const Environment& environment, FrontEnd frontEnd,
-                                       std::span<const SettingRow> rows, Settings& settings) {
-  for (const SettingRow& row : rows) {
-    if (row.Retired()) continue;
-    const auto found = environment.find(std::string(row.variable));
-    if (found == environment.end() || found->second.empty()) {
-      if (row.whenUnset) row.whenUnset(settings);
-      continue;
-    }
-    std::string reason;
-    if (!row.read(found->second, settings, frontEnd, reason)) {
-      return SettingRefusal{found->first, found->second, reason};
-    }
-  }
-  return std::nullopt;
+// Whether a name of a variable may go on at text[at] (ROTDEMO_VBE_MODES, not ROTDEMO_VBE).
+bool NameGoesOn(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return false;
+  const char c = text[at];
+  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
 }  // namespace
@@ -245,42 +235,61 @@ Environment RotdemoVariables(const char* const* environment) {
   return variables;
 }
 
-std::string SettingName(std::string_view variable, FrontEnd frontEnd) {
-  if (frontEnd == FrontEnd::kNative || !variable.starts_with(kPrefix)) return std::string(variable);
-  std::string name(variable.substr(kPrefix.size()));
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return name;
-}
-
 std::span<const SettingRow> SettingRows() { return kSettingRows; }
 
-SettingsOutcome ParseSettings(const Environment& environment, FrontEnd frontEnd,
-                              std::span<const SettingRow> rows) {
+std::string SettingNaming::Name(std::string_view variable) const {
+  return nameOf ? nameOf(variable) : std::string(variable);
+}
+
+// The quoted values (QuotedValue's: no double quote inside) are the person's own text, left
+// as they are.
+std::string SettingNaming::Worded(std::string_view line) const {
+  std::string worded;
+  bool quoted = false;
+  for (std::size_t at = 0; at < line.size();) {
+    if (line[at] == '"') quoted = !quoted;
+    if (quoted || !line.substr(at).starts_with(kPrefix)) {
+      worded += line[at++];
+      continue;
+    }
+    std::size_t end = at + kPrefix.size();
+    while (NameGoesOn(line, end)) ++end;
+    const std::string_view variable = line.substr(at, end - at);
+    worded += end == at + kPrefix.size() ? std::string(variable) : Name(variable);  // ROTDEMO_*
+    at = end;
+  }
+  return worded;
+}
+
+SettingsOutcome ParseSettings(const Environment& environment, std::span<const SettingRow> rows,
+                              std::span<const LeftOutSetting> leftOut,
+                              std::span<const std::string_view> alsoKnown) {
   SettingsOutcome outcome;
-  outcome.warnings = Warnings(environment, rows);
-  outcome.refusal = OtherFrontEndsVariable(environment, frontEnd, rows);
+  outcome.warnings = Warnings(environment, rows, alsoKnown);
+  outcome.refusal = LeftOutVariable(environment, rows, leftOut);
   if (outcome.refusal) return outcome;
   Settings settings;
-  outcome.refusal = ReadRows(environment, frontEnd, rows, settings);
+  outcome.refusal = ReadSettingRows(environment, rows, settings);
   if (!outcome.refusal) outcome.settings = std::move(settings);
   return outcome;
 }
 
-std::string RefusalLine(const SettingRefusal& refusal, FrontEnd frontEnd) {
-  const std::string name = SettingName(refusal.variable, frontEnd);
-  if (refusal.otherFrontEnd) {
-    return name + " is a setting of " +
-           (frontEnd == FrontEnd::kNative ? "the page" : "the native program") + " only";
+std::string RefusalLine(const SettingRefusal& refusal, const SettingNaming& naming) {
+  const std::string name = naming.Name(refusal.variable);
+  if (refusal.leftOut) {
+    return name + " is not a setting of " + std::string(naming.frontEnd) + " (" +
+           naming.Worded(refusal.reason) + ")";
   }
-  return "bad setting " + name + "=" + QuotedValue(refusal.value) + ": " + refusal.reason;
+  return "bad setting " + name + "=" + QuotedValue(refusal.value) + ": " +
+         naming.Worded(refusal.reason);
 }
 
-std::string WarningLine(const SettingWarning& warning, FrontEnd frontEnd) {
-  const std::string name = SettingName(warning.variable, frontEnd);
+std::string WarningLine(const SettingWarning& warning, const SettingNaming& naming) {
+  const std::string name = naming.Name(warning.variable);
   if (warning.retiredAdvice.empty()) {
     return name + " is not a setting of rotdemo (a typo?); ignored";
   }
-  return name + " is no longer a setting of rotdemo (" + std::string(warning.retiredAdvice) +
+  return name + " is no longer a setting of rotdemo (" + naming.Worded(warning.retiredAdvice) +
          "); ignored";
 }
 

@@ -180,7 +180,7 @@ std::optional<std::vector<VbeModeEntry>> ParseVbeModes(std::string_view value, s
 }
 
 std::optional<uint16_t> ParseStartMode(std::string_view value, const VbeConfig& vbe,
-                                       FrontEnd frontEnd, std::string& error) {
+                                       std::string& error) {
   const std::optional<uint16_t> mode =
       value == "3" ? std::optional<uint16_t>{kTextMode} : ParseHexNumber(value);
   if (!mode) {
@@ -189,13 +189,12 @@ std::optional<uint16_t> ParseStartMode(std::string_view value, const VbeConfig& 
   }
   if (*mode == kTextMode || *mode == kGraphicsMode) return mode;
   if (!vbe.present) {
-    error = "without a VESA BIOS extension (" + SettingName("ROTDEMO_VBE", frontEnd) +
-            "=none) the start mode is 3 or 13h";
+    error = "without a VESA BIOS extension (ROTDEMO_VBE=none) the start mode is 3 or 13h";
     return std::nullopt;
   }
   if (!Listed(vbe, *mode)) {
-    error = "mode " + HexText(*mode & kModeNumberMask) + " is not in the VESA mode list (" +
-            SettingName("ROTDEMO_VBE_MODES", frontEnd) + ")";
+    error = "mode " + HexText(*mode & kModeNumberMask) +
+            " is not in the VESA mode list (ROTDEMO_VBE_MODES)";
     return std::nullopt;
   }
   return mode;

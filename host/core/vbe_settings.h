@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "host/core/settings.h"
 #include "platform/pc/vbe_bios.h"
 
 // Each parser gives the value, or std::nullopt with a one-line reason in error.
@@ -19,6 +19,6 @@ std::optional<VbeConfig> ParseVbeVersion(std::string_view value, std::string& er
 // 3FFFh, each listed once.
 std::optional<std::vector<VbeModeEntry>> ParseVbeModes(std::string_view value, std::string& error);
 // ROTDEMO_START_MODE: 3 | 13h | a mode number of the list (bits 14 and 15 may be set, as
-// 4F03h reports them). The reasons name the VESA variables as frontEnd does.
+// 4F03h reports them). The reasons cite the VESA settings by their variables (ROTDEMO_VBE).
 std::optional<uint16_t> ParseStartMode(std::string_view value, const VbeConfig& vbe,
-                                       FrontEnd frontEnd, std::string& error);
+                                       std::string& error);

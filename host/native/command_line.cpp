@@ -4,6 +4,7 @@
 
 #include "host/core/exit_codes.h"
 #include "host/core/settings.h"
+#include "host/native/native_settings.h"
 
 #ifndef ROTDEMO_VERSION
 #define ROTDEMO_VERSION "unknown"
@@ -50,12 +51,16 @@ std::string Padded(std::string text, std::size_t width) {
 std::string SettingsPart() {
   std::string part =
       Wrapped("Settings, as environment variables (an empty value counts as not set):", 0);
-  for (const SettingRow& row : SettingRows()) {
-    if (row.Retired() || !row.TakenBy(FrontEnd::kNative)) continue;
+  const auto list = [&part](const auto& row) {
+    if (row.Retired()) return;
     part += "  " + std::string(row.variable) + "\n";
     part += "      " +
             Wrapped(std::string(row.values) + " (default: " + std::string(row.byDefault) + ")", 6);
+  };
+  for (const SettingRow& row : SettingRows()) {
+    if (NativeSettings().Takes(row)) list(row);
   }
+  for (const auto& row : NativeSettings().rows) list(row);
   return part;
 }
 

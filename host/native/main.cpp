@@ -26,6 +26,7 @@
 #include "host/native/command_line.h"
 #include "host/native/installed_picture.h"
 #include "host/native/native_run.h"
+#include "host/native/native_settings.h"
 #include "host/outputs/dump.h"
 #include "host/outputs/interrupt_signal.h"
 #include "host/outputs/output_files.h"
@@ -155,12 +156,13 @@ std::optional<int> AnswerCommandLine(int argc, char** argv) {
 }
 
 int SettingsAndRun() {
-  const SettingsOutcome outcome = ParseSettings(RotdemoVariables(environ));
+  const FrontEndSettings<NoOwnSettings>& native = NativeSettings();
+  const auto outcome = ParseSettings(RotdemoVariables(environ), native);
   for (const SettingWarning& warning : outcome.warnings) {
-    SayLine("warning: " + WarningLine(warning, FrontEnd::kNative));
+    SayLine("warning: " + WarningLine(warning, native.naming));
   }
   if (!outcome.settings) {
-    SayLine(RefusalLine(*outcome.refusal, FrontEnd::kNative));
+    SayLine(RefusalLine(*outcome.refusal, native.naming));
     return kExitBadSetting;
   }
   return Run(*outcome.settings);

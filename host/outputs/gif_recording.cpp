@@ -41,12 +41,19 @@ GifRecording::~GifRecording() {
   if (gif_) EGifCloseFile(gif_, nullptr);
 }
 
-void GifRecording::Add(const ScreenState& screen) {
+void GifRecording::Add(const ScreenTracker& tracker) {
+  const ScreenState& screen = tracker.Screen();
   if (screen.mode != kGraphicsMode || screen.graphics.size() != kGraphicsScreenBytes) return;
   lastGraphicsRetrace_ = screen.retrace;
-  if (latest_ && latest_->pixels == screen.graphics && latest_->palette == screen.palette) return;
+  const ScreenChange& change = tracker.Change();
+  if (latest_ && !change.pixels && !change.graphicsPalette) return;
   if (latest_) Encode(*latest_, screen.retrace, screen.palette);
-  latest_ = Frame{screen.retrace, screen.graphics, screen.palette};
+  // Nothing changed in colour (new pixel values of the same colours): one pixel carries the
+  // delay.
+  const PixelRectangle changed = latest_
+                                     ? tracker.ColourChange().value_or(PixelRectangle{0, 0, 1, 1})
+                                     : PixelRectangle{0, 0, kGraphicsWidth, kGraphicsHeight};
+  latest_ = Frame{screen.retrace, screen.graphics, screen.palette, changed};
 }
 
 void GifRecording::Fail(const char* what) {
@@ -79,25 +86,6 @@ void GifRecording::Start(const Frame& first, const DacPalette& global) {
   }
 }
 
-// The rectangle of the pixels whose colour differs from what the GIF shows (after a change of
-// the DAC, the pixels of the entries that changed too); all of the screen for the first frame.
-GifRecording::Rectangle GifRecording::ChangedRectangle(const Frame& frame) const {
-  if (!shown_) return {0, 0, kGraphicsWidth, kGraphicsHeight};
-  int left = kGraphicsWidth, top = kGraphicsHeight, right = -1, bottom = -1;
-  for (int y = 0; y < kGraphicsHeight; ++y) {
-    for (int x = 0; x < kGraphicsWidth; ++x) {
-      const std::size_t i = static_cast<std::size_t>(y) * kGraphicsWidth + x;
-      if (frame.palette[frame.pixels[i]] == shown_->palette[shown_->pixels[i]]) continue;
-      left = std::min(left, x);
-      right = std::max(right, x);
-      top = std::min(top, y);
-      bottom = std::max(bottom, y);
-    }
-  }
-  if (right < 0) return {0, 0, 1, 1};  // nothing changed: one pixel carries the delay
-  return {left, top, right - left + 1, bottom - top + 1};
-}
-
 void GifRecording::Encode(const Frame& frame, uint64_t untilRetrace, const DacPalette& next) {
   if (!failure_.empty()) return;
   if (!gif_) Start(frame, next);
@@ -106,17 +94,16 @@ void GifRecording::Encode(const Frame& frame, uint64_t untilRetrace, const DacPa
   uint64_t delayCs = untilCs - encodedCs_;
   encodedCs_ = untilCs;
   // A frame longer than a delay can say goes on in one-pixel frames that change nothing.
-  Rectangle area = ChangedRectangle(frame);
+  PixelRectangle area = frame.changed;
   do {
     const uint64_t part = std::min(delayCs, kMaxDelayCs);
     PutImage(frame, area, part);
     delayCs -= part;
     area = {0, 0, 1, 1};
   } while (delayCs > 0 && failure_.empty());
-  shown_ = frame;
 }
 
-void GifRecording::PutImage(const Frame& frame, const Rectangle& area, uint64_t delayCs) {
+void GifRecording::PutImage(const Frame& frame, const PixelRectangle& area, uint64_t delayCs) {
   GraphicsControlBlock control{};
   control.DisposalMode = DISPOSE_DO_NOT;  // each frame draws over the one before
   control.UserInputFlag = false;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/core/screen_state.h"
+#include "host/core/screen_tracker.h"
 #include "host/outputs/output_files.h"
 
 struct GifFileType;
@@ -28,7 +29,7 @@ class GifRecording {
   GifRecording& operator=(const GifRecording&) = delete;
 
   // Takes the screen of each retrace, in order; the screens of other modes are not recorded.
-  void Add(const ScreenState& screen);
+  void Add(const ScreenTracker& screen);
 
   // Ends the recording (the last frame shown until the retrace after the last one in mode 13h)
   // and writes it to its target (a file whole or not at all, or a standard stream). False, with
@@ -41,15 +42,14 @@ class GifRecording {
     uint64_t retrace = 0;
     std::vector<uint8_t> pixels;
     DacPalette palette{};
-  };
-  struct Rectangle {
-    int left = 0, top = 0, width = 0, height = 0;
+    // The pixels whose colour differs from the frame before (the GIF's frames follow the
+    // screen's changes, so that is what the GIF shows before it); all of them for the first.
+    PixelRectangle changed;
   };
   void Start(const Frame& first, const DacPalette& global);
   // Encodes frame, shown until that retrace; next: the palette of the frame after it.
   void Encode(const Frame& frame, uint64_t untilRetrace, const DacPalette& next);
-  Rectangle ChangedRectangle(const Frame& frame) const;
-  void PutImage(const Frame& frame, const Rectangle& area, uint64_t delayCs);
+  void PutImage(const Frame& frame, const PixelRectangle& area, uint64_t delayCs);
   void Fail(const char* what);
 
   std::vector<uint8_t> encoded_;
@@ -57,7 +57,6 @@ class GifRecording {
   std::string failure_;  // the first encoding failure, if any
   DacPalette globalPalette_{};
   std::optional<Frame> latest_;  // the latest change, its delay not known yet
-  std::optional<Frame> shown_;   // what the frames encoded so far show
   uint64_t lastGraphicsRetrace_ = 0;
   uint64_t encodedCs_ = 0;  // the delays encoded so far
 };

@@ -55,21 +55,26 @@ bool EncodePng(std::FILE* stream, int width, int height, const uint8_t* pixels,
 
 }  // namespace
 
-bool WriteIndexedPng(const std::filesystem::path& file, int width, int height,
-                     const uint8_t* pixels, const DacPalette& palette, std::string& error) {
+bool WriteIndexedPngTo(std::FILE* stream, int width, int height, const uint8_t* pixels,
+                       const DacPalette& palette, std::string& error) {
   png_color colours[256];
   for (int i = 0; i < 256; ++i) {
     colours[i] = {Dac6To8(palette[i].red), Dac6To8(palette[i].green), Dac6To8(palette[i].blue)};
   }
+  PngFailure failure{};
+  const bool encoded = EncodePng(stream, width, height, pixels, colours, failure);
+  // libpng's own message says little ("Write Error"); the system's says why.
+  if (!encoded && errno == 0 && failure.message[0]) error = failure.message;
+  return encoded;
+}
+
+bool WriteIndexedPng(const std::filesystem::path& file, int width, int height,
+                     const uint8_t* pixels, const DacPalette& palette, std::string& error) {
   std::string reason;
   const bool written = WriteFileWhole(
       file,
       [&](std::FILE* stream, std::string& encodeError) {
-        PngFailure failure{};
-        const bool encoded = EncodePng(stream, width, height, pixels, colours, failure);
-        // libpng's own message says little ("Write Error"); the system's says why.
-        if (!encoded && errno == 0 && failure.message[0]) encodeError = failure.message;
-        return encoded;
+        return WriteIndexedPngTo(stream, width, height, pixels, palette, encodeError);
       },
       reason);
   if (!written) error = "cannot write the capture " + file.string() + ": " + reason;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -12,3 +13,8 @@
 // when the file cannot be written.
 bool WriteIndexedPng(const std::filesystem::path& file, int width, int height,
                      const uint8_t* pixels, const DacPalette& palette, std::string& error);
+
+// The same PNG's bytes written to stream (a file, a pipe, a memory stream). False, with libpng's
+// reason in error when it has one (else the stream's errno says why), when it cannot be written.
+bool WriteIndexedPngTo(std::FILE* stream, int width, int height, const uint8_t* pixels,
+                       const DacPalette& palette, std::string& error);

@@ -241,49 +241,19 @@
   window.addEventListener('resize', fit);
   document.addEventListener('fullscreenchange', fit);
 
-  // A value as the native program's refusals quote it: printable ASCII as it stands, every
-  // other byte of its UTF-8 as \xNN.
-  function quoted(value) {
-    let shown = '';
-    for (const byte of new TextEncoder().encode(value)) {
-      const c = String.fromCharCode(byte);
-      shown += byte >= 0x20 && byte < 0x7f && c !== '"' && c !== '\\' ? c
-        : `\\x${byte.toString(16).toUpperCase().padStart(2, '0')}`;
-    }
-    return `"${shown}"`;
+  // What the address sets, as the program's settings read it: the refusal's line, the processor
+  // model (empty when refused, and then the refused value quoted) and whether the built-in
+  // picture is wanted.
+  function readSettings() {
+    const query = location.search;
+    const read = JSON.parse(rotdemo.ccall('rotdemo_settings', 'string', ['string'], [query]));
+    return { query, ...read };
   }
 
-  // The settings as ROTDEMO_* lines, the page's own ones apart. A control character ends no
-  // value early: the value is refused.
-  function readQuery() {
-    const query = new URLSearchParams(location.search);
-    const settings = { lines: [], picture: true, holds: [], error: null, cpu: null };
-    const refuse = (error) => { settings.error = settings.error || error; };
-    for (const [name, value] of query) {
-      if (/[\x00-\x1f\x7f]/.test(value)) {
-        refuse(`bad setting ${name}=${quoted(value)}: a control character is in no value`);
-      } else if (name === 'picture') {
-        if (value !== 'none') refuse(`bad setting picture=${quoted(value)}: expected none`);
-        settings.picture = false;
-      } else if (name === 'hold') {
-        for (const item of value.split(',')) {
-          if (!/^\d+$/.test(item)) refuse(`bad setting hold=${quoted(value)}: expected retrace numbers`);
-          settings.holds.push(Number(item));
-        }
-      } else if (/^\w+$/.test(name)) {
-        settings.lines.push(`ROTDEMO_${name.toUpperCase()}=${value}`);
-        if (name === 'cpu') settings.cpu = value.toLowerCase();
-      } else {
-        refuse(`bad setting ${quoted(name)}: not a setting's name`);
-      }
-    }
-    return settings;
-  }
-
-  let settings = readQuery();
+  let settings = null; // once the program is loaded
   let picture = null; // the bytes of the picture file, or null for an empty folder
   let run = Promise.resolve();
-  let refusal = settings.error; // why the program does not start, while a setting is refused
+  let refusal = null; // why the program does not start, while a setting is refused
 
   function fillFolder() {
     const fs = rotdemo.FS;
@@ -300,20 +270,23 @@
     return /^the /.test(chips) ? chips : `${/^[aeiou]/i.test(chips) ? 'an' : 'a'} ${chips}`;
   }
 
+  // Read when no run is under way (a call with a string takes stack while a run waits).
+  function takeSettings() {
+    settings = readSettings();
+    refusal = settings.refusal || null;
+    showModel();
+  }
+
   async function runProgram() {
     again.hidden = true;
-    if (refusal) {
-      say(refusal, true);
-      return;
-    }
+    takeSettings(); // a refused setting is said when the run refuses it
     fillFolder();
     ++view.runs;
     costs = new Map();
     costsView.replaceChildren();
     loading.textContent = `Loading the picture on ${modelOn()}…`;
-    loading.hidden = false;
-    const running = rotdemo.ccall('rotdemo_run', 'number', ['string'],
-      [settings.lines.join('\n')], { async: true });
+    loading.hidden = Boolean(refusal);
+    const running = rotdemo.ccall('rotdemo_run', 'number', ['string'], [settings.query], { async: true });
     // The settings are read before the program's first wait hands control back.
     const { warnings } = view.state();
     const warning = warnings ? ` Warning: ${warnings}.` : '';
@@ -393,8 +366,6 @@
     const query = new URLSearchParams(location.search);
     query.set('cpu', modelChoice.value);
     history.replaceState(null, '', `?${query}`);
-    settings = readQuery();
-    refusal = settings.error;
     canvas.focus();
     restartSoon();
   });
@@ -405,8 +376,19 @@
       const [name, chips] = line.split('\t');
       modelChoice.add(new Option(chips, name));
     }
-    modelChoice.value = settings.cpu === null ? modelChoice.options[0].value : settings.cpu;
+    showModel();
     modelChoice.disabled = false;
+  }
+
+  // The model the settings name, or the refused one said in the menu until another is chosen.
+  function showModel() {
+    for (const option of [...modelChoice.options]) if (option.disabled) option.remove();
+    if (settings.cpu === '') {
+      const refused = new Option(`${settings.refusedCpu}: not a model`, '', true, true);
+      refused.disabled = true;
+      modelChoice.add(refused, 0);
+    }
+    modelChoice.value = settings.cpu;
   }
 
   async function start() {
@@ -416,14 +398,16 @@
       say('This page needs to be served, not opened as a file: run tools/run-web.sh and open the address it gives.', true);
       return;
     }
+    // The built-in picture comes with the program; the settings, read by the program, say
+    // whether it is wanted.
     const [module, bytes] = await Promise.all([
       createRotdemo({ page }),
-      settings.picture ? fetch('Quenabel.pcx').then((r) => r.arrayBuffer()) : null,
+      fetch('Quenabel.pcx').then((r) => r.arrayBuffer()),
     ]);
-    if (picture === null && bytes) picture = new Uint8Array(bytes);
     rotdemo = module;
+    settings = readSettings();
+    if (picture === null && settings.picture) picture = new Uint8Array(bytes);
     rotdemo.FS.mkdir(folder);
-    for (const retrace of settings.holds) rotdemo._rotdemo_hold_at(retrace);
     offerModels();
     run = runProgram();
   }

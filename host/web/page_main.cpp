@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -19,14 +19,17 @@
 #include "demo/demo.h"
 #include "host/core/dump_json.h"
 #include "host/core/exit_codes.h"
+#include "host/core/front_end_port.h"
 #include "host/core/key_positions.h"
-#include "host/core/key_script.h"
 #include "host/core/phase_readout.h"
+#include "host/core/run_host.h"
 #include "host/core/run_outcome.h"
 #include "host/core/screen_picture.h"
 #include "host/core/screen_state.h"
+#include "host/core/screen_tracker.h"
 #include "host/core/settings.h"
 #include "host/core/text_screen.h"
+#include "host/web/page_settings.h"
 #include "platform/pc.h"
 #include "platform/pc/machine.h"
 #include "platform/text.h"
@@ -111,21 +114,49 @@ std::pair<int, int> RenderRgba(const ScreenState& screen, std::vector<uint8_t>& 
   return {picture.width, picture.height};
 }
 
+// The page's side of the shared run: the page draws the latest screen at its own frames, so a
+// retrace only says that there is a new one; its keys are queued by rotdemo_key, its stop is a
+// restart; virtual timing hands control back to the browser every few milliseconds.
+class PagePort : public FrontEndPort {
+ public:
+  explicit PagePort(Timing timing) : timing_(timing) {}
+
+  std::optional<HostStop> StopAsked() override;
+  void ShowScreen(const ScreenTracker& screen) override;
+  PortRequests TakeRequests() override;
+  void ShowReadout(const std::string& /*text*/) override { changed_ = true; }
+  void RetraceEnds(uint64_t retrace) override;
+  // Virtual timing runs as fast as the browser allows: like a headless run, it ends when
+  // nothing can come any more, counting the keys typed on the page as well as the script's.
+  bool IdleStops() const override { return timing_ == Timing::kVirtual; }
+  std::string IdleStopReason() const override;
+  bool WriteStandardOutput(std::string_view text) override;
+
+  // Tells the page that there is a new picture, when the screen or the readout changed; in
+  // real timing, once the clock's lead is slept off.
+  void Publish();
+
+ private:
+  Timing timing_;
+  bool changed_ = false;
+  double lastYieldMs_ = 0;
+};
+
 // The state the page reads between its frames.
 struct PageState {
-  ScreenState shown;
   uint32_t serial = 0;  // counts the records that look otherwise than the one before, over runs
-  bool shownOnce = false;
   uint32_t drawnSerial = UINT32_MAX;
   std::vector<uint8_t> rgba;  // the latest record as the canvas takes it
   int width = 0;
   int height = 0;
-  std::string text;                     // the text screen as text; empty in graphics mode
-  std::string output;                   // the program's standard output so far, as UTF-8
-  std::string cpu;                      // the run's processor model, as ROTDEMO_CPU names it
-  std::optional<PhaseReadout> readout;  // the window title's words, beside the screen
+  std::string text;    // the text screen as text; empty in graphics mode
+  std::string output;  // the program's standard output so far, as UTF-8
+  std::string cpu;     // the run's processor model, as ROTDEMO_CPU names it
+  // The latest run (its screen and readout stay readable after its end), and the page's side.
+  std::unique_ptr<PagePort> port;
+  std::unique_ptr<RunHost> run;
   std::deque<KeyStroke> typed;
-  std::vector<uint64_t> holds;
+  std::vector<uint64_t> holds;  // the retraces at which the run waits for the page (hold=)
   bool stopRequested = false;
   bool running = false;
   int exitCode = kNoExitCode;
@@ -140,90 +171,70 @@ PageState& State() {
   return state;
 }
 
-// Whether a screen shows the same as another: the blinking counts in text mode only.
-bool LooksTheSame(const ScreenState& a, const ScreenState& b) {
-  return a.mode == b.mode && a.graphics == b.graphics && a.palette == b.palette &&
-         a.text.cells == b.text.cells && a.cursor == b.cursor &&
-         (a.mode != kTextMode || a.blink == b.blink);
+// The latest retrace's screen (a blank one before any run).
+const ScreenState& Shown() {
+  static const ScreenState none;
+  return State().run ? State().run->screen().Screen() : none;
 }
 
-void Show(Machine& machine) {
-  PageState& state = State();
-  ScreenState screen = ScreenStateOf(machine);
-  bool changed = !state.shownOnce || !LooksTheSame(screen, state.shown);
-  state.shownOnce = true;
-  if (state.readout && state.readout->Observe(screen)) changed = true;
-  if (changed && machine.config().timing == Timing::kReal) ThePageClock().SleepOffLead();
-  state.shown = std::move(screen);
-  if (!changed) return;
-  ++state.serial;
+// 1000 as "1,000".
+std::string Grouped(uint64_t number) {
+  std::string digits = std::to_string(number);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(at, ",");
+  return digits;
+}
+
+std::optional<HostStop> PagePort::StopAsked() {
+  if (State().stopRequested) throw PageRestart{};
+  return std::nullopt;
+}
+
+// Whether the screen looks otherwise: the blinking counts in text mode only.
+void PagePort::ShowScreen(const ScreenTracker& screen) {
+  const ScreenChange& change = screen.Change();
+  const bool text = screen.Screen().mode == kTextMode;
+  if (change.first || change.mode || change.pixels || change.palette || change.cells ||
+      change.cursor || (text && change.blink)) {
+    changed_ = true;
+  }
+}
+
+PortRequests PagePort::TakeRequests() {
+  std::deque<KeyStroke>& typed = State().typed;
+  PortRequests requests;
+  requests.keys.assign(typed.begin(), typed.end());
+  typed.clear();
+  return requests;
+}
+
+void PagePort::RetraceEnds(uint64_t retrace) {
+  Publish();
+  const std::vector<uint64_t>& holds = State().holds;
+  if (std::find(holds.begin(), holds.end(), retrace) != holds.end()) {
+    PageHold(static_cast<double>(retrace));
+  }
+  if (timing_ == Timing::kVirtual && PageNowMs() - lastYieldMs_ >= kVirtualSliceMs) {
+    PageYield();
+    lastYieldMs_ = PageNowMs();
+  }
+}
+
+std::string PagePort::IdleStopReason() const {
+  return "in virtual timing, " + Grouped(kIdleRetraceLimit) +
+         " retraces after the last key (give more keys with keys=...)";
+}
+
+bool PagePort::WriteStandardOutput(std::string_view text) {
+  State().output += text;
+  return true;
+}
+
+void PagePort::Publish() {
+  if (!changed_) return;
+  changed_ = false;
+  if (timing_ == Timing::kReal) ThePageClock().SleepOffLead();
+  ++State().serial;
   PageScreenChanged();
-}
-
-class PageHost : public MachineHost {
- public:
-  explicit PageHost(const Settings& settings)
-      : keys_(settings.keys), timing_(settings.machine.timing) {}
-
-  KeyScript& keys() { return keys_; }
-
-  void RetraceBegins(Machine& machine, uint64_t retrace) override {
-    PageState& state = State();
-    if (state.stopRequested) throw PageRestart{};
-    keys_.TypeDue(machine.keyboardBios(), retrace);
-    for (; !state.typed.empty(); state.typed.pop_front()) {
-      machine.keyboardBios().Type(state.typed.front().character, state.typed.front().scan);
-      lastTypedRetrace_ = retrace;
-    }
-    StopWhenIdleInVirtualTiming(retrace);
-    Show(machine);
-    if (std::find(state.holds.begin(), state.holds.end(), retrace) != state.holds.end()) {
-      PageHold(static_cast<double>(retrace));
-    }
-    if (timing_ == Timing::kVirtual && PageNowMs() - lastYieldMs_ >= kVirtualSliceMs) {
-      PageYield();
-      lastYieldMs_ = PageNowMs();
-    }
-  }
-
-  bool WriteStandardOutput(std::string_view dosBytes) override {
-    State().output += HostTextFromDos(dosBytes);
-    return true;
-  }
-
- private:
-  // Virtual timing runs as fast as the browser allows: like a headless run, it ends when
-  // nothing can come any more, counting the keys typed on the page as well as the script's.
-  void StopWhenIdleInVirtualTiming(uint64_t retrace) const {
-    if (timing_ != Timing::kVirtual || !keys_.Finished()) return;
-    if (retrace < std::max(keys_.LastRetrace(), lastTypedRetrace_) + kIdleRetraceLimit) return;
-    throw HostStop{kExitIdleStop, "stopped at retrace " + std::to_string(retrace) +
-                                      ": in virtual timing, 1,000 retraces after the last key "
-                                      "(give more keys with keys=...)"};
-  }
-
-  KeyScript keys_;
-  Timing timing_;
-  double lastYieldMs_ = 0;
-  uint64_t lastTypedRetrace_ = 0;
-};
-
-// The settings of "NAME=value" lines, read as the page reads them.
-std::optional<Settings> PageSettings(const std::string& lines, std::string& error,
-                                     std::string& warnings) {
-  Environment environment;
-  std::istringstream stream(lines);
-  for (std::string line; std::getline(stream, line);) {
-    const std::size_t equals = line.find('=');
-    if (equals == std::string::npos) continue;
-    environment[line.substr(0, equals)] = line.substr(equals + 1);
-  }
-  SettingsOutcome outcome = ParseSettings(environment, FrontEnd::kPage);
-  for (const SettingWarning& warning : outcome.warnings) {
-    warnings += (warnings.empty() ? "" : "; ") + WarningLine(warning, FrontEnd::kPage);
-  }
-  if (!outcome.settings) error = RefusalLine(*outcome.refusal, FrontEnd::kPage);
-  return outcome.settings;
 }
 
 // Runs the program to its end; gives its exit code, or nothing when the page restarted it.
@@ -232,14 +243,14 @@ std::optional<int> RunOnPage(const Settings& settings) {
   MachineConfig config = settings.machine;
   config.currentDirectory = kFolder;
   config.hostClock = &ThePageClock();
-  PageHost host(settings);
-  Machine machine(config, &host);
+  Machine machine(config, state.run.get());
   std::optional<RunOutcome> outcome;
   try {
-    outcome = RunToOutcome(machine, host.keys(), RotdemoProgram);
+    outcome = state.run->Run(machine, RotdemoProgram);
   } catch (const PageRestart&) {
   }
-  Show(machine);
+  state.run->LookAgain(machine);
+  state.port->Publish();
   state.keyboardAfterRun = machine.keyboardBios().Waiting();
   if (!outcome) return std::nullopt;
   for (const std::string& warning : outcome->warnings) {
@@ -253,33 +264,41 @@ std::optional<int> RunOnPage(const Settings& settings) {
 
 extern "C" {
 
-// Runs the program with the settings ("NAME=value" lines); gives its exit code (64 for a
+// What the page's address sets, for the page before a run, as JSON: the refusal's line (empty
+// when none), the processor model (its cpu= name, empty when refused, and then the refused
+// value quoted) and whether the built-in picture is wanted. The run's warnings are in its state.
+EMSCRIPTEN_KEEPALIVE const char* rotdemo_settings(const char* query) {
+  static std::string json;
+  const PageSettingsOutcome outcome = ReadPageQuery(query);
+  json = "{\"refusal\":" + JsonString(outcome.refusal) + ",\"cpu\":" + JsonString(outcome.cpu) +
+         ",\"refusedCpu\":" + JsonString(outcome.refusedCpu) +
+         ",\"picture\":" + (outcome.picture ? "true" : "false") + "}";
+  return json.c_str();
+}
+
+// Runs the program with the settings of the address's query; gives its exit code (64 for a
 // refused setting), or -1 when the page stopped it to start it again.
-EMSCRIPTEN_KEEPALIVE int rotdemo_run(const char* settingLines) {
+EMSCRIPTEN_KEEPALIVE int rotdemo_run(const char* query) {
   PageState& state = State();
-  std::vector<uint64_t> holds = std::move(state.holds);
   const uint32_t serial = state.serial;
   state = PageState{};
-  state.holds = std::move(holds);
   state.serial = serial;
-  const std::optional<Settings> settings =
-      PageSettings(settingLines, state.message, state.warnings);
-  if (!settings) {
+  const PageSettingsOutcome read = ReadPageQuery(query);
+  state.warnings = read.warnings;
+  if (!read.settings) {
+    state.message = read.refusal;
     state.exitCode = kExitBadSetting;
     return state.exitCode;
   }
+  const std::optional<Settings>& settings = read.settings;
+  state.holds = read.own->holds;
   state.cpu = CpuModelInfoOf(settings->machine.cpu).name;
-  state.readout.emplace(ModelReadoutName(settings->machine.cpu), kPhaseCaptions);
+  state.port = std::make_unique<PagePort>(settings->machine.timing);
+  state.run = std::make_unique<RunHost>(*settings, *state.port);
   state.running = true;
   state.exitCode = RunOnPage(*settings).value_or(kNoExitCode);
   state.running = false;
   return state.exitCode;
-}
-
-// The next run stops at the start of this retrace, with its picture shown, until the page
-// lets it go on.
-EMSCRIPTEN_KEEPALIVE void rotdemo_hold_at(double retrace) {
-  State().holds.push_back(static_cast<uint64_t>(retrace));
 }
 
 // Ends the run at its next retrace.
@@ -309,8 +328,9 @@ EMSCRIPTEN_KEEPALIVE int rotdemo_key(const char* code, int modifiers) {
 EMSCRIPTEN_KEEPALIVE uint32_t rotdemo_render() {
   PageState& state = State();
   if (state.drawnSerial == state.serial) return state.serial;
-  std::tie(state.width, state.height) = RenderRgba(state.shown, state.rgba);
-  state.text = state.shown.mode == kTextMode ? TerminalText(state.shown.text, false) : "";
+  const ScreenState& shown = Shown();
+  std::tie(state.width, state.height) = RenderRgba(shown, state.rgba);
+  state.text = shown.mode == kTextMode ? TerminalText(shown.text, false) : "";
   state.drawnSerial = state.serial;
   return state.serial;
 }
@@ -323,7 +343,7 @@ EMSCRIPTEN_KEEPALIVE const char* rotdemo_output() { return State().output.c_str(
 // The readout beside the screen (the window title's words); empty before a run.
 EMSCRIPTEN_KEEPALIVE const char* rotdemo_readout() {
   const PageState& state = State();
-  return state.readout ? state.readout->Text().c_str() : "";
+  return state.run ? state.run->readout().Text().c_str() : "";
 }
 // The readout's reading as values, for the page to lay out itself, as JSON: the caption on the
 // screen (empty when none), the phase's rate as the readout words it and its frames a second
@@ -344,8 +364,8 @@ EMSCRIPTEN_KEEPALIVE const char* rotdemo_reading() {
 // looked at only when the page asks, and it asks only until a picture shows something.
 EMSCRIPTEN_KEEPALIVE int rotdemo_blank() {
   const PageState& state = State();
-  const std::vector<uint8_t>& pixels = state.shown.graphics;
-  const bool blank = state.shown.mode == kTextMode
+  const std::vector<uint8_t>& pixels = Shown().graphics;
+  const bool blank = Shown().mode == kTextMode
                          ? state.text.empty()
                          : std::all_of(pixels.begin(), pixels.end(),
                                        [&](uint8_t pixel) { return pixel == pixels.front(); });
@@ -368,11 +388,11 @@ EMSCRIPTEN_KEEPALIVE const char* rotdemo_cpu_models() {
 // message, the keystrokes it left.
 EMSCRIPTEN_KEEPALIVE const char* rotdemo_state() {
   PageState& state = State();
-  std::string json = "{\"retrace\":" + std::to_string(state.shown.retrace) +
-                     ",\"mode\":" + std::to_string(state.shown.mode) +
+  std::string json = "{\"retrace\":" + std::to_string(Shown().retrace) +
+                     ",\"mode\":" + std::to_string(Shown().mode) +
                      ",\"running\":" + (state.running ? "true" : "false") +
                      ",\"cpu\":" + JsonString(state.cpu) +
-                     ",\"readout\":" + JsonString(state.readout ? state.readout->Text() : "") +
+                     ",\"readout\":" + JsonString(state.run ? state.run->readout().Text() : "") +
                      ",\"exitCode\":" + std::to_string(state.exitCode) +
                      ",\"meaning\":" + JsonString(ExitCodeMeaning(state.exitCode)) +
                      ",\"message\":" + JsonString(state.message) +

@@ -11,7 +11,6 @@
 #include "host/core/screen_picture.h"
 #include "host/window/window_keys.h"
 #include "host/window/x11_connection.h"
-#include "platform/pc/keyboard_bios.h"
 #include "platform/pc/machine.h"
 #include "platform/pc_map.h"
 
@@ -29,18 +28,6 @@ bool IsAltEnter(const SDL_KeyboardEvent& key) {
 bool IsCtrlC(const SDL_KeyboardEvent& key) {
   return key.keysym.scancode == SDL_SCANCODE_C && (key.keysym.mod & KMOD_CTRL) &&
          !(key.keysym.mod & KMOD_ALT);
-}
-
-// The screen memory of the mode shown (nothing for a mode the window shows black).
-std::pair<const uint8_t*, uint32_t> ShownMemory(const ScreenState& screen) {
-  switch (screen.mode) {
-    case kGraphicsMode:
-      return {screen.graphics.data(), kGraphicsScreenBytes};
-    case kTextMode:
-      return {screen.text.cells.data(), kTextScreenBytes};
-    default:
-      return {nullptr, 0};
-  }
 }
 
 // With no screen to show on, SDL falls back to a driver that draws nowhere: a window there
@@ -170,23 +157,10 @@ void WindowDisplay::ToggleFullScreen() {
 
 // Draws only what changed: the retraces that real timing reports in a burst after a long
 // computation show the same screen, and a still text screen changes only with its blinking.
-void WindowDisplay::RetraceBegins(const ScreenState& screen, KeyboardBios& keyboard) {
-  const bool screenChanged = ScreenChanged(screen);
-  const ViewState state = ViewStateOf(screen);
-  if (screenChanged || redrawNeeded_ || !(state == drawnState_)) {
-    Draw(screen);
-    drawnState_ = state;
-    redrawNeeded_ = false;
-  }
-  HandleEvents(keyboard);
-}
-
-WindowDisplay::ViewState WindowDisplay::ViewStateOf(const ScreenState& screen) {
-  ViewState state;
-  state.mode = screen.mode;
-  state.palette = screen.palette;
-  if (state.mode == kTextMode) state.textView = TextViewOf(screen);
-  return state;
+void WindowDisplay::ShowScreen(const ScreenTracker& screen) {
+  if (!screen.Change().picture && !redrawNeeded_) return;
+  Draw(screen.Screen());
+  redrawNeeded_ = false;
 }
 
 void WindowDisplay::Draw(const ScreenState& screen) {
@@ -217,53 +191,55 @@ void WindowDisplay::Upload(const Picture& picture) {
                     picture.width * static_cast<int>(sizeof(uint32_t)));
 }
 
-bool WindowDisplay::ScreenChanged(const ScreenState& screen) {
-  const auto [memory, size] = ShownMemory(screen);
-  const bool changed =
-      memory && (lastScreen_.size() != size || std::memcmp(lastScreen_.data(), memory, size) != 0);
-  if (changed) lastScreen_.assign(memory, memory + size);
-  return changed;
-}
-
 void WindowDisplay::ShowReadout(const std::string& text) {
   SDL_SetWindowTitle(window_, text.c_str());
 }
 
-void WindowDisplay::WhileSleeping() {
+std::optional<HostStop> WindowDisplay::WhileSleeping() {
   SDL_PumpEvents();
-  StopOnDisplayLoss();
+  if (std::optional<HostStop> loss = DisplayLoss()) return loss;
   // Only the stops are taken now; the rest waits for the next retrace.
   SDL_Event events[64];
   const int count = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_QUIT, SDL_KEYDOWN);
   for (int i = 0; i < count; ++i) {
-    if (events[i].type == SDL_QUIT) throw HostStop{kExitInterrupted, "the window was closed"};
+    if (events[i].type == SDL_QUIT) return HostStop{kExitInterrupted, "the window was closed"};
     if (events[i].type == SDL_KEYDOWN && IsCtrlC(events[i].key)) {
-      throw HostStop{kExitInterrupted, "interrupted (Ctrl+C)"};
+      return HostStop{kExitInterrupted, "interrupted (Ctrl+C)"};
     }
   }
+  return std::nullopt;
 }
 
-void WindowDisplay::StopOnDisplayLoss() {
+std::optional<HostStop> WindowDisplay::DisplayLoss() {
   if (const auto loss = X11DisplayLoss()) {
-    throw HostStop{kExitDisplayLost, "the display was lost: " + *loss};
+    return HostStop{kExitDisplayLost, "the display was lost: " + *loss};
   }
+  return std::nullopt;
 }
 
-void WindowDisplay::HandleEvents(KeyboardBios& keyboard) {
-  StopOnDisplayLoss();
+// The events up to a stop: the events after it stay unread, as the run ends there.
+PortRequests WindowDisplay::TakeRequests() {
+  PortRequests requests;
+  requests.stop = DisplayLoss();
+  if (requests.stop) return requests;
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
-    if (event.type == SDL_QUIT) throw HostStop{kExitInterrupted, "the window was closed"};
+    if (event.type == SDL_QUIT) {
+      requests.stop = HostStop{kExitInterrupted, "the window was closed"};
+      return requests;
+    }
     if (event.type == SDL_WINDOWEVENT) redrawNeeded_ = true;
     if (event.type != SDL_KEYDOWN) continue;
-    if (IsCtrlC(event.key)) throw HostStop{kExitInterrupted, "interrupted (Ctrl+C)"};
+    if (IsCtrlC(event.key)) {
+      requests.stop = HostStop{kExitInterrupted, "interrupted (Ctrl+C)"};
+      return requests;
+    }
     if (IsAltEnter(event.key)) {
       if (!event.key.repeat) ToggleFullScreen();
       continue;
     }
-    if (const auto key = KeyStrokeFromSdl(event.key.keysym)) {
-      keyboard.Type(key->character, key->scan);
-    }
+    if (const auto key = KeyStrokeFromSdl(event.key.keysym)) requests.keys.push_back(*key);
   }
-  StopOnDisplayLoss();
+  requests.stop = DisplayLoss();
+  return requests;
 }

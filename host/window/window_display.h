@@ -1,12 +1,12 @@
-// The SDL2 window: the screen at an integer scale in the 4:3 shape of a CRT, the keyboard into
-// the BIOS buffer, Alt+Enter for full screen, the run's readout in the title. It never waits for
-// the monitor: it draws and reads events at the start of every retrace and returns.
+// The SDL2 window: the screen at an integer scale in the 4:3 shape of a CRT, the keys handed to
+// the run, Alt+Enter for full screen, the run's readout in the title. It never waits for the
+// monitor: it draws and reads events at the start of every retrace and returns.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "host/core/display.h"
 #include "host/core/screen_picture.h"
@@ -23,13 +23,15 @@ class WindowDisplay : public Display {
   WindowDisplay(const WindowDisplay&) = delete;
   WindowDisplay& operator=(const WindowDisplay&) = delete;
 
-  // Draws the screen and handles the window's events: keys go to the
-  // BIOS buffer; closing the window or Ctrl+C throws HostStop (exit code 130).
-  // Losing the display (the X server gone, the window destroyed from outside) throws HostStop
-  // (exit code 75).
-  void RetraceBegins(const ScreenState& screen, KeyboardBios& keyboard) override;
+  // Draws the screen when it changed, or when the window needs it again (shown, exposed,
+  // resized...).
+  void ShowScreen(const ScreenTracker& screen) override;
+  // Handles the window's events: the keys typed, in order; closing the window or Ctrl+C asks
+  // for a stop (exit code 130), and so does losing the display (the X server gone, the window
+  // destroyed from outside: exit code 75).
+  PortRequests TakeRequests() override;
   // Looks for the window's close, Ctrl+C and the display's loss only.
-  void WhileSleeping() override;
+  std::optional<HostStop> WhileSleeping() override;
   bool TakesKeys() const override { return true; }
   // In the window's title.
   void ShowReadout(const std::string& text) override;
@@ -52,29 +54,14 @@ class WindowDisplay : public Display {
  private:
   WindowDisplay() = default;
   void Upload(const Picture& picture);
-  void HandleEvents(KeyboardBios& keyboard);
   void ToggleFullScreen();
-  static void StopOnDisplayLoss();
-  // Whether the screen memory shown changed since it was last looked at (a change of mode is
-  // the view state's).
-  bool ScreenChanged(const ScreenState& screen);
-
-  // Besides the screen memory, what the picture depends on.
-  struct ViewState {
-    uint16_t mode = 0xFFFF;
-    DacPalette palette{};
-    TextView textView;
-    friend bool operator==(const ViewState&, const ViewState&) = default;
-  };
-  static ViewState ViewStateOf(const ScreenState& screen);
+  static std::optional<HostStop> DisplayLoss();
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   int textureWidth_ = 0;
   int textureHeight_ = 0;
-  std::vector<uint8_t> lastScreen_;  // the screen memory last looked at
-  ViewState drawnState_;
   bool redrawNeeded_ = true;  // the window was shown, exposed, resized...
   // Full screen made by the window itself, where no window manager would make it: the window
   // moved and sized to the screen, and where it was before.

@@ -10,6 +10,7 @@
 
 #include "host/core/exit_codes.h"
 #include "host/core/settings.h"
+#include "host/native/native_settings.h"
 #include "tests/support/rotdemo_process.h"
 
 namespace {
@@ -47,7 +48,7 @@ TEST(CommandLine, OnlyHelpAndVersionAreTakenAndAnythingElseRefusesTheLine) {
 TEST(CommandLine, TheHelpListsEverySettingAndExitCodeFromTheirTablesInEightyColumns) {
   const std::string help = HelpText(std::nullopt);
   for (const SettingRow& row : SettingRows()) {
-    if (row.Retired() || !row.TakenBy(FrontEnd::kNative)) {
+    if (row.Retired() || !NativeSettings().Takes(row)) {
       EXPECT_EQ(help.find(row.variable), std::string::npos) << row.variable;
       continue;
     }

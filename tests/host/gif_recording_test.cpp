@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "demo/demo.h"
+#include "host/core/screen_tracker.h"
 #include "platform/pc/clock.h"
 #include "tests/host/hosted_run.h"
 
@@ -195,15 +196,20 @@ TEST(GifRecording, ADacChangeRedrawsTheColoursItChangedAndAStillScreenKeepsItsTi
   const DacColour red{63, 0, 0};
   const DacColour green{0, 63, 0};
   GifRecording recording;
+  ScreenTracker tracker;
+  const auto add = [&](ScreenState screen) {
+    tracker.Take(std::move(screen));
+    recording.Add(tracker);
+  };
   ScreenState text;
   text.mode = kTextMode;
-  recording.Add(text);                       // not recorded
-  recording.Add(Screen(10, {5}, red));       // frame 0, in other colours than the rest
-  recording.Add(Screen(11, {5}, red));       // the same screen: no frame
-  recording.Add(Screen(13, {5}, green));     // frame 1: the DAC entry of pixel 5 changed
-  recording.Add(Screen(15, {5, 6}, green));  // frame 2: pixel 6
+  add(text);                       // not recorded
+  add(Screen(10, {5}, red));       // frame 0, in other colours than the rest
+  add(Screen(11, {5}, red));       // the same screen: no frame
+  add(Screen(13, {5}, green));     // frame 1: the DAC entry of pixel 5 changed
+  add(Screen(15, {5, 6}, green));  // frame 2: pixel 6
   // Still for 50,000 retraces (713 s), longer than a GIF's delay can say (655.35 s).
-  recording.Add(Screen(50'014, {5, 6}, green));
+  add(Screen(50'014, {5, 6}, green));
   std::string error;
   ASSERT_TRUE(recording.Write(OutputTarget{folder / "run.gif"}, error)) << error;
 

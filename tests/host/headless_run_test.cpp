@@ -15,6 +15,7 @@
 #include "host/core/screen_picture.h"
 #include "host/outputs/interrupt_signal.h"
 #include "host/outputs/output_files.h"
+#include "host/outputs/recorders.h"
 #include "platform/text.h"
 #include "tests/host/hosted_run.h"
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "demo/demo.h"
+#include "host/core/screen_tracker.h"
 #include "host/core/settings.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/rom_font.h"
@@ -52,8 +53,23 @@ ScreenState Screen(uint64_t retrace, const std::string& captionUtf8, uint8_t see
 
 PhaseReadout DemoReadout() { return PhaseReadout("i386DX-33 + i387DX", kPhaseCaptions); }
 
+// The demo's readout fed as the shared run feeds it: each screen through a tracker first.
+class WatchedReadout {
+ public:
+  bool Observe(ScreenState screen) {
+    tracker_.Take(std::move(screen));
+    return readout_.Observe(tracker_);
+  }
+  const PhaseReading& Reading() const { return readout_.Reading(); }
+  const std::string& Text() const { return readout_.Text(); }
+
+ private:
+  ScreenTracker tracker_;
+  PhaseReadout readout_ = DemoReadout();
+};
+
 TEST(PhaseReadout, NamesTheModelAloneOutsideMode13h) {
-  PhaseReadout readout = DemoReadout();
+  WatchedReadout readout;
   EXPECT_EQ(readout.Text(), kPrefix);
   ScreenState text;
   text.mode = kTextMode;
@@ -64,13 +80,13 @@ TEST(PhaseReadout, NamesTheModelAloneOutsideMode13h) {
 TEST(PhaseReadout, KnowsEachCaptionOverAnyPictureAndNoneOnAScreenWithout) {
   for (const std::string_view caption : kPhaseCaptions) {
     for (const uint8_t seed : std::initializer_list<uint8_t>{0, 1, 15, 200}) {
-      PhaseReadout readout = DemoReadout();
+      WatchedReadout readout;
       readout.Observe(Screen(10, std::string(caption), seed));
       EXPECT_EQ(readout.Reading().caption, caption) << "seed " << int(seed);
     }
   }
   // No phase without a caption (the black screen before the first frame, another program).
-  PhaseReadout readout = DemoReadout();
+  WatchedReadout readout;
   readout.Observe(Screen(10, ""));
   readout.Observe(Screen(11, "", 1));
   EXPECT_EQ(readout.Reading().caption, "");
@@ -83,7 +99,7 @@ TEST(PhaseReadout, KnowsEachCaptionOverAnyPictureAndNoneOnAScreenWithout) {
 }
 
 TEST(PhaseReadout, SaysFirstFrameUntilTheSecondThenTheRateFromTheFirst) {
-  PhaseReadout readout = DemoReadout();
+  WatchedReadout readout;
   const std::string phase1 = kPrefix + " — sans table précalculée — ";
   // Start-up took 200 retraces; then a frame every 53 or 54 retraces.
   EXPECT_TRUE(readout.Observe(Screen(200, "sans table précalculée", 0)));
@@ -102,7 +118,7 @@ TEST(PhaseReadout, SaysFirstFrameUntilTheSecondThenTheRateFromTheFirst) {
 }
 
 TEST(PhaseReadout, ANewCaptionOrAReturnToMode13hStartsAPhaseAfresh) {
-  PhaseReadout readout = DemoReadout();
+  WatchedReadout readout;
   readout.Observe(Screen(100, "sans table précalculée", 0));
   readout.Observe(Screen(153, "sans table précalculée", 1));
   readout.Observe(Screen(160, "AVEC table", 2));
@@ -122,13 +138,13 @@ TEST(PhaseReadout, ANewCaptionOrAReturnToMode13hStartsAPhaseAfresh) {
 // the mode set is none).
 class ReadoutRecorder : public Display {
  public:
-  void RetraceBegins(const ScreenState& screen, KeyboardBios&) override {
+  void ShowScreen(const ScreenTracker& tracker) override {
+    const ScreenState& screen = tracker.Screen();
     const bool black = std::all_of(screen.graphics.begin(), screen.graphics.end(),
                                    [](uint8_t pixel) { return pixel == 0; });
-    if (screen.mode == kGraphicsMode && screen.graphics != shown_ && !black) {
+    if (screen.mode == kGraphicsMode && NewPixels(tracker) && !black) {
       changes.push_back(screen.retrace);
     }
-    shown_ = screen.graphics;
   }
   void ShowReadout(const std::string& text) override { texts.push_back(text); }
   bool TakesKeys() const override { return false; }
@@ -137,7 +153,11 @@ class ReadoutRecorder : public Display {
   std::vector<std::string> texts;
 
  private:
-  std::vector<uint8_t> shown_;
+  // Against the retrace before, whatever its mode.
+  static bool NewPixels(const ScreenTracker& tracker) {
+    const ScreenChange& change = tracker.Change();
+    return change.pixels || change.mode || change.first;
+  }
 };
 
 // The retrace of the frame after which the program sees a key typed at that retrace (the last

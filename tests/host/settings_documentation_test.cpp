@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/core/settings.h"
+#include "host/native/native_settings.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ std::string ReadText(const fs::path& file) {
 std::set<std::string> SettingsOfTheTable() {
   std::set<std::string> names;
   for (const SettingRow& row : SettingRows()) {
-    if (!row.Retired() && row.TakenBy(FrontEnd::kNative)) names.insert(std::string(row.variable));
+    if (!row.Retired() && NativeSettings().Takes(row)) names.insert(std::string(row.variable));
   }
   return names;
 }

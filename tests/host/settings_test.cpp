@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "host/core/shown_value.h"
+#include "host/native/native_settings.h"
+#include "host/web/page_settings.h"
 #include "platform/pc/cpu_model.h"
 #include "platform/pc/dos_heap.h"
 #include "platform/pc/machine_config.h"
@@ -40,7 +42,7 @@ TEST_P(SettingValidationTest, AcceptsOrRefusesWithOneLineNamingTheVariable) {
     ASSERT_TRUE(outcome.refusal.has_value());
     EXPECT_EQ(outcome.refusal->variable, c.name);
     EXPECT_EQ(outcome.refusal->value, c.value);
-    const std::string line = RefusalLine(*outcome.refusal, FrontEnd::kNative);
+    const std::string line = RefusalLine(*outcome.refusal, NativeSettings().naming);
     EXPECT_EQ(line.find(std::string("bad setting ") + c.name + "="), 0u) << line;
     EXPECT_NE(line.find(c.refusal), std::string::npos) << line;
     EXPECT_EQ(line.find('\n'), std::string::npos) << line;
@@ -102,7 +104,7 @@ TEST(SettingsTest, ARefusalQuotesALongValueByItsBeginningAndItsLength) {
     value.append(130'000, 'x');
     const SettingsOutcome outcome = ParseSettings({{name, value}});
     ASSERT_TRUE(outcome.refusal.has_value());
-    const std::string line = RefusalLine(*outcome.refusal, FrontEnd::kNative);
+    const std::string line = RefusalLine(*outcome.refusal, NativeSettings().naming);
     std::string shown = "=\"";
     shown.append(value, 0, kShownValueBytes).append("\"... (130");
     EXPECT_NE(line.find(shown), std::string::npos) << line.substr(0, 400);
@@ -184,7 +186,7 @@ TEST(SettingsTest, UnknownRotdemoVariableWarnsOnOneLineButRuns) {
   const auto outcome = ParseSettings({{"ROTDEMO_DISPALY", "headless"}, {"ROTDEMO_TIMING", "real"}});
   ASSERT_TRUE(outcome.settings);
   ASSERT_EQ(outcome.warnings.size(), 1u);
-  EXPECT_EQ(WarningLine(outcome.warnings[0], FrontEnd::kNative),
+  EXPECT_EQ(WarningLine(outcome.warnings[0], NativeSettings().naming),
             "ROTDEMO_DISPALY is not a setting of rotdemo (a typo?); ignored");
   EXPECT_EQ(outcome.settings->display, DisplayKind::kWindow);
 }
@@ -192,28 +194,44 @@ TEST(SettingsTest, UnknownRotdemoVariableWarnsOnOneLineButRuns) {
 TEST(SettingsTest, ThePageNamesVariablesAsQueryParametersAndRefusesTheNativeOnes) {
   // The native program's outputs and display have no place on a page; they are refused before
   // any value is read, the first in table order.
+  const auto& page = PageSettings();
   const auto native = ParseSettings(
       {{"ROTDEMO_TIMING", "sometimes"}, {"ROTDEMO_DUMP", "run.json"}, {"ROTDEMO_DISPLAY", ""}},
-      FrontEnd::kPage);
+      page);
   EXPECT_FALSE(native.settings);
   ASSERT_TRUE(native.refusal);
-  EXPECT_EQ(RefusalLine(*native.refusal, FrontEnd::kPage),
-            "display is a setting of the native program only");
+  EXPECT_EQ(RefusalLine(*native.refusal, page.naming),
+            "display is not a setting of the page (the page is its own display)");
 
-  const auto badValue = ParseSettings(
-      {{"ROTDEMO_VBE_MODES", "13h:320x200x8"}, {"ROTDEMO_START_MODE", "101h"}}, FrontEnd::kPage);
+  const auto badValue =
+      ParseSettings({{"ROTDEMO_VBE_MODES", "13h:320x200x8"}, {"ROTDEMO_START_MODE", "101h"}}, page);
   ASSERT_TRUE(badValue.refusal);
-  EXPECT_EQ(RefusalLine(*badValue.refusal, FrontEnd::kPage),
+  EXPECT_EQ(RefusalLine(*badValue.refusal, page.naming),
             "bad setting start_mode=\"101h\": mode 101h is not in the VESA mode list (vbe_modes)");
   const auto noVesa =
-      ParseSettings({{"ROTDEMO_VBE", "none"}, {"ROTDEMO_START_MODE", "101h"}}, FrontEnd::kPage);
+      ParseSettings({{"ROTDEMO_VBE", "none"}, {"ROTDEMO_START_MODE", "101h"}}, page);
   ASSERT_TRUE(noVesa.refusal);
-  EXPECT_NE(noVesa.refusal->reason.find("(vbe=none)"), std::string::npos) << noVesa.refusal->reason;
+  EXPECT_NE(RefusalLine(*noVesa.refusal, page.naming).find("(vbe=none)"), std::string::npos)
+      << noVesa.refusal->reason;
 
-  const auto typo = ParseSettings({{"ROTDEMO_TIMMING", "real"}}, FrontEnd::kPage);
+  const auto typo = ParseSettings({{"ROTDEMO_TIMMING", "real"}}, page);
   ASSERT_EQ(typo.warnings.size(), 1u);
-  EXPECT_EQ(WarningLine(typo.warnings[0], FrontEnd::kPage),
+  EXPECT_EQ(WarningLine(typo.warnings[0], page.naming),
             "timming is not a setting of rotdemo (a typo?); ignored");
+}
+
+// A front end's wording renames the variables a reason cites, never the person's quoted value.
+TEST(SettingsTest, AFrontEndsWordingRenamesTheCitedVariablesButNotTheQuotedValues) {
+  const SettingNaming& page = PageSettings().naming;
+  EXPECT_EQ(page.Worded("see ROTDEMO_VBE_MODES and ROTDEMO_VBE=none, not \"ROTDEMO_KEYS\""),
+            "see vbe_modes and vbe=none, not \"ROTDEMO_KEYS\"");
+  EXPECT_EQ(NativeSettings().naming.Worded("see ROTDEMO_VBE"), "see ROTDEMO_VBE");
+  EXPECT_EQ(page.Worded("the ROTDEMO_* variables"), "the ROTDEMO_* variables");
+  const auto outcome = ParseSettings({{"ROTDEMO_KEYS", "ROTDEMO_CPU"}}, PageSettings());
+  ASSERT_TRUE(outcome.refusal);
+  EXPECT_EQ(
+      RefusalLine(*outcome.refusal, page),
+      "bad setting keys=\"ROTDEMO_CPU\": \"ROTDEMO_CPU\" does not begin with a retrace number");
 }
 
 // The slowdown is gone: set, with any value, it warns on one line and the run goes on with the
@@ -223,7 +241,7 @@ TEST(SettingsTest, TheRetiredSlowdownWarnsThatItIsGoneAndNamesThePeriodModels) {
     const auto outcome = ParseSettings({{"ROTDEMO_SLOWDOWN", value}});
     ASSERT_TRUE(outcome.settings) << value;
     ASSERT_EQ(outcome.warnings.size(), 1u);
-    const std::string line = WarningLine(outcome.warnings[0], FrontEnd::kNative);
+    const std::string line = WarningLine(outcome.warnings[0], NativeSettings().naming);
     EXPECT_TRUE(line.starts_with("ROTDEMO_SLOWDOWN is no longer a setting of rotdemo (it is gone"))
         << line;
     EXPECT_EQ(line.find('\n'), std::string::npos);
@@ -233,11 +251,17 @@ TEST(SettingsTest, TheRetiredSlowdownWarnsThatItIsGoneAndNamesThePeriodModels) {
       }
     }
     EXPECT_EQ(outcome.settings->machine.cpu, CpuModel::k386Dx33);
+    // Each front end's advice names the model setting as that front end does.
+    EXPECT_NE(line.find("ROTDEMO_CPU="), std::string::npos) << line;
+    const std::string onPage = WarningLine(outcome.warnings[0], PageSettings().naming);
+    EXPECT_TRUE(onPage.starts_with("slowdown is no longer a setting of rotdemo")) << onPage;
+    EXPECT_NE(onPage.find("use cpu=386dx-33"), std::string::npos) << onPage;
+    EXPECT_EQ(onPage.find("ROTDEMO_"), std::string::npos) << onPage;
   }
 }
 
 // A table of two rows: one read, one retired.
-bool ReadTestCpu(std::string_view value, Settings& settings, FrontEnd, std::string& reason) {
+bool ReadTestCpu(std::string_view value, Settings& settings, std::string& reason) {
   if (value != "486") {
     reason = "expected 486";
     return false;
@@ -252,18 +276,18 @@ constexpr SettingRow kTestRows[] = {
 };
 
 TEST(SettingsTest, ARowIsAllASettingNeedsAndARetiredRowWarnsAndIsIgnored) {
-  const auto outcome = ParseSettings({{"ROTDEMO_OLD", "not a number"}, {"ROTDEMO_NEW", "486"}},
-                                     FrontEnd::kNative, kTestRows);
+  const auto outcome =
+      ParseSettings({{"ROTDEMO_OLD", "not a number"}, {"ROTDEMO_NEW", "486"}}, kTestRows);
   ASSERT_TRUE(outcome.settings);
   EXPECT_EQ(outcome.settings->machine.cpu, CpuModel::k486Dx2_66);
   ASSERT_EQ(outcome.warnings.size(), 1u);
-  EXPECT_EQ(WarningLine(outcome.warnings[0], FrontEnd::kNative),
+  EXPECT_EQ(WarningLine(outcome.warnings[0], NativeSettings().naming),
             "ROTDEMO_OLD is no longer a setting of rotdemo (use ROTDEMO_NEW instead); ignored");
   // A variable of the real table is unknown to this one.
-  const auto other = ParseSettings({{"ROTDEMO_DISPLAY", "headless"}}, FrontEnd::kNative, kTestRows);
+  const auto other = ParseSettings({{"ROTDEMO_DISPLAY", "headless"}}, kTestRows);
   ASSERT_EQ(other.warnings.size(), 1u);
   EXPECT_EQ(other.warnings[0].variable, "ROTDEMO_DISPLAY");
-  const auto refused = ParseSettings({{"ROTDEMO_NEW", "386"}}, FrontEnd::kNative, kTestRows);
+  const auto refused = ParseSettings({{"ROTDEMO_NEW", "386"}}, kTestRows);
   ASSERT_TRUE(refused.refusal);
   EXPECT_EQ(*refused.refusal, (SettingRefusal{"ROTDEMO_NEW", "386", "expected 486"}));
 }
@@ -275,10 +299,26 @@ TEST(SettingsTest, EveryRowNamesItsVariableOnceAndCanBeListed) {
     if (!row.Retired()) {
       EXPECT_FALSE(row.values.empty()) << row.variable;
       EXPECT_FALSE(row.byDefault.empty()) << row.variable;
-      EXPECT_TRUE(row.native || row.page) << row.variable;
+      EXPECT_TRUE(NativeSettings().Takes(row) || PageSettings().Takes(row)) << row.variable;
     }
     EXPECT_EQ(std::count(names.begin(), names.end(), row.variable), 0) << row.variable;
     names.push_back(row.variable);
+  }
+  // A front end's own rows are no shared ones, and what it leaves out is a shared row.
+  for (const auto& row : PageSettings().rows) {
+    EXPECT_TRUE(row.variable.starts_with("ROTDEMO_")) << row.variable;
+    EXPECT_FALSE(row.values.empty()) << row.variable;
+    EXPECT_FALSE(row.byDefault.empty()) << row.variable;
+    EXPECT_EQ(std::count(names.begin(), names.end(), row.variable), 0) << row.variable;
+    names.push_back(row.variable);
+  }
+  for (const auto& frontEnd : {PageSettings().leftOut, NativeSettings().leftOut}) {
+    for (const LeftOutSetting& out : frontEnd) {
+      const auto rows = SettingRows();
+      EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const SettingRow& row) {
+        return row.variable == out.variable && !row.Retired();
+      })) << out.variable;
+    }
   }
 }
 

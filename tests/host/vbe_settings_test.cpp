@@ -110,7 +110,7 @@ TEST(VbeSettings, StartModeIsTextGraphicsOrAListedMode) {
   for (const Case& c : {Case{"3", 0x03}, Case{"03h", 0x03}, Case{"13h", 0x13}, Case{"101h", 0x101},
                         Case{"150h", 0x150}, Case{"4101h", 0x4101}}) {
     std::string error;
-    const auto mode = ParseStartMode(c.value, vbe, FrontEnd::kNative, error);
+    const auto mode = ParseStartMode(c.value, vbe, error);
     ASSERT_TRUE(mode) << c.value << ": " << error;
     EXPECT_EQ(*mode, c.mode);
   }
@@ -131,12 +131,12 @@ TEST(VbeSettings, StartModeOutsideTheListIsRefused) {
   for (const Case& c : cases) {
     const VbeConfig vbe{c.present, 0x0200, DefaultVbeModes()};
     std::string error;
-    EXPECT_FALSE(ParseStartMode(c.value, vbe, FrontEnd::kNative, error)) << c.value;
+    EXPECT_FALSE(ParseStartMode(c.value, vbe, error)) << c.value;
     EXPECT_NE(error.find(c.reasonPart), std::string::npos) << c.value << " -> " << error;
   }
   const VbeConfig none{false, 0x0200, DefaultVbeModes()};
   std::string error;
-  EXPECT_TRUE(ParseStartMode("13h", none, FrontEnd::kNative, error));
+  EXPECT_TRUE(ParseStartMode("13h", none, error));
 }
 
 }  // namespace

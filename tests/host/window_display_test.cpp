@@ -275,7 +275,7 @@ TEST_F(WindowDisplayTest, ShowsMode13hAt4By3ScaleTakesKeysAndEndsWhenClosed) {
   PushKey(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT);
   PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
   PushKey(SDL_SCANCODE_F1, SDLK_F1, KMOD_NONE);
-  window->RetraceBegins(ScreenStateOf(machine), machine.keyboardBios());
+  run.host().RetraceBegins(machine, machine.Retraces());
   const std::vector<std::pair<uint8_t, uint8_t>> typed = {{'a', 0x1E}, {0, 0x3B}};
   EXPECT_EQ(machine.keyboardBios().Waiting(), typed);
 
@@ -283,13 +283,13 @@ TEST_F(WindowDisplayTest, ShowsMode13hAt4By3ScaleTakesKeysAndEndsWhenClosed) {
   // test's).
   EXPECT_TRUE(window->FullScreen());
   PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_RALT);
-  window->RetraceBegins(ScreenStateOf(machine), machine.keyboardBios());
+  run.host().RetraceBegins(machine, machine.Retraces());
   EXPECT_FALSE(window->FullScreen());
   EXPECT_EQ(machine.keyboardBios().Waiting(), typed);
 
   // A retrace after a change of the DAC shows the new colour.
   machine.vga().SetPaletteEntry(1, DacColour{63, 63, 0});
-  window->RetraceBegins(ScreenStateOf(machine), machine.keyboardBios());
+  run.host().RetraceBegins(machine, machine.Retraces());
   bool yellow = false;
   for (int attempt = 0; attempt < 100 && !yellow; ++attempt) {
     const auto again = TakeScreenshot(server.display());
@@ -304,7 +304,7 @@ TEST_F(WindowDisplayTest, ShowsMode13hAt4By3ScaleTakesKeysAndEndsWhenClosed) {
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
   try {
-    window->RetraceBegins(ScreenStateOf(machine), machine.keyboardBios());
+    run.host().RetraceBegins(machine, machine.Retraces());
     ADD_FAILURE() << "closing the window did not end the run";
   } catch (const HostStop& stop) {
     EXPECT_EQ(stop.exitCode, kExitInterrupted);
@@ -364,14 +364,14 @@ TEST_F(WindowDisplayTest, FullScreenWithoutAWindowManagerShowsTheWholePictureAtA
   ASSERT_TRUE(ShotOfPicture(*window, machine, server.display(), 960, 720).has_value());
   for (int toggle = 0; toggle < 2; ++toggle) {
     PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
-    window->RetraceBegins(ScreenStateOf(machine), machine.keyboardBios());
+    run.host().RetraceBegins(machine, machine.Retraces());
     EXPECT_EQ(window->FullScreen(), toggle == 0);
     // Full screen: the whole 1280 x 1024 screen, so 4 times; back: the window's 3 times. The
     // server settles a little after the request, and the window hears of it at a retrace.
     const int scale = toggle == 0 ? 4 : 3;
     std::optional<Screenshot> shot;
     for (int attempt = 0; attempt < 40; ++attempt) {
-      window->RetraceBegins(ScreenStateOf(machine), machine.keyboardBios());
+      run.host().RetraceBegins(machine, machine.Retraces());
       window->Draw(ScreenStateOf(machine));
       shot = TakeScreenshot(server.display());
       if (shot && PictureBox(*shot).width() == 320 * scale) break;
@@ -390,9 +390,9 @@ class TitleWatcher : public Display {
  public:
   TitleWatcher(WindowDisplay& window, std::string display)
       : window_(window), display_(std::move(display)) {}
-  void RetraceBegins(const ScreenState& screen, KeyboardBios& keyboard) override {
-    window_.RetraceBegins(screen, keyboard);
-  }
+  void ShowScreen(const ScreenTracker& screen) override { window_.ShowScreen(screen); }
+  PortRequests TakeRequests() override { return window_.TakeRequests(); }
+  std::optional<HostStop> WhileSleeping() override { return window_.WhileSleeping(); }
   void ShowReadout(const std::string& text) override {
     window_.ShowReadout(text);
     // The server takes SDL's request a little later: a bounded number of looks.

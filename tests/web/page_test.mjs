@@ -225,6 +225,18 @@ tests['typed keys end the phases, and the last stays in the keyboard buffer'] = 
   return page;
 };
 
+tests['a virtual-timing run without keys stops at retrace 1,000 with exit code 124, as headless'] = async () => {
+  const native = runNative(assets, {});
+  if (native.exitCode !== 124) throw new Error(`the native run ended with ${native.exitCode}`);
+  const page = await openPage('?timing=virtual');
+  const end = await until(page, 'the idle stop', ended);
+  if (end.state.exitCode !== native.exitCode) throw new Error(`exit code ${end.state.exitCode}, native ${native.exitCode}`);
+  if (end.state.retrace !== 1000) throw new Error(`stopped at retrace ${end.state.retrace}`);
+  const line = 'stopped at retrace 1000: in virtual timing, 1,000 retraces after the last key (give more keys with keys=...)';
+  if (end.state.message !== line) throw new Error(`the message reads ${JSON.stringify(end.state.message)}`);
+  return page;
+};
+
 const missingReport = "Erreur lors de chargement d'une image PCX :\n└> Fichier introuvable.\n(fichier:'Quenabel.pcx')";
 
 tests['picture=none shows the missing-file report'] = async () => {
@@ -461,7 +473,9 @@ tests['in real timing the page holds the retrace rate and sleeps while the progr
 
 tests['a refused setting is one line on the page, as the native refusal'] = async () => {
   let page = null;
-  for (const [name, value] of [['timing', 'sometimes'], ['cpu', 'z80'], ['keys', '5:Fn']]) {
+  // The last, over 60 bytes long, is cut as natively; the one before has bytes beyond ASCII.
+  const long = `${Array.from({ length: 40 }, (_, i) => i + 1).join(',')},Nokey`;
+  for (const [name, value] of [['timing', 'sometimes'], ['cpu', 'z80'], ['keys', '5:Fn'], ['keys', '5:é'], ['keys', long]]) {
     const variable = `ROTDEMO_${name.toUpperCase()}`;
     const native = spawnSync(nativeBinary, [], { env: { ROTDEMO_DISPLAY: 'headless', [variable]: value }, encoding: 'utf8' });
     page = await openPage(`?${name}=${encodeURIComponent(value)}`);
@@ -485,6 +499,54 @@ tests['a refused setting is one line on the page, as the native refusal'] = asyn
   if (!warned.status.includes('timming is not a setting of rotdemo (a typo?); ignored')) {
     throw new Error(`the page says ${JSON.stringify(warned.status)}`);
   }
+  return page;
+};
+
+tests['the processor menu and the loading line show the model the address names, in any case; a refused one is said'] = async () => {
+  const shown = (page) => page.evaluate(() => {
+    const menu = document.getElementById('model');
+    return { value: menu.value, text: menu.selectedOptions[0]?.textContent ?? '' };
+  });
+  const chips = await (async () => {
+    const page = await openPage('?picture=none');
+    await until(page, 'the report', ended);
+    const models = await page.evaluate(() => Object.fromEntries([...document.getElementById('model').options].map((o) => [o.value, o.textContent])));
+    await page.close();
+    return models;
+  })();
+  let page = null;
+  for (const [query, cpu] of [['?CPU=486dx2-66', '486dx2-66'], ['?Cpu=Pentium-90', 'pentium-90'], ['?cpu=', '386dx-33']]) {
+    page = await openPage(`${query}&timing=virtual&hold=2`);
+    const held = await until(page, `retrace 2 of ${query}`, (v) => v.held === 2);
+    if (held.state.cpu !== cpu) throw new Error(`${query} runs ${held.state.cpu}`);
+    const menu = await shown(page);
+    if (menu.value !== cpu || menu.text !== chips[cpu]) throw new Error(`${query}: the menu shows ${JSON.stringify(menu)}`);
+    if (!held.loading || !held.loading.endsWith(`${chips[cpu]}…`)) throw new Error(`${query}: the loading line is ${JSON.stringify(held.loading)}`);
+    await page.evaluate(() => window.rotdemo.resume());
+  }
+  // A refused model is said in the menu, as in the status; choosing one runs it.
+  page = await openPage('?cpu=z80&picture=none');
+  const refused = await until(page, 'the refusal', ended);
+  if (!refused.status.startsWith('bad setting cpu="z80": expected 386dx-33')) throw new Error(`the page says ${JSON.stringify(refused.status)}`);
+  const menu = await shown(page);
+  if (menu.value !== '' || menu.text !== '"z80": not a model') throw new Error(`the menu shows ${JSON.stringify(menu)}`);
+  await page.getByRole('combobox', { name: 'Processor' }).selectOption('486dx2-66');
+  await until(page, 'the run on the i486', (v) => ended(v) && v.state.cpu === '486dx2-66');
+  const after = await shown(page);
+  if (after.value !== '486dx2-66') throw new Error(`the menu shows ${JSON.stringify(after)} after the choice`);
+  return page;
+};
+
+tests["the page's messages about settings use its own names; a setting given twice is refused"] = async () => {
+  const slowdown = await openPage('?slowdown=2&picture=none');
+  const warned = await until(slowdown, 'the warning', (v) => ended(v) && v.status.includes('Warning'));
+  if (!warned.status.includes('use cpu=386dx-33, 486dx2-66 or pentium-90 instead') || warned.status.includes('ROTDEMO_')) {
+    throw new Error(`the page says ${JSON.stringify(warned.status)}`);
+  }
+  const page = await openPage('?cpu=486dx2-66&picture=none&CPU=host');
+  const twice = await until(page, 'the refusal', ended);
+  if (twice.status !== 'bad setting cpu="host": already set to "486dx2-66" (give it once)') throw new Error(`the page says ${JSON.stringify(twice.status)}`);
+  if (twice.state.exitCode !== 64) throw new Error(`exit code ${twice.state.exitCode}`);
   return page;
 };
 
