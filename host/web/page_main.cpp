@@ -352,7 +352,7 @@ EMSCRIPTEN_KEEPALIVE const char* rotdemo_readout() {
 EMSCRIPTEN_KEEPALIVE const char* rotdemo_reading() {
   static std::string json;
   const PageState& state = State();
-  const PhaseReading reading = state.readout ? state.readout->Reading() : PhaseReading{};
+  const PhaseReading reading = state.run ? state.run->readout().Reading() : PhaseReading{};
   json = "{\"caption\":" + JsonString(reading.caption) +
          ",\"rate\":" + JsonString(reading.RateText()) +
          ",\"framesPerSecond\":" + std::to_string(reading.FramesPerSecond()) +
