@@ -1,6 +1,7 @@
 // A capture's cost: the program's PNG writer (a whole file, written and renamed into place) in
 // one process with plain libpng at the same settings writing the same screen to an open file,
-// each iteration one of each; and the writer with the C library's heap trimmed as it is by
+// each iteration one of each; its encoder alone against the same, both into a file opened the
+// same way; and the writer with the C library's heap trimmed as it is by
 // default and with trimming off (mallopt), to see what giving zlib's memory back at every
 // capture and touching fresh pages at the next one costs. Counters: microseconds a capture,
 // the ratio, and the minor page faults a capture.
@@ -135,6 +136,24 @@ void BM_PngCaptureAgainstPlainLibpng(benchmark::State& state) {
       [] {}, [&] { PlainPng(plain.c_str(), screen); });
 }
 
+// The encoding alone, both into a file opened and closed the same way.
+void BM_PngEncoderAgainstPlainLibpng(benchmark::State& state) {
+  const Screen screen = PhaseOneScreen();
+  const Folder folder;
+  const std::string file = folder.File("encoded.png").string();
+  const std::string plain = folder.File("plain.png").string();
+  std::string error;
+  Against(
+      state, [] {},
+      [&] {
+        std::FILE* stream = std::fopen(file.c_str(), "wb");
+        WriteIndexedPngTo(stream, kGraphicsWidth, kGraphicsHeight, screen.pixels.data(),
+                          screen.palette, error);
+        std::fclose(stream);
+      },
+      [] {}, [&] { PlainPng(plain.c_str(), screen); });
+}
+
 void BM_PngCaptureTrimmedAgainstUntrimmed(benchmark::State& state) {
   const Screen screen = PhaseOneScreen();
   const Folder folder;
@@ -150,6 +169,7 @@ void BM_PngCaptureTrimmedAgainstUntrimmed(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PngCaptureAgainstPlainLibpng)->Iterations(500);
+BENCHMARK(BM_PngEncoderAgainstPlainLibpng)->Iterations(500);
 BENCHMARK(BM_PngCaptureTrimmedAgainstUntrimmed)->Iterations(500);
 
 }  // namespace

@@ -3,7 +3,8 @@
 # (build/release), of the software build (build/soft, -DROTDEMO_SOFT_EXTENDED=ON) and of the
 # browser (tools/bench-web.sh's, and the page's phase-1 rate at ?cpu=host), each renderer also
 # against its floor in one process (bench/floor_bench.cpp); in alternating rounds, each pinned
-# (native runs to one core, the browser to two), then the median and interquartile range of
+# (native runs to one core, the browser to two), with a run of the program writing 1,000 PNG
+# captures beside the x87 build's benchmark, then the median and interquartile range of
 # every figure over the rounds, as a Markdown table with the date, host and command.
 #
 #   tools/bench.sh [ROUNDS]           (5 by default)
@@ -21,7 +22,7 @@ jobs=${ROTDEMO_BENCH_JOBS:-4}
 parts=${ROTDEMO_BENCH_PARTS:-x87 soft web}
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-filter='BM_(Rotate|Clear|Present|Phase)'
+filter='BM_(Rotate|Clear|Present|Phase|Png)'
 
 build_native() {  # folder, extra CMake options
   cmake -S "$root" -B "$root/build/$1" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "${@:2}" \
@@ -32,11 +33,15 @@ build_native() {  # folder, extra CMake options
 build_web() {
   export NODE_PATH=/usr/share/nodejs  # Emscripten's JavaScript optimiser finds acorn there
   "$root/tools/install-deps.sh" web
-  { emcmake cmake -S "$root" -B "$root/build/web-cmake" -DCMAKE_BUILD_TYPE=Release \
+  if ! { emcmake cmake -S "$root" -B "$root/build/web-cmake" -DCMAKE_BUILD_TYPE=Release \
     -DROTDEMO_WEB_SITE="$root/build/web" &&
     cmake --build "$root/build/web-cmake" -j"$jobs" &&
     cmake --build "$root/build/web-cmake" -j"$jobs" --target rotdemo_page_bench; } \
-    >"$root/build/bench-web-build.log" 2>&1
+    >"$root/build/bench-web-build.log" 2>&1; then
+    tail -20 "$root/build/bench-web-build.log" >&2
+    echo "$0: the web build failed; its whole log is build/bench-web-build.log" >&2
+    exit 1
+  fi
   cd "$root/tests/web"
   if ! cmp -s package-lock.json node_modules/.installed-lock.json; then
     PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
@@ -54,6 +59,21 @@ for part in $parts; do
   esac
 done
 
+# A whole run of the program that writes 1,000 PNG captures (the host's speed, virtual timing):
+# its time and minor page faults, as the C library's heap churns or not.
+captures() {
+  local folder
+  folder=$(mktemp -d)
+  cp "$root/assets/Quenabel.pcx" "$folder/QUENABEL.PCX"
+  (cd "$folder" && env -i PATH="$PATH" ROTDEMO_DISPLAY=headless ROTDEMO_CPU=host \
+    ROTDEMO_KEYS=300,600,1000 ROTDEMO_RECORD=frames /usr/bin/time -f "%e %U %S %R" \
+    taskset -c "$native_core" "$root/build/release/host/rotdemo" 2>"$folder/time" >/dev/null)
+  read -r elapsed user system faults < <(tail -1 "$folder/time")
+  printf 'Run1000Captures %s s\nRun1000CapturesProcessor %s s\nRun1000CapturesFaults %s faults\n' \
+    "$elapsed" "$(awk -v u="$user" -v s="$system" 'BEGIN { print u + s }')" "$faults" >"$1"
+  rm -rf "$folder"
+}
+
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 read -r -a order <<<"$parts"
@@ -69,6 +89,7 @@ for ((round = 0; round < rounds; ++round)); do
         taskset -c "$native_core" "$root/build/$folder/bench/rotdemo_bench" \
           --benchmark_filter="$filter" --benchmark_format=json >"$out/$part-$round.json" \
           2>/dev/null
+        [[ $part == x87 ]] && captures "$out/captures-$round.txt"
         ;;
       web)
         (cd "$root/tests/web" && taskset -c "$cores" node bench_page.mjs \
@@ -110,6 +131,10 @@ for path in in_order(glob.glob(os.path.join(out, 'web-*.txt'))):
         if match:
             unit = 'µs' if match[3] == 'us' else 'frames/s'
             keep('web', match[1], unit, float(match[2]))
+for path in sorted(glob.glob(os.path.join(out, 'captures-*.txt'))):
+    for line in open(path):
+        name, value, unit = line.split()
+        keep('x87', name, unit if unit != 'faults' else '', float(value))
 
 def quartiles(values):
     if len(values) < 2:
