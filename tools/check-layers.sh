@@ -78,7 +78,7 @@ check_file() {
 stubs=$(mktemp -d)
 trap 'rm -rf "$stubs"' EXIT
 mkdir -p "$stubs/X11"
-touch "$stubs"/{SDL.h,SDL_syswm.h,png.h,emscripten.h,gif_lib.h,X11/Xlib.h}
+touch "$stubs"/{SDL.h,SDL_syswm.h,png.h,emscripten.h,gif_lib.h,X11/Xlib.h,stb_image.h}
 export -f rule_for own_includes check_file
 export root units facing vocabulary quiet_std stubs
 

@@ -4,7 +4,10 @@
 For each period processor model that the program offers (the ROTDEMO_CPU values that
 `rotdemo --help` lists, the host's own speed left out), tools/phase-rates.sh runs the three
 phases headless and counts each phase's frames per second; the chart shows them side by side,
-with the time a frame takes. Needs matplotlib (Debian package python3-matplotlib):
+with the time a frame takes, both from the exact count (frames over retraces at the VGA's
+70.086 Hz), not from a rounded rate. The same program gives the same file byte for byte: the
+SVG's ids come from a fixed salt and it holds no date. Needs matplotlib (Debian package
+python3-matplotlib; tools/install-deps.sh chart installs it):
     python3 tools/cost-chart.py [rotdemo binary]      (default build/release/host/rotdemo)
 """
 
@@ -13,7 +16,11 @@ import re
 import subprocess
 import sys
 
-import matplotlib
+try:
+    import matplotlib
+except ImportError:
+    sys.exit("cost-chart: needs matplotlib, Debian's python3-matplotlib: install it with "
+             "tools/install-deps.sh chart (as root), then run /usr/bin/python3 tools/cost-chart.py")
 
 matplotlib.use("svg")
 import matplotlib.pyplot as plt  # noqa: E402  (after the back end is chosen)
@@ -22,6 +29,7 @@ ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 # Long phases, so that each has many frames even at the slowest rate.
 KEYS = ("1400", "2100", "2800")  # as the README's period table
 CAPTIONS = ("sans table précalculée", "AVEC table", "table + optimisation")
+REFRESH_HZ = 25175000 / (800 * 449)  # the VGA's retraces a second in mode 13h, as phase-rates.sh
 
 
 def period_models(binary):
@@ -35,12 +43,14 @@ def period_models(binary):
 
 
 def phase_rates(binary, model):
-    """The frames per second of the three phases on a model, as tools/phase-rates.sh counts."""
+    """The frames per second of the three phases on a model, from tools/phase-rates.sh's count
+    of frames and retraces (its printed rate is rounded)."""
     environment = {"PATH": os.environ["PATH"], "ROTDEMO_DISPLAY": "headless",
                    "ROTDEMO_CPU": model}
     out = subprocess.run([os.path.join(ROOT, "tools", "phase-rates.sh"), *KEYS, binary],
                          check=True, capture_output=True, text=True, env=environment).stdout
-    rates = [float(r) for r in re.findall(r"([0-9.]+) frames per second", out)]
+    counts = re.findall(r"(\d+) frames in (\d+) retraces", out)
+    rates = [int(frames) * REFRESH_HZ / int(retraces) for frames, retraces in counts]
     if len(rates) != 3:
         sys.exit(f"cost-chart: tools/phase-rates.sh gave no three rates for {model}:\n{out}")
     return rates
@@ -48,6 +58,7 @@ def phase_rates(binary, model):
 
 def draw(models, rates, path):
     plt.rcParams["svg.fonttype"] = "none"  # text stays text: a small file
+    plt.rcParams["svg.hashsalt"] = "rotdemo"  # the same ids at every run
     figure, axes = plt.subplots(figsize=(7.5, 3.6))
     width = 0.8 / len(CAPTIONS)
     colours = ("#b0413e", "#e0a526", "#3b7d4f")

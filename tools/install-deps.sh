@@ -4,18 +4,20 @@
 # apt-get line to run and fails.
 #   tools/install-deps.sh program   what building and running the program needs (run-demo.sh)
 #   tools/install-deps.sh web       what the web page's build, server and tests need (run-web.sh)
+#   tools/install-deps.sh chart     what the README's cost chart needs (tools/cost-chart.py)
 #   tools/install-deps.sh           everything: the program, its tests, benchmarks, manual page,
 #                                   checks, pictures and the web page (run-tests.sh)
 set -euo pipefail
 
 program_packages=(
   cmake make g++ pkg-config
-  libsdl2-dev libx11-dev libpng-dev libgif-dev
+  libsdl2-dev libx11-dev libpng-dev libgif-dev libstb-dev
 )
 web_packages=(
-  cmake make python3
+  cmake make python3 libstb-dev
   emscripten node-acorn nodejs chromium
 )
+chart_packages=(python3 python3-matplotlib)
 # Debian's npm, unless a Node.js of another origin brought its own.
 command -v npm >/dev/null || web_packages+=(npm)
 development_packages=(
@@ -28,9 +30,10 @@ development_packages=(
 case "${1:-all}" in
   program) packages=("${program_packages[@]}") ;;
   web) packages=("${web_packages[@]}") ;;
+  chart) packages=("${chart_packages[@]}") ;;
   all) packages=("${program_packages[@]}" "${development_packages[@]}" "${web_packages[@]}") ;;
   *)
-    echo "usage: tools/install-deps.sh [program | web]" >&2
+    echo "usage: tools/install-deps.sh [program | web | chart]" >&2
     exit 64
     ;;
 esac

@@ -6,8 +6,18 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 folder=$(cd "${1:-$root/assets}" && pwd)
+# shellcheck source=tools/progress.sh
+source "$root/tools/progress.sh"
+step "checking the packages the program needs"
 "$root/tools/install-deps.sh" program
-cmake -S "$root" -B "$root/build/release" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$root/build/release" -j"$(nproc)" --target rotdemo >/dev/null
+log="$root/build/run-demo.log"
+mkdir -p "$root/build"
+: >"$log"
+step "configuring the build (its log: $log)"
+cmake -S "$root" -B "$root/build/release" -DCMAKE_BUILD_TYPE=Release >>"$log" 2>&1 || failed "$log"
+step "building the program on $(nproc) cores (about half a minute the first time)"
+cmake --build "$root/build/release" -j"$(nproc)" --target rotdemo 2>&1 | progress "$log" ||
+  failed "$log"
+step "running it in $folder"
 cd "$folder"
 exec "$root/build/release/host/rotdemo"

@@ -12,17 +12,18 @@ fi
 port=${1:-8000}
 
 "$root/tools/install-deps.sh" web
+# shellcheck source=tools/progress.sh
+source "$root/tools/progress.sh"
 # Emscripten's JavaScript optimiser finds Debian's acorn there.
 export NODE_PATH=/usr/share/nodejs
 log="$root/build/web-build.log"
 mkdir -p "$root/build"
-if ! { emcmake cmake -S "$root" -B "$root/build/web-cmake" -DCMAKE_BUILD_TYPE=Release \
-  -DROTDEMO_WEB_SITE="$root/build/web" &&
-  cmake --build "$root/build/web-cmake" -j"$(nproc)"; } >"$log" 2>&1; then
-  tail -40 "$log" >&2
-  echo "rotdemo: the web build failed; its whole log is $log" >&2
-  exit 1
-fi
+: >"$log"
+step "configuring the page's build with Emscripten (its log: $log)"
+emcmake cmake -S "$root" -B "$root/build/web-cmake" -DCMAKE_BUILD_TYPE=Release \
+  -DROTDEMO_WEB_SITE="$root/build/web" >>"$log" 2>&1 || failed "$log"
+step "building the page on $(nproc) cores (about a minute the first time)"
+cmake --build "$root/build/web-cmake" -j"$(nproc)" 2>&1 | progress "$log" || failed "$log"
 $build_only && exit 0
 
 echo "rotdemo: the page is at http://127.0.0.1:${port}/ (Ctrl+C stops the server)"

@@ -13,7 +13,7 @@ package_installed=no
 
 cleanup() {
   if [[ $package_installed == yes ]]; then
-    dpkg --purge rotdemo >/dev/null 2>&1 || true
+    dpkg --purge rotdemo-window rotdemo >/dev/null 2>&1 || true
   fi
   rm -rf "$scratch"
 }
@@ -24,8 +24,12 @@ fail() {
   exit 1
 }
 
-# The installed files, below the prefix, that both the scratch install and the package hold.
-expected_files() {
+# The installed files, below the prefix, that both the scratch install and the packages hold
+# (the window module in a package of its own).
+window_files() {
+  printf '%s\n' lib/rotdemo/rotdemo-window.so share/doc/rotdemo-window/copyright
+}
+program_files() {
   printf '%s\n' \
     games/rotdemo \
     share/applications/rotdemo.desktop \
@@ -42,6 +46,7 @@ expected_files() {
     share/man/man6/rotdemo.6.gz \
     share/metainfo/example.c_seed_56ed300b.rotdemo.metainfo.xml
 }
+expected_files() { { program_files; window_files; } | sort; }
 
 # Runs PROGRAM headless in FOLDER with only the given settings; its exit code goes in $status,
 # its standard error in $scratch/stderr.
@@ -71,19 +76,35 @@ check_runs() {
   [[ $(tail -n 1 "$scratch/stderr") == "$hint" ]] ||
     fail "the last line on standard error is not the hint: $(tail -n 1 "$scratch/stderr")"
 
+  # The window comes from its module, installed beside the program (no display here: 69).
+  run_in "$data" "$program" ROTDEMO_DISPLAY=window
+  [[ $status -eq 69 ]] || fail "$program with a window and no display: exit code $status, not 69"
+  if grep -q "module cannot be loaded" "$scratch/stderr"; then fail "$(cat "$scratch/stderr")"; fi
+
   head -c 300 /dev/zero >"$scratch/broken/Quenabel.pcx"
   run_in "$scratch/broken" "$program"
   [[ $status -eq 1 ]] || fail "$program with a broken picture: exit code $status, not 1"
   if grep -q "is installed in" "$scratch/stderr"; then fail "a hint after another report"; fi
 }
 
-# The documentation beside the program: the README and the faithfulness page as in the sources,
-# the copyright file in Debian's machine-readable format with the licence and the font's notice,
-# the AppStream metainfo as appstreamcli validates it, with the release of the change log.
+# Markdown with its links' targets and image marks left out: the text a person reads.
+links_as_text() { sed -E 's/!?\[([^]]*)\]\([^)]*\)/\1/g'; }
+
+# The documentation beside the program: the README (its links led to the installed files) and
+# the faithfulness page as in the sources, the copyright file in Debian's machine-readable format
+# with the licence and the font's notice, the AppStream metainfo as appstreamcli validates it,
+# with the release of the change log.
 check_documentation() {
   local prefix=$1
   local doc=$prefix/share/doc/rotdemo
-  cmp -s <(zcat "$doc/README.md.gz") README.md || fail "$doc/README.md.gz is not README.md"
+  # The README's text, its links leading to the installed files (a link to a file not installed
+  # kept as its text): every relative link must lead to a file of the documentation folder.
+  cmp -s <(zcat "$doc/README.md.gz" | links_as_text) <(links_as_text <README.md) ||
+    fail "$doc/README.md.gz is not README.md's text"
+  local link
+  while IFS= read -r link; do
+    [[ -f "$doc/$link" ]] || fail "the installed README's link $link leads to no file"
+  done < <(zcat "$doc/README.md.gz" | grep -oE '\]\([^)#]+' | cut -c3- | grep -vE '^(https?|mailto):')
   cmp -s <(zcat "$doc/faithfulness.md.gz") docs/faithfulness.md ||
     fail "$doc/faithfulness.md.gz is not docs/faithfulness.md"
   head -n 1 "$doc/copyright" |
@@ -133,29 +154,46 @@ check_documentation "$prefix"
 check_runs "$prefix"
 echo "installed tree, documentation, desktop entry, manual page and runs: ok"
 
-echo "== the Debian package"
-rm -f "$build"/rotdemo_*.deb
+echo "== the Debian packages"
+rm -f "$build"/rotdemo_*.deb "$build"/rotdemo-window_*.deb
 (cd "$build" && cpack -G DEB) >"$scratch/cpack.log" 2>&1 || fail "cpack: $(tail -5 "$scratch/cpack.log")"
 debs=("$build"/rotdemo_*.deb)
 [[ ${#debs[@]} -eq 1 && -f ${debs[0]} ]] || fail "cpack made no single rotdemo_*.deb"
 deb=$(realpath "${debs[0]}")
+window_debs=("$build"/rotdemo-window_*.deb)
+[[ ${#window_debs[@]} -eq 1 && -f ${window_debs[0]} ]] || fail "cpack made no rotdemo-window_*.deb"
+window_deb=$(realpath "${window_debs[0]}")
 field() { dpkg-deb --field "$deb" "$1"; }
+window_field() { dpkg-deb --field "$window_deb" "$1"; }
 [[ $(field Package) == rotdemo ]] || fail "Package: $(field Package)"
 [[ $(field Version) == "$version" ]] || fail "Version: $(field Version), not $version"
 [[ $(dpkg-parsechangelog -l packaging/changelog -S Version) == "$version" ]] ||
   fail "packaging/changelog's last entry is not version $version"
 [[ $(field Section) == games ]] || fail "Section: $(field Section)"
 [[ $(field Maintainer) == *@* ]] || fail "Maintainer: $(field Maintainer)"
-for library in libc6 libsdl2-2.0-0 libpng16-16 libgif7 libstdc++6; do
+for library in libc6 libpng16-16 libgif7 libstdc++6; do
   [[ $(field Depends) == *"$library "* ]] || fail "Depends lacks $library: $(field Depends)"
 done
+# A headless server installs the program alone: no display library comes with it.
+for library in libsdl2 libx11; do
+  [[ $(field Depends) != *"$library"* ]] || fail "rotdemo depends on $library: $(field Depends)"
+done
+[[ $(field Recommends) == rotdemo-window ]] || fail "Recommends: $(field Recommends)"
+[[ $(window_field Package) == rotdemo-window ]] || fail "Package: $(window_field Package)"
+for library in "rotdemo (= $version)" libsdl2-2.0-0 libx11-6; do
+  [[ $(window_field Depends) == *"$library"* ]] ||
+    fail "rotdemo-window's Depends lacks $library: $(window_field Depends)"
+done
 [[ $(field Description | wc -l) -gt 3 ]] || fail "Description: no long description"
-diff <(expected_files | sed 's|^|usr/|') \
-  <(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./||' | sort) ||
+[[ $(window_field Description | wc -l) -gt 2 ]] || fail "rotdemo-window: no long description"
+contents() { dpkg-deb --contents "$1" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./||' | sort; }
+diff <(program_files | sed 's|^|usr/|') <(contents "$deb") ||
   fail "the package's files differ from the expected ones (above)"
+diff <(window_files | sed 's|^|usr/|' | sort) <(contents "$window_deb") ||
+  fail "rotdemo-window's files differ from the expected ones (above)"
 dpkg-deb --extract "$deb" "$scratch/package"
 check_documentation "$scratch/package/usr"
-echo "control fields and contents of $(basename "$deb"): ok"
+echo "control fields and contents of $(basename "$deb") and $(basename "$window_deb"): ok"
 
 if [[ $(id -u) -ne 0 ]]; then
   echo "skipped: installing, running and removing the package needs root"
@@ -166,20 +204,31 @@ echo "== the package installed on this machine, run and removed"
 exec 9>/tmp/rotdemo-package-test.lock
 flock 9
 package_installed=yes
-DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq "$deb" \
-  >"$scratch/apt.log" 2>&1 || fail "apt-get install: $(tail -5 "$scratch/apt.log")"
+DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
+  --no-install-recommends "$deb" >"$scratch/apt.log" 2>&1 ||
+  fail "apt-get install: $(tail -5 "$scratch/apt.log")"
+# The program alone runs headless and loads no display library.
+run_in /usr/share/games/rotdemo /usr/games/rotdemo ROTDEMO_KEYS=30,60,90 LD_DEBUG=libs
+[[ $status -eq 0 ]] || fail "rotdemo alone: exit code $status: $(tail -3 "$scratch/stderr")"
+if grep -q "libSDL2\|libX11" "$scratch/stderr"; then fail "a headless run loads SDL or X11"; fi
+run_in /usr/share/games/rotdemo /usr/games/rotdemo ROTDEMO_DISPLAY=window
+grep -q "window module cannot be loaded" "$scratch/stderr" ||
+  fail "rotdemo without its window module: $(cat "$scratch/stderr")"
+DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
+  "$window_deb" >"$scratch/apt.log" 2>&1 || fail "apt-get install: $(tail -5 "$scratch/apt.log")"
 check_desktop_entry_and_manual /usr/share/applications/rotdemo.desktop \
   /usr/share/man/man6/rotdemo.6.gz /usr/games/rotdemo /usr/share/games/rotdemo
 [[ $(man -w 6 rotdemo) == /usr/share/man/man6/rotdemo.6.gz ]] || fail "man does not find rotdemo(6)"
 check_runs /usr
-dpkg --purge rotdemo >/dev/null || fail "dpkg --purge rotdemo"
+dpkg --purge rotdemo-window rotdemo >/dev/null || fail "dpkg --purge rotdemo-window rotdemo"
 package_installed=no
 left=$(dpkg-query -W -f='${db:Status-Status}' rotdemo 2>/dev/null || true)
 [[ -z $left || $left == not-installed ]] || fail "dpkg still has rotdemo: $left"
 while read -r file; do
   [[ ! -e /usr/$file ]] || fail "/usr/$file is left after the removal"
 done < <(expected_files)
-for folder in /usr/share/games/rotdemo /usr/share/doc/rotdemo; do
+for folder in /usr/share/games/rotdemo /usr/share/doc/rotdemo /usr/share/doc/rotdemo-window \
+  /usr/lib/rotdemo; do
   [[ ! -e $folder ]] || fail "$folder is left after the removal"
 done
 echo "installed, run from its data folder and from an empty one, removed cleanly: ok"

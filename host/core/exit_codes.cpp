@@ -21,8 +21,9 @@ constexpr std::array kExitCodeRows{
     ExitCodeRow{kExitNoDisplay, "no display could be opened"},
     ExitCodeRow{kExitInternalFault, "the emulated PC met a fault it cannot go on from"},
     ExitCodeRow{kExitOutOfMemory, "the host ran out of memory"},
-    ExitCodeRow{kExitCannotWrite,
-                "a capture, the recording, the dump or the help could not be written"},
+    ExitCodeRow{
+        kExitCannotWrite,
+        "a capture, the recording, the dump, a converted picture or the help could not be written"},
     ExitCodeRow{kExitDisplayLost, "the display was lost"},
     ExitCodeRow{kRunErrorReadPastEnd, "a runtime error: a read past the end of a file"},
     ExitCodeRow{kRunErrorDiskWrite, "a runtime error: standard output could not be written"},

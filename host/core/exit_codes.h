@@ -24,6 +24,15 @@ constexpr int kExitInterrupted = 130;  // Ctrl+C, or the window closed
 // A run ended by a stop signal exits as a shell reports a process the signal ended.
 constexpr int ExitCodeOfSignal(int signal) { return 128 + signal; }
 
+// The one rule for the outputs written at a run's end (the recording, the dump): a stop signal
+// that came at any moment, while they were written too, gives its own code; else an output that
+// could not be written gives kExitCannotWrite instead of the run's code; else the run's code
+// stands. stopSignal: the signal of the stop request, 0 when none came.
+constexpr int ExitCodeAfterOutputs(int runCode, bool outputsWritten, int stopSignal) {
+  if (stopSignal != 0) return ExitCodeOfSignal(stopSignal);
+  return outputsWritten ? runCode : kExitCannotWrite;
+}
+
 struct ExitCodeRow {
   int code = 0;
   std::string_view meaning;

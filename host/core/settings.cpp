@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 
 #include "host/core/shown_value.h"
@@ -27,7 +28,7 @@ std::optional<uint64_t> ParseDecimal(std::string_view text, uint64_t max) {
 std::optional<uint64_t> ParseRetrace(std::string_view item, std::string_view number,
                                      std::string& error) {
   if (number.empty() || number.find_first_not_of("0123456789") != std::string_view::npos) {
-    error = QuotedValue(item) + " does not begin with a retrace number";
+    error = QuotedValue(item) + " is not N or N:KEY (N a retrace number, of digits only)";
     return std::nullopt;
   }
   const auto retrace = ParseDecimal(number, kMaxScriptedRetrace);
@@ -108,10 +109,18 @@ bool ReadKeys(std::string_view value, Settings& settings, std::string& reason) {
   return true;
 }
 
-bool ReadRecord(std::string_view value, Settings& settings, std::string&) {
-  if (EndsWithGif(value)) {
+bool ReadRecord(std::string_view value, Settings& settings, std::string& reason) {
+  // The null device is the usual way to throw an output away: a recording that goes nowhere.
+  if (EndsWithGif(value) || value == "/dev/null") {
     settings.recordAnimation = std::string(value);
     return true;
+  }
+  // A name such as movie.mp4 asks for a file that rotdemo does not make: not a folder of PNGs.
+  if (!std::filesystem::path(value).extension().empty()) {
+    reason =
+        "a recording is a GIF file (a name ending in .gif); a capture folder is a name without "
+        "an extension, or one ending in / (frames, frames.v2/)";
+    return false;
   }
   settings.recordFolder = std::string(value);
   return true;

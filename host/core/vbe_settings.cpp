@@ -193,8 +193,7 @@ std::optional<uint16_t> ParseStartMode(std::string_view value, const VbeConfig& 
     return std::nullopt;
   }
   if (!Listed(vbe, *mode)) {
-    error = "mode " + HexText(*mode & kModeNumberMask) +
-            " is not in the VESA mode list (ROTDEMO_VBE_MODES)";
+    error = "mode " + HexText(*mode) + " is not in the VESA mode list (ROTDEMO_VBE_MODES)";
     return std::nullopt;
   }
   return mode;

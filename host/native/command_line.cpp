@@ -1,10 +1,14 @@
 #include "host/native/command_line.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "host/core/exit_codes.h"
 #include "host/core/settings.h"
+#include "host/core/shown_value.h"
 #include "host/native/native_settings.h"
+#include "platform/pc/dos_file_system.h"
 
 #ifndef ROTDEMO_VERSION
 #define ROTDEMO_VERSION "unknown"
@@ -64,30 +68,81 @@ std::string SettingsPart() {
   return part;
 }
 
+// The codes a person meets first, then the rest of the table.
+constexpr int kCommonExitCodes[] = {kExitNormal, kDosFileNotFound, kExitBadSetting,
+                                    kExitInterrupted};
+
+bool IsCommonExitCode(int code) {
+  return std::find(std::begin(kCommonExitCodes), std::end(kCommonExitCodes), code) !=
+         std::end(kCommonExitCodes);
+}
+
+std::string ExitCodeLine(const ExitCodeRow& row) {
+  return "  " + Padded(std::to_string(row.code), 5) + Wrapped(std::string(row.meaning), 7);
+}
+
 std::string ExitCodesPart() {
-  std::string part = "Exit codes:\n";
+  std::string part = "Exit codes, the common ones first:\n";
+  for (const int code : kCommonExitCodes) {
+    for (const ExitCodeRow& row : ExitCodeRows()) {
+      if (row.code == code) part += ExitCodeLine(row);
+    }
+  }
+  part += "  and the rarer ones:\n";
   for (const ExitCodeRow& row : ExitCodeRows()) {
-    part += "  " + Padded(std::to_string(row.code), 5) + Wrapped(std::string(row.meaning), 7);
+    if (!IsCommonExitCode(row.code)) part += ExitCodeLine(row);
   }
   return part;
+}
+
+CommandLine Refusal(const std::string& what) {
+  return {CommandLineAction::kRefuse,
+          what + "; rotdemo takes --picture IMAGE or --convert IMAGE OUT.pcx (see rotdemo --help)",
+          {},
+          {}};
 }
 
 }  // namespace
 
 CommandLine ReadCommandLine(std::span<const std::string_view> arguments) {
   CommandLine line;
-  for (const std::string_view argument : arguments) {
-    if (argument == "--help" || argument == "-h") {
+  bool asked = false;         // --help or --version
+  bool optionsEnded = false;  // after "--", every argument is an operand
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    if (argument == "--" && !optionsEnded) {
+      optionsEnded = true;
+    } else if (optionsEnded) {
+      return Refusal("unexpected argument " + QuotedValue(argument));
+    } else if (argument == "--help" || argument == "-h") {
       line.action = CommandLineAction::kHelp;
+      asked = true;
     } else if (argument == "--version") {
       if (line.action != CommandLineAction::kHelp) line.action = CommandLineAction::kVersion;
+      asked = true;
+    } else if (argument == "--picture" || argument.starts_with("--picture=") ||
+               argument == "--convert") {
+      const bool convert = argument == "--convert";
+      const std::size_t needs = convert ? 2 : 1;
+      const bool joined = argument.starts_with("--picture=");
+      if (!line.picture.empty()) return Refusal("more than one picture");
+      if (!joined && arguments.size() - i - 1 < needs) {
+        return Refusal(std::string(argument) +
+                       (convert ? " needs an image and the PCX file to write" : " needs an image"));
+      }
+      line.picture = joined ? std::string(argument.substr(10)) : std::string(arguments[++i]);
+      if (convert) line.output = std::string(arguments[++i]);
+      if (line.picture.empty()) return Refusal(std::string(argument) + " with an empty name");
+      if (!asked) line.action = convert ? CommandLineAction::kConvert : CommandLineAction::kRun;
     } else {
       const bool option = argument.starts_with("-");
-      return {CommandLineAction::kRefuse,
-              std::string(option ? "unknown option " : "unexpected argument ") + "\"" +
-                  std::string(argument) +
-                  "\"; rotdemo takes no arguments (rotdemo --help lists its settings)"};
+      return Refusal(std::string(option ? "unknown option " : "unexpected argument ") +
+                     QuotedValue(argument));
     }
+  }
+  if (asked) {
+    line.picture.clear();
+    line.output.clear();
   }
   return line;
 }
@@ -95,7 +150,11 @@ CommandLine ReadCommandLine(std::span<const std::string_view> arguments) {
 std::string VersionText() { return std::string("rotdemo ") + ROTDEMO_VERSION + "\n"; }
 
 std::string HelpText(const std::optional<std::filesystem::path>& installedPictureFolder) {
-  std::string help = "Usage: rotdemo\n       rotdemo --help | -h | --version\n\n";
+  std::string help =
+      "Usage: rotdemo                          the demo on Quenabel.pcx of this folder\n"
+      "       rotdemo --picture IMAGE          the demo on any image\n"
+      "       rotdemo --convert IMAGE OUT.pcx  the image made a picture, written\n"
+      "       rotdemo --help | -h | --version\n\n";
   help += Wrapped(
       "A picture turning on an emulated VGA screen, in three phases that each compute the "
       "rotation their own way (sines for every pixel, tables, tables with the row terms "
@@ -104,17 +163,30 @@ std::string HelpText(const std::optional<std::filesystem::path>& installedPictur
       "the phase and its frame rate.",
       0);
   help += "\n";
-  std::string reads = "It reads Quenabel.pcx from the folder it runs in: run it there.";
-  if (installedPictureFolder) {
-    reads += " This rotdemo's own picture is in " + installedPictureFolder->string() + ".";
-  }
+  std::string reads =
+      "It reads Quenabel.pcx from the folder it runs in: run it there. With --picture it runs "
+      "on IMAGE instead (PNG, JPEG, GIF, BMP, TGA, PNM or PCX), made a 100 x 100 picture of "
+      "256 colours that only the emulated disk holds: nothing is written. --convert writes "
+      "that picture to OUT.pcx, for the folder of a later run.";
   help += Wrapped(reads, 0);
+  // A line of its own, never broken, so that the folder can be read (and found) whole.
+  if (installedPictureFolder) {
+    help += "This rotdemo's own picture is in " + installedPictureFolder->string() + ".\n";
+  }
   help += '\n';
   help += SettingsPart();
   help += '\n';
+  help += Wrapped(
+      "A retrace is one of the VGA screen's vertical retraces, 70 a second (70.086): "
+      "ROTDEMO_KEYS counts them from the start, so 140 is two seconds in. In real timing the "
+      "emulated clock follows this host's; in virtual timing time passes only while the "
+      "program waits, and as fast as the host can go, so that a run gives the same frames at "
+      "the same retraces every time (what the tests and recordings use).",
+      0);
+  help += '\n';
   help +=
       "Keys:\n"
-      "  any key             ends the phase (the third phase's key ends the program)\n"
+      "  any key, a click    ends the phase (the third phase's key ends the program)\n"
       "  Alt+Enter           full screen on and off\n"
       "  Ctrl+C, closing     ends the run at once (exit code 130)\n\n";
   help += ExitCodesPart();

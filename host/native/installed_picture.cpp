@@ -1,8 +1,10 @@
 #include "host/native/installed_picture.h"
 
+#include <algorithm>
 #include <string_view>
 #include <system_error>
 
+#include "host/core/shown_value.h"
 #include "platform/pc/dos_file_system.h"
 
 #ifndef ROTDEMO_DATA_FROM_PROGRAM
@@ -28,6 +30,13 @@ std::string ShellWord(const std::string& text) {
   return quoted + "'";
 }
 
+bool HasControlCharacter(const std::string& text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  });
+}
+
 }  // namespace
 
 std::filesystem::path InstalledDataFolder(const std::filesystem::path& programFile) {
@@ -48,9 +57,43 @@ std::optional<std::string> InstalledPictureHint(int exitCode,
   if (exitCode != kDosFileNotFound) return std::nullopt;
   const auto folder = InstalledPictureFolder(programFile);
   if (!folder) return std::nullopt;
-  return std::string(kPictureFileName) + " is installed in " + folder->string() +
-         "; run rotdemo there: cd " + ShellWord(folder->string()) + " && " +
-         ShellWord(programFile.string());
+  const std::string said = std::string(kPictureFileName) + " is installed in ";
+  // A path with a control character is shown escaped, and no command is given for it: a
+  // terminal would act on the character, and a shell word cannot hold it on one line.
+  if (HasControlCharacter(folder->string()) || HasControlCharacter(programFile.string())) {
+    return said + ShownText(folder->string()) + "; run rotdemo there";
+  }
+  return said + folder->string() + "; run rotdemo there: cd " + ShellWord(folder->string()) +
+         " && " + ShellWord(programFile.string());
+}
+
+std::optional<std::filesystem::path> SourcePictureFolder(const std::filesystem::path& programFile) {
+  constexpr int kLevels = 4;  // build/release/host/rotdemo, the deepest the scripts build in
+  std::error_code error;
+  std::filesystem::path folder = programFile.parent_path();
+  for (int level = 0; level < kLevels && !folder.empty(); ++level) {
+    folder = folder.parent_path();
+    if (std::filesystem::is_regular_file(folder / "CMakeLists.txt", error) &&
+        std::filesystem::is_regular_file(folder / "assets" / kPictureFileName, error)) {
+      return folder / "assets";
+    }
+    if (folder == folder.root_path()) break;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> MissingPictureAdvice(int exitCode,
+                                                const std::filesystem::path& programFile) {
+  if (exitCode != kDosFileNotFound) return std::nullopt;
+  const std::string anyImage = "rotdemo --picture IMAGE runs it on any image (PNG, JPEG, GIF, BMP)";
+  const auto assets = programFile.empty() ? std::nullopt : SourcePictureFolder(programFile);
+  if (!assets || InstalledPictureFolder(programFile)) {
+    return std::string("rotdemo reads ") + kPictureFileName + " from the folder it runs in; " +
+           anyImage;
+  }
+  return std::string(kPictureFileName) + " is in the source checkout's " + assets->string() +
+         ": cd " + ShellWord(assets->string()) + " && " + ShellWord(programFile.string()) +
+         "; or " + anyImage;
 }
 
 std::filesystem::path RunningProgramFile() {

@@ -20,17 +20,20 @@
 #include "demo/demo.h"
 #include "host/core/display.h"
 #include "host/core/exit_codes.h"
+#include "host/core/picture_import.h"
 #include "host/core/run_outcome.h"
 #include "host/core/settings.h"
+#include "host/core/shown_value.h"
 #include "host/core/text_screen.h"
 #include "host/native/command_line.h"
 #include "host/native/installed_picture.h"
 #include "host/native/native_run.h"
 #include "host/native/native_settings.h"
+#include "host/native/picture_option.h"
+#include "host/native/window_loader.h"
 #include "host/outputs/dump.h"
 #include "host/outputs/interrupt_signal.h"
 #include "host/outputs/output_files.h"
-#include "host/window/window_display.h"
 #include "platform/pc/dos_file_system.h"
 #include "platform/pc/machine.h"
 #include "platform/pc_map.h"
@@ -56,23 +59,32 @@ std::filesystem::path PicturePath(const std::filesystem::path& here) {
 
 // The output files, checked and made ready before the run is worth starting.
 struct RunOutputs {
-  FolderLock recordFolderLock;  // held for the whole run
+  FolderLock recordFolderLock;                        // held for the whole run
+  std::vector<std::filesystem::path> createdFolders;  // removed when the run does not start
   OutputTarget dump;
   OutputTarget recording;
 };
 
-// Nothing when the outputs can serve, or the exit code after the refusal's line.
-std::optional<int> PrepareOutputs(const Settings& settings, RunOutputs& outputs) {
+// Nothing when the outputs can serve, or the exit code after the refusal's line (the folders
+// made for them removed again). picture: the host file the program reads its picture from (the
+// image of --picture, or the folder's).
+std::optional<int> PrepareOutputs(const Settings& settings, const std::filesystem::path& picture,
+                                  RunOutputs& outputs) {
   std::optional<OutputRefusal> refusal;
-  const ReservedFiles reserved{PicturePath(settings.machine.currentDirectory),
-                               settings.recordFolder};
-  if (settings.recordFolder)
-    refusal = PrepareRecordFolder(*settings.recordFolder, outputs.recordFolderLock);
-  if (!refusal && settings.recordAnimation)
+  const std::filesystem::path& here = settings.machine.currentDirectory;
+  ReservedFiles reserved{picture, settings.recordFolder, {here, kPictureFileName}, {}};
+  if (settings.recordFolder) {
+    refusal = PrepareRecordFolder(*settings.recordFolder, outputs.recordFolderLock,
+                                  reserved.pictureLookup, &outputs.createdFolders);
+  }
+  if (!refusal && settings.recordAnimation) {
     refusal = PrepareRecordingFile(*settings.recordAnimation, reserved, outputs.recording);
+    reserved.outputs.push_back(outputs.recording);
+  }
   if (!refusal && settings.dumpFile)
     refusal = PrepareDumpFile(*settings.dumpFile, reserved, outputs.dump);
   if (!refusal) return std::nullopt;
+  RemoveCreatedFolders(outputs.createdFolders, outputs.recordFolderLock);
   SayLine(refusal->message);
   return refusal->exitCode;
 }
@@ -87,7 +99,7 @@ void IgnoreWriteSignals() {
 std::unique_ptr<Display> OpenDisplay(const Settings& settings) {
   if (settings.display == DisplayKind::kHeadless) return std::make_unique<HeadlessDisplay>();
   std::string error;
-  auto window = WindowDisplay::Open(error);
+  auto window = OpenWindowFromModule(RunningProgramFile(), error);
   if (!window) {
     SayLine("no display could be opened (" + error +
             "); to run without a window, set ROTDEMO_DISPLAY=headless");
@@ -95,37 +107,72 @@ std::unique_ptr<Display> OpenDisplay(const Settings& settings) {
   return window;
 }
 
-// What the person sees after the run: a text screen left by the program, then the dump.
-int FinishRun(Machine& machine, const Settings& settings, const OutputTarget& dump, int exitCode) {
+// What the person sees after the run: a text screen left by the program (kept in screenText, as
+// plain text), then the dump; the exit code as ExitCodeAfterOutputs says.
+int FinishRun(Machine& machine, const Settings& settings, const OutputTarget& dump, int exitCode,
+              std::string& screenText) {
   const ScreenState screen = ScreenStateOf(machine);
   if (screen.mode == kTextMode) {
     const std::string text = TerminalText(screen.text, ColourTerminal());
     std::fwrite(text.data(), 1, text.size(), stderr);
+    screenText = TerminalText(screen.text, false);
   }
   if (!settings.dumpFile) return exitCode;
   std::string error;
-  if (!WriteDump(dump, DumpOf(screen, machine.keyboardBios().Waiting(), exitCode), error)) {
-    SayLine(error);
-    return kExitCannotWrite;
-  }
-  return exitCode;
+  const bool written =
+      WriteDump(dump, DumpOf(screen, machine.keyboardBios().Waiting(), exitCode), error);
+  if (!written) SayLine(error);
+  return ExitCodeAfterOutputs(exitCode, written, RequestedStopSignal());
 }
 
-int Run(Settings settings) {
+// The lines after a run that ended on its picture: what the picture must be after the program's
+// report on it; where a picture is and how to give one after it was not found.
+void AdviseOnPicture(int exitCode, const std::string& screenText) {
+  if (const auto advice = RefusedPictureAdvice(exitCode, screenText, AdviceFor::kCommandLine)) {
+    SayLine(*advice);
+  }
+  const std::filesystem::path program = RunningProgramFile();
+  if (const auto advice = MissingPictureAdvice(exitCode, program)) SayLine(*advice);
+  if (const auto hint = InstalledPictureHint(exitCode, program)) SayLine(*hint);
+}
+
+// image: the image of --picture (empty: the folder's Quenabel.pcx).
+int Run(Settings settings, const std::string& image) {
   std::error_code noDirectory;
   const std::filesystem::path here = std::filesystem::current_path(noDirectory);
   if (!noDirectory) settings.machine.currentDirectory = here;
+  std::filesystem::path picture = PicturePath(settings.machine.currentDirectory);
+  if (!image.empty()) {
+    std::string error;
+    std::optional<DiskFile> lent = PictureForDisk(image, error);
+    if (!lent) {
+      SayLine(error);
+      return kExitBadSetting;
+    }
+    settings.machine.memoryFiles.push_back(std::move(*lent));
+    picture = image;
+  }
   RunOutputs outputs;
-  if (const std::optional<int> refused = PrepareOutputs(settings, outputs)) return *refused;
+  if (const std::optional<int> refused = PrepareOutputs(settings, picture, outputs))
+    return *refused;
   const std::unique_ptr<Display> display = OpenDisplay(settings);
-  if (!display) return kExitNoDisplay;
+  if (!display) {
+    RemoveCreatedFolders(outputs.createdFolders, outputs.recordFolderLock);
+    return kExitNoDisplay;
+  }
 
   NativeRun run(settings, *display);
   if (settings.recordAnimation) run.RecordTo(outputs.recording);
   const RunOutcome outcome = run.Run(RotdemoProgram);
-  const int exitCode = FinishRun(run.machine(), settings, outputs.dump, outcome.exitCode);
-  if (!outcome.stopMessage.empty()) SayLine(outcome.stopMessage);
-  if (const auto hint = InstalledPictureHint(exitCode, RunningProgramFile())) SayLine(*hint);
+  std::string screenText;
+  const int exitCode =
+      FinishRun(run.machine(), settings, outputs.dump, outcome.exitCode, screenText);
+  if (!outcome.stopMessage.empty()) {
+    SayLine(outcome.stopMessage);
+  } else if (const int signal = RequestedStopSignal(); signal != 0) {
+    SayLine(StopSignalDescription(signal));  // it came while the dump was written
+  }
+  AdviseOnPicture(exitCode, screenText);
   return exitCode;
 }
 
@@ -137,13 +184,20 @@ int Answer(const std::string& text) {
   return kExitCannotWrite;
 }
 
+int Convert(const CommandLine& line) {
+  std::string error;
+  const int exitCode = ConvertPicture(line.picture, line.output, error);
+  if (exitCode != kExitNormal) SayLine(error);
+  return exitCode;
+}
+
 // The host's own options, before any setting is read: nothing when the demo is to run.
-std::optional<int> AnswerCommandLine(int argc, char** argv) {
-  const std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + argc);
-  const CommandLine line = ReadCommandLine(arguments);
+std::optional<int> AnswerCommandLine(const CommandLine& line) {
   switch (line.action) {
     case CommandLineAction::kRun:
       return std::nullopt;
+    case CommandLineAction::kConvert:
+      return Convert(line);
     case CommandLineAction::kHelp:
       return Answer(HelpText(InstalledPictureFolder(RunningProgramFile())));
     case CommandLineAction::kVersion:
@@ -155,17 +209,18 @@ std::optional<int> AnswerCommandLine(int argc, char** argv) {
   return std::nullopt;
 }
 
-int SettingsAndRun() {
+int SettingsAndRun(const std::string& image) {
   const FrontEndSettings<NoOwnSettings>& native = NativeSettings();
   const auto outcome = ParseSettings(RotdemoVariables(environ), native);
-  for (const SettingWarning& warning : outcome.warnings) {
+  for (SettingWarning warning : outcome.warnings) {
+    warning.variable = ShownText(warning.variable);  // a name from anyone's environment
     SayLine("warning: " + WarningLine(warning, native.naming));
   }
   if (!outcome.settings) {
     SayLine(RefusalLine(*outcome.refusal, native.naming));
     return kExitBadSetting;
   }
-  return Run(*outcome.settings);
+  return Run(*outcome.settings, image);
 }
 
 }  // namespace
@@ -174,8 +229,10 @@ int main(int argc, char** argv) {
   InstallStopHandlers();  // first: a stop at any moment of the run ends it with its code
   IgnoreWriteSignals();
   try {
-    if (const std::optional<int> answered = AnswerCommandLine(argc, argv)) return *answered;
-    return SettingsAndRun();
+    const std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + argc);
+    const CommandLine line = ReadCommandLine(arguments);
+    if (const std::optional<int> answered = AnswerCommandLine(line)) return *answered;
+    return SettingsAndRun(line.picture);
   } catch (const std::bad_alloc&) {
     // Before the machine exists, or while its dump is made: there is no dump to write then.
     std::fprintf(stderr, "rotdemo: %s\n", kOutOfMemoryMessage);

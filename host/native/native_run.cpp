@@ -1,6 +1,7 @@
 #include "host/native/native_run.h"
 
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "host/core/exit_codes.h"
@@ -14,12 +15,11 @@ NativeRun::NativeRun(const Settings& settings, Display& display, std::FILE* outp
       host_(settings, port_),
       machine_(settings.machine, &host_) {}
 
-// The recording is written however the run ended; one that cannot be written fails a run that
-// had not failed otherwise.
+// The recording is written however the run ended (ExitCodeAfterOutputs says the code).
 void NativeRun::KeepRecording(RunOutcome& outcome) {
   const std::optional<std::string> failure = host_.FinishRecorders();
+  outcome.exitCode = ExitCodeAfterOutputs(outcome.exitCode, !failure, RequestedStopSignal());
   if (!failure) return;
-  if (outcome.exitCode == 0) outcome.exitCode = kExitCannotWrite;
   outcome.stopMessage =
       outcome.stopMessage.empty() ? *failure : outcome.stopMessage + "; " + *failure;
 }
@@ -29,15 +29,17 @@ RunOutcome NativeRun::Run(const std::function<void()>& program) {
     host_.AddRecorder(std::move(recorder));
   }
   RunOutcome outcome = host_.Run(machine_, program);
-  // A stop that came when no retrace or sleep could meet it (before the run, or at its very
-  // end) ends the run all the same.
-  if (const int signal = RequestedStopSignal();
-      signal != 0 && outcome.ending == RunEnding::kProgramExit) {
-    outcome.ending = RunEnding::kHostStop;
-    outcome.exitCode = ExitCodeOfSignal(signal);
-    outcome.stopMessage = StopSignalDescription(signal);
-  }
   KeepRecording(outcome);
+  // A stop that came when no retrace or sleep could meet it (before the run, at its very end,
+  // or while the recording was finished) ends the run all the same.
+  if (const int signal = RequestedStopSignal(); signal != 0) {
+    const std::string stop = StopSignalDescription(signal);
+    outcome.exitCode = ExitCodeOfSignal(signal);
+    if (outcome.stopMessage.find(stop) == std::string::npos) {
+      outcome.ending = RunEnding::kHostStop;
+      outcome.stopMessage = outcome.stopMessage.empty() ? stop : stop + "; " + outcome.stopMessage;
+    }
+  }
   for (const std::string& warning : outcome.warnings) {
     std::fprintf(errors_, "rotdemo: warning: %s\n", warning.c_str());
   }

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 #include <string_view>
 
 #include "host/core/screen_picture.h"
+#include "host/core/shown_value.h"
 #include "host/outputs/output_files.h"
 #include "platform/pc/clock.h"
 #include "platform/pc_map.h"
@@ -16,11 +18,11 @@ namespace {
 constexpr uint64_t kMaxDelayCs = 0xFFFF;  // a frame's delay is a 16-bit count
 constexpr int kColourBits = 8;
 
-// giflib's output: the bytes go to the recording's buffer.
-int AppendToBuffer(GifFileType* gif, const GifByteType* bytes, int length) {
-  auto* buffer = static_cast<std::vector<uint8_t>*>(gif->UserData);
-  buffer->insert(buffer->end(), bytes, bytes + length);
-  return length;
+// giflib's output: the bytes go on to the recording's file as they come. giflib's C frames lie
+// between it and us, so it throws nothing: a failure is a short count.
+int AppendToOutput(GifFileType* gif, const GifByteType* bytes, int length) {
+  auto* output = static_cast<StreamedOutput*>(gif->UserData);
+  return output->Append(bytes, static_cast<std::size_t>(length)) ? length : 0;
 }
 
 std::array<GifColorType, 256> GifColours(const DacPalette& palette) {
@@ -37,23 +39,39 @@ uint64_t CentisecondsAtRetrace(uint64_t retrace) {
   return (retrace * kDotsPerFrame * 100 + kDotClockHz / 2) / kDotClockHz;
 }
 
+GifRecording::GifRecording(const OutputTarget& target) : target_(target) {}
+
 GifRecording::~GifRecording() {
   if (gif_) EGifCloseFile(gif_, nullptr);
 }
 
 void GifRecording::Add(const ScreenTracker& tracker) {
+  if (outOfMemory_) return;
   const ScreenState& screen = tracker.Screen();
   if (screen.mode != kGraphicsMode || screen.graphics.size() != kGraphicsScreenBytes) return;
   lastGraphicsRetrace_ = screen.retrace;
   const ScreenChange& change = tracker.Change();
   if (latest_ && !change.pixels && !change.graphicsPalette) return;
-  if (latest_) Encode(*latest_, screen.retrace, screen.palette);
-  // Nothing changed in colour (new pixel values of the same colours): one pixel carries the
-  // delay.
-  const PixelRectangle changed = latest_
-                                     ? tracker.ColourChange().value_or(PixelRectangle{0, 0, 1, 1})
-                                     : PixelRectangle{0, 0, kGraphicsWidth, kGraphicsHeight};
-  latest_ = Frame{screen.retrace, screen.graphics, screen.palette, changed};
+  try {
+    if (latest_) Encode(*latest_, screen.retrace, screen.palette);
+    // Nothing changed in colour (new pixel values of the same colours): one pixel carries the
+    // delay.
+    const PixelRectangle changed = latest_
+                                       ? tracker.ColourChange().value_or(PixelRectangle{0, 0, 1, 1})
+                                       : PixelRectangle{0, 0, kGraphicsWidth, kGraphicsHeight};
+    // The frame's storage is taken once and used again, so that a long run asks for no more.
+    if (!latest_) {
+      latest_ = Frame{screen.retrace, screen.graphics, screen.palette, changed};
+    } else {
+      latest_->retrace = screen.retrace;
+      latest_->pixels = screen.graphics;
+      latest_->palette = screen.palette;
+      latest_->changed = changed;
+    }
+  } catch (const std::bad_alloc&) {
+    outOfMemory_ = true;
+    throw;
+  }
 }
 
 void GifRecording::Fail(const char* what) {
@@ -63,8 +81,14 @@ void GifRecording::Fail(const char* what) {
 // The global palette is the second frame's: a program sets its palette after the mode set, so
 // the first frame is often the mode set's blank screen in the BIOS's colours.
 void GifRecording::Start(const Frame& first, const DacPalette& global) {
+  std::string openError;
+  if (!output_.Open(target_, openError)) {
+    failure_ = openError;
+    return;
+  }
+  row_.resize(kGraphicsWidth);
   int error = 0;
-  gif_ = EGifOpen(&encoded_, AppendToBuffer, &error);
+  gif_ = EGifOpen(&output_, AppendToOutput, &error);
   if (!gif_) return Fail(GifErrorString(error));
   EGifSetGifVersion(gif_, true);
   globalPalette_ = global;
@@ -130,17 +154,16 @@ void GifRecording::PutImage(const Frame& frame, const PixelRectangle& area, uint
       EGifPutImageDesc(gif_, area.left, area.top, area.width, area.height, false, local);
   if (local) GifFreeMapObject(local);
   if (put == GIF_ERROR) return Fail(GifErrorString(gif_->Error));
-  std::vector<GifPixelType> row(static_cast<std::size_t>(area.width));
   for (int y = area.top; y < area.top + area.height; ++y) {
     const uint8_t* start = &frame.pixels[static_cast<std::size_t>(y) * kGraphicsWidth + area.left];
-    std::copy(start, start + area.width, row.begin());
-    if (EGifPutLine(gif_, row.data(), area.width) == GIF_ERROR) {
+    std::copy(start, start + area.width, row_.begin());
+    if (EGifPutLine(gif_, row_.data(), area.width) == GIF_ERROR) {
       return Fail(GifErrorString(gif_->Error));
     }
   }
 }
 
-bool GifRecording::Write(const OutputTarget& target, std::string& error) {
+bool GifRecording::Finish(std::string& error) {
   if (latest_) {
     Encode(*latest_, lastGraphicsRetrace_ + 1, latest_->palette);
     latest_.reset();
@@ -151,10 +174,15 @@ bool GifRecording::Write(const OutputTarget& target, std::string& error) {
     if (EGifCloseFile(gif_, &closeError) == GIF_ERROR) Fail(GifErrorString(closeError));
     gif_ = nullptr;
   }
-  if (!failure_.empty()) {
-    error = "cannot write the recording: " + failure_;
+  std::string named = "the recording";
+  if (!target_.stream && !target_.discard) named += ' ' + ShownText(target_.file.string());
+  std::string reason;
+  // A write that failed says why in the system's words; giflib's own says little.
+  if (!output_.Failed() && !failure_.empty()) {
+    error = "cannot write " + named + ": " + failure_;
     return false;
   }
-  const std::string_view bytes(reinterpret_cast<const char*>(encoded_.data()), encoded_.size());
-  return WriteOutput(target, "the recording", bytes, error);
+  if (output_.Finish(reason)) return true;
+  error = "cannot write " + named + ": " + (reason.empty() ? failure_ : reason);
+  return false;
 }

@@ -1,8 +1,9 @@
 // A run recorded as one animated GIF (ROTDEMO_RECORD naming a .gif file): the mode 13h screens
 // with the DAC as palette (a local palette on the frames where it differs from the global one),
 // a frame only where the screen changed (only the rectangle that changed), each shown
-// until the next change, looping. Encoded with giflib as the run goes, in memory, and written
-// whole at the end.
+// until the next change, looping. Encoded with giflib as the run goes and streamed to its file's
+// temporary file as it is encoded, so that a recording of any length takes the same memory; the
+// file is put in place at the end.
 #pragma once
 
 #include <cstdint>
@@ -23,19 +24,21 @@ uint64_t CentisecondsAtRetrace(uint64_t retrace);
 
 class GifRecording {
  public:
-  GifRecording() = default;
+  // Records to target (a file, whole or not at all; a standard stream; or nowhere).
+  explicit GifRecording(const OutputTarget& target);
   ~GifRecording();
   GifRecording(const GifRecording&) = delete;
   GifRecording& operator=(const GifRecording&) = delete;
 
   // Takes the screen of each retrace, in order; the screens of other modes are not recorded.
+  // When the host runs out of memory, std::bad_alloc goes on to the caller and the recording
+  // keeps the frames before that screen.
   void Add(const ScreenTracker& screen);
 
   // Ends the recording (the last frame shown until the retrace after the last one in mode 13h)
-  // and writes it to its target (a file whole or not at all, or a standard stream). False, with
-  // the reason in error, when it cannot be written. A run that never showed mode 13h writes
-  // nothing.
-  bool Write(const OutputTarget& target, std::string& error);
+  // and puts its file in place. False, with the reason in error, when it cannot be written. A
+  // run that never showed mode 13h writes nothing.
+  bool Finish(std::string& error);
 
  private:
   struct Frame {
@@ -52,9 +55,12 @@ class GifRecording {
   void PutImage(const Frame& frame, const PixelRectangle& area, uint64_t delayCs);
   void Fail(const char* what);
 
-  std::vector<uint8_t> encoded_;
+  OutputTarget target_;
+  StreamedOutput output_;
   GifFileType* gif_ = nullptr;
-  std::string failure_;  // the first encoding failure, if any
+  bool outOfMemory_ = false;  // a screen could not be taken: the frames before it are kept
+  std::vector<uint8_t> row_;  // a row of an image, as giflib takes it
+  std::string failure_;       // the first encoding failure, if any
   DacPalette globalPalette_{};
   std::optional<Frame> latest_;  // the latest change, its delay not known yet
   uint64_t lastGraphicsRetrace_ = 0;

@@ -11,10 +11,11 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 volatile sig_atomic_t requestedSignal = 0;
 
-// The temporary file being written, as the handler reads it: only changed while the stop
-// signals are held, so the handler never sees it half set.
-char temporaryFile[PATH_MAX] = "";
-volatile sig_atomic_t temporaryFileSet = 0;
+// The temporary files being written, as the handler reads them: only changed while the stop
+// signals are held, so the handler never sees one half set.
+constexpr int kTemporaryFilePlaces = 4;
+char temporaryFiles[kTemporaryFilePlaces][PATH_MAX] = {};
+volatile sig_atomic_t temporaryFileSet[kTemporaryFilePlaces] = {};
 
 sigset_t StopSignalSet() {
   sigset_t set;
@@ -31,7 +32,9 @@ void OnStopSignal(int signal) {
     return;
   }
   if (signal != requestedSignal) return;
-  if (temporaryFileSet) ::unlink(temporaryFile);
+  for (int place = 0; place < kTemporaryFilePlaces; ++place) {
+    if (temporaryFileSet[place]) ::unlink(temporaryFiles[place]);
+  }
   struct sigaction plain {};
   plain.sa_handler = SIG_DFL;
   sigemptyset(&plain.sa_mask);
@@ -80,9 +83,17 @@ StopSignalsHeld::StopSignalsHeld() {
 
 StopSignalsHeld::~StopSignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
 
-void SetTemporaryFileOnStop(const char* path) {
-  temporaryFileSet = 0;
-  if (path == nullptr || std::strlen(path) >= sizeof temporaryFile) return;
-  std::strcpy(temporaryFile, path);
-  temporaryFileSet = 1;
+int RememberTemporaryFileOnStop(const char* path) {
+  if (std::strlen(path) >= sizeof temporaryFiles[0]) return -1;
+  for (int place = 0; place < kTemporaryFilePlaces; ++place) {
+    if (temporaryFileSet[place]) continue;
+    std::strcpy(temporaryFiles[place], path);
+    temporaryFileSet[place] = 1;
+    return place;
+  }
+  return -1;
+}
+
+void ForgetTemporaryFileOnStop(int place) {
+  if (place >= 0 && place < kTemporaryFilePlaces) temporaryFileSet[place] = 0;
 }

@@ -29,6 +29,10 @@ class StopSignalsHeld {
   sigset_t previous_;
 };
 
-// Names the temporary file being written (nullptr: none), for a second stop signal to remove.
-// Called with the stop signals held.
-void SetTemporaryFileOnStop(const char* path);
+// Names a temporary file being written, for a second stop signal to remove: its place among
+// the few that can exist at once (the recording's and a capture's), or -1 when none is left or
+// the name is too long. Called with the stop signals held.
+int RememberTemporaryFileOnStop(const char* path);
+// Forgets the file of a place RememberTemporaryFileOnStop gave (-1: none), once it is renamed
+// or removed. Called with the stop signals held.
+void ForgetTemporaryFileOnStop(int place);

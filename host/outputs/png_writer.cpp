@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "host/core/shown_value.h"
 #include "host/outputs/output_files.h"
 
 namespace {
@@ -137,6 +138,6 @@ bool WriteIndexedPng(const std::filesystem::path& file, int width, int height,
         return WriteIndexedPngTo(stream, width, height, pixels, palette, encodeError);
       },
       reason);
-  if (!written) error = "cannot write the capture " + file.string() + ": " + reason;
+  if (!written) error = "cannot write the capture " + ShownText(file.string()) + ": " + reason;
   return written;
 }

@@ -28,7 +28,7 @@ void CaptureRecorder::Record(const ScreenTracker& tracker) {
 
 std::optional<std::string> AnimationRecorder::Finish() {
   std::string error;
-  if (recording_.Write(target_, error)) return std::nullopt;
+  if (recording_.Finish(error)) return std::nullopt;
   return error;
 }
 

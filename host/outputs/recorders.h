@@ -32,15 +32,15 @@ class CaptureRecorder : public Recorder {
   std::filesystem::path folder_;
 };
 
-// The run as one animated GIF (GifRecording), written to its target when the run ends.
+// The run as one animated GIF (GifRecording), streamed to its target as the run goes and put in
+// place when it ends.
 class AnimationRecorder : public Recorder {
  public:
-  explicit AnimationRecorder(OutputTarget target) : target_(std::move(target)) {}
+  explicit AnimationRecorder(const OutputTarget& target) : recording_(target) {}
   void Record(const ScreenTracker& screen) override { recording_.Add(screen); }
   std::optional<std::string> Finish() override;
 
  private:
-  OutputTarget target_;
   GifRecording recording_;
 };
 

@@ -308,7 +308,8 @@
     } else if (exitCode !== restarted) {
       const meaning = state.meaning ? ` (${state.meaning})` : '';
       const why = state.message ? `: ${state.message}` : '';
-      say(`The program ended with exit code ${exitCode}${meaning}${why}.${warning}`);
+      const advice = state.advice ? ` ${state.advice}` : '';
+      say(`The program ended with exit code ${exitCode}${meaning}${why}.${warning}${advice}`);
       again.hidden = false;
     }
   }
@@ -330,12 +331,54 @@
     if (rotdemo !== null && restarting === null) restarting = restart();
   }
 
+  // A file made the program's picture by the same code as rotdemo --picture: a PCX the program
+  // takes as it is, any other image made a 100 x 100 picture of 256 colours. What that code does
+  // not read (WebP, AVIF...) or is too large for the page's memory, the browser decodes: its
+  // centred square, scaled down to at most largestSide pixels, is made the picture.
+  const largestSide = 1024;
+  const largestFileBytes = 4 << 20; // the page's code decodes only files this small itself
+  let moduleReady;
+  const ready = new Promise((resolve) => { moduleReady = resolve; });
+  function madePicture() {
+    const at = rotdemo._rotdemo_picture();
+    return rotdemo.HEAPU8.slice(at, at + rotdemo._rotdemo_picture_size());
+  }
+  async function pictureOf(file) {
+    let reason = 'the file is too large for the page';
+    if (file.size <= largestFileBytes) {
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      rotdemo.HEAPU8.set(bytes, rotdemo._rotdemo_picture_buffer(bytes.length));
+      if (rotdemo._rotdemo_picture_from_file() >= 0) return madePicture();
+      reason = rotdemo.UTF8ToString(rotdemo._rotdemo_picture_error());
+    }
+    let image;
+    try {
+      image = await createImageBitmap(file);
+    } catch (error) {
+      throw new Error(reason);
+    }
+    const side = Math.min(image.width, image.height);
+    const size = Math.min(side, largestSide);
+    const square = document.createElement('canvas');
+    square.width = size;
+    square.height = size;
+    const drawing = square.getContext('2d');
+    drawing.imageSmoothingQuality = 'high';
+    drawing.drawImage(image, (image.width - side) / 2, (image.height - side) / 2, side, side, 0, 0, size, size);
+    image.close();
+    const rgba = drawing.getImageData(0, 0, size, size).data;
+    rotdemo.HEAPU8.set(rgba, rotdemo._rotdemo_picture_buffer(rgba.length));
+    if (rotdemo._rotdemo_picture_from_rgba(size, size) < 0) throw new Error(reason);
+    return madePicture();
+  }
+
   async function takeFile(file) {
     if (!file) return;
+    await ready;
     try {
-      picture = new Uint8Array(await file.arrayBuffer());
+      picture = await pictureOf(file);
     } catch (error) {
-      say(`The file ${file.name} could not be read: ${error.message}`, true);
+      say(`The file ${file.name} could not be made a picture: ${error.message}.`, true);
       return;
     }
     if (refusal) {
@@ -405,6 +448,7 @@
       fetch('Quenabel.pcx').then((r) => r.arrayBuffer()),
     ]);
     rotdemo = module;
+    moduleReady();
     settings = readSettings();
     if (picture === null && settings.picture) picture = new Uint8Array(bytes);
     rotdemo.FS.mkdir(folder);

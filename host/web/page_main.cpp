@@ -22,6 +22,7 @@
 #include "host/core/front_end_port.h"
 #include "host/core/key_positions.h"
 #include "host/core/phase_readout.h"
+#include "host/core/picture_import.h"
 #include "host/core/run_host.h"
 #include "host/core/run_outcome.h"
 #include "host/core/screen_picture.h"
@@ -161,6 +162,7 @@ struct PageState {
   bool running = false;
   int exitCode = kNoExitCode;
   std::string message;   // a refusal or stop of the last run
+  std::string advice;    // after a run that ended on its picture: what the picture must be
   std::string warnings;  // the unknown settings it ignored, on one line
   std::vector<std::pair<uint8_t, uint8_t>> keyboardAfterRun;
   std::string json;
@@ -257,8 +259,29 @@ std::optional<int> RunOnPage(const Settings& settings) {
     std::printf("rotdemo: warning: %s\n", warning.c_str());
   }
   state.message = outcome->stopMessage;
+  const ScreenState screen = ScreenStateOf(machine);
+  const std::string text = screen.mode == kTextMode ? TerminalText(screen.text, false) : "";
+  state.advice = RefusedPictureAdvice(outcome->exitCode, text, AdviceFor::kPage).value_or("");
   return outcome->exitCode;
 }
+
+// The picture made of a file the page was given (host/core/picture_import.h): what the page
+// wrote into, the picture's bytes kept for rotdemo_picture, or the reason it is none.
+struct PagePicture {
+  std::vector<uint8_t> given;
+  std::vector<uint8_t> pcx;
+  std::string error;
+};
+
+PagePicture& ThePicture() {
+  static PagePicture picture;
+  return picture;
+}
+
+// The largest image decoded here: its RGBA (decoded, then copied) must fit the page's fixed
+// memory beside the emulated PC; the browser decodes and scales down larger ones (page.js, which
+// also hands over no file larger than 4 MiB).
+constexpr uint64_t kLargestPagePixels = 1u << 20;
 
 }  // namespace
 
@@ -402,8 +425,49 @@ EMSCRIPTEN_KEEPALIVE const char* rotdemo_state() {
     json += "[" + std::to_string(state.keyboardAfterRun[i].first) + "," +
             std::to_string(state.keyboardAfterRun[i].second) + "]";
   }
-  state.json = json + "]}";
+  state.json = json + "],\"advice\":" + JsonString(state.advice) + "}";
   return state.json.c_str();
 }
+
+// Where the page writes a file's bytes, or an image's RGBA, for the calls below.
+EMSCRIPTEN_KEEPALIVE uint8_t* rotdemo_picture_buffer(int size) {
+  PagePicture& picture = ThePicture();
+  picture = PagePicture{};
+  picture.given.resize(static_cast<std::size_t>(std::max(size, 0)));
+  return picture.given.data();
+}
+
+// The file's bytes in the buffer made the picture: 1 when converted, 0 when it was a PCX kept as
+// it is (the program's loader then says what it makes of it), -1 when it is no image this code
+// reads (the page may decode it itself and give rotdemo_picture_from_rgba its pixels).
+EMSCRIPTEN_KEEPALIVE int rotdemo_picture_from_file() {
+  PagePicture& picture = ThePicture();
+  const auto imported = ImportPicture(picture.given, picture.error, kLargestPagePixels);
+  picture.given = {};
+  if (!imported) return -1;
+  picture.pcx = imported->pcx;
+  return imported->converted ? 1 : 0;
+}
+
+// The image in the buffer, width x height RGBA as the browser decoded it, made the picture: 1,
+// or -1 when the buffer does not hold that many pixels.
+EMSCRIPTEN_KEEPALIVE int rotdemo_picture_from_rgba(int width, int height) {
+  PagePicture& picture = ThePicture();
+  const std::size_t bytes = std::size_t{4} * static_cast<std::size_t>(std::max(width, 0)) *
+                            static_cast<std::size_t>(std::max(height, 0));
+  if (bytes == 0 || bytes != picture.given.size()) {
+    picture.error = "the image has no pixels";
+    return -1;
+  }
+  picture.pcx = PictureFromImage(RgbaImage{width, height, std::move(picture.given)});
+  picture.given = {};
+  return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE const uint8_t* rotdemo_picture() { return ThePicture().pcx.data(); }
+EMSCRIPTEN_KEEPALIVE int rotdemo_picture_size() {
+  return static_cast<int>(ThePicture().pcx.size());
+}
+EMSCRIPTEN_KEEPALIVE const char* rotdemo_picture_error() { return ThePicture().error.c_str(); }
 
 }  // extern "C"

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "host/core/exit_codes.h"
+#include "host/core/key_names.h"
 #include "host/core/screen_picture.h"
 #include "host/window/window_keys.h"
 #include "host/window/x11_connection.h"
@@ -229,6 +230,10 @@ PortRequests WindowDisplay::TakeRequests() {
       return requests;
     }
     if (event.type == SDL_WINDOWEVENT) redrawNeeded_ = true;
+    // A left click, or a tap (which SDL gives as one), types Space, as on the page.
+    if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT) {
+      requests.keys.push_back(kSpaceKey);
+    }
     if (event.type != SDL_KEYDOWN) continue;
     if (IsCtrlC(event.key)) {
       requests.stop = HostStop{kExitInterrupted, "interrupted (Ctrl+C)"};

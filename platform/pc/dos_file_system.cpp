@@ -13,8 +13,11 @@
 
 #include "platform/text.h"
 
+// A host file by its descriptor, or a file held in memory with its position.
 struct DosFileSystem::OpenFile {
   int descriptor = -1;
+  const DiskFile* memory = nullptr;
+  uint32_t position = 0;
 };
 
 namespace {
@@ -107,11 +110,34 @@ int HostFlagsForAccess(uint8_t access) {
 
 }  // namespace
 
-DosFileSystem::DosFileSystem(std::filesystem::path currentDirectory)
-    : currentDirectory_(std::move(currentDirectory)) {}
+DosFileSystem::DosFileSystem(std::filesystem::path currentDirectory,
+                             std::vector<DiskFile> memoryFiles)
+    : currentDirectory_(std::move(currentDirectory)), memoryFiles_(std::move(memoryFiles)) {}
 
 DosFileSystem::~DosFileSystem() {
-  for (auto& [handle, file] : open_) ::close(file->descriptor);
+  for (auto& [handle, file] : open_) {
+    if (file->memory == nullptr) ::close(file->descriptor);
+  }
+}
+
+// The file held in memory that a DOS name stands for: a name of the root folder alone ("NAME",
+// "\NAME", "C:NAME", "C:\NAME"), matched without regard to case.
+const DiskFile* DosFileSystem::MemoryFile(const std::string& dosName) const {
+  std::string_view name(dosName);
+  name = name.substr(0, name.find('\0'));
+  if (name.size() >= 2 && name[1] == ':' && EqualsIgnoringCase(name.substr(0, 1), "C"))
+    name.remove_prefix(2);
+  if (!name.empty() && IsSeparator(name.front())) name.remove_prefix(1);
+  for (const DiskFile& file : memoryFiles_) {
+    if (EqualsIgnoringCase(name, file.name)) return &file;
+  }
+  return nullptr;
+}
+
+int16_t DosFileSystem::FreeHandle() const {
+  int16_t free = kFirstFileHandle;
+  while (free < kHandleLimit && open_.count(free) != 0) ++free;
+  return free;
 }
 
 // The current folder is the root of drive C:; "C:" names the current drive, "\" its root, and
@@ -162,13 +188,22 @@ uint8_t DosFileSystem::Open(const std::string& dosName, uint8_t accessMode, int1
   handle = -1;
   const uint8_t access = accessMode & 0x07;  // bits 4 to 7 are sharing and inheritance: ignored
   if (access > 2) return kDosInvalidAccessCode;
+  if (const DiskFile* memory = MemoryFile(dosName)) {
+    if (access != 0) return kDosAccessDenied;  // read only, as a file of a write-protected disk
+    const int16_t free = FreeHandle();
+    if (free == kHandleLimit) return kDosTooManyOpenFiles;
+    auto file = std::make_unique<OpenFile>();
+    file->memory = memory;
+    open_[free] = std::move(file);
+    handle = free;
+    return 0;
+  }
   fs::path hostPath;
   if (uint8_t error = ResolveDosName(currentDirectory_, dosName, hostPath); error != 0)
     return error;
   if (IsDirectory(hostPath)) return kDosAccessDenied;
 
-  int16_t free = kFirstFileHandle;
-  while (free < kHandleLimit && open_.count(free) != 0) ++free;
+  const int16_t free = FreeHandle();
   if (free == kHandleLimit) return kDosTooManyOpenFiles;
 
   // Opened without blocking and checked to be a regular file, so that a named pipe or a device
@@ -196,6 +231,14 @@ uint32_t DosFileSystem::Read(int16_t handle, uint8_t* destination, uint32_t coun
     error = kDosInvalidHandle;
     return 0;
   }
+  if (OpenFile& file = *it->second; file.memory != nullptr) {
+    const std::size_t size = file.memory->bytes.size();
+    const uint32_t done = static_cast<uint32_t>(
+        std::min<std::size_t>(count, size - std::min<std::size_t>(file.position, size)));
+    std::copy_n(file.memory->bytes.begin() + file.position, done, destination);
+    file.position += done;
+    return done;
+  }
   uint32_t done = 0;
   while (done < count) {
     const ssize_t got = ::read(it->second->descriptor, destination + done, count - done);
@@ -216,6 +259,10 @@ uint8_t DosFileSystem::Size(int16_t handle, uint32_t& size) {
   size = 0;
   auto it = open_.find(handle);
   if (it == open_.end()) return kDosInvalidHandle;
+  if (const DiskFile* memory = it->second->memory) {
+    size = static_cast<uint32_t>(std::min<std::size_t>(memory->bytes.size(), INT32_MAX));
+    return 0;
+  }
   struct stat status {};
   if (::fstat(it->second->descriptor, &status) != 0) return kDosReadFault;
   size = static_cast<uint32_t>(std::min<off_t>(status.st_size, INT32_MAX));
@@ -226,6 +273,10 @@ uint8_t DosFileSystem::Position(int16_t handle, uint32_t& position) {
   position = 0;
   auto it = open_.find(handle);
   if (it == open_.end()) return kDosInvalidHandle;
+  if (it->second->memory != nullptr) {
+    position = it->second->position;
+    return 0;
+  }
   const off_t at = ::lseek(it->second->descriptor, 0, SEEK_CUR);
   if (at < 0) return kDosReadFault;
   position = static_cast<uint32_t>(std::min<off_t>(at, INT32_MAX));
@@ -235,7 +286,7 @@ uint8_t DosFileSystem::Position(int16_t handle, uint32_t& position) {
 uint8_t DosFileSystem::Close(int16_t handle) {
   auto it = open_.find(handle);
   if (it == open_.end()) return kDosInvalidHandle;
-  ::close(it->second->descriptor);
+  if (it->second->memory == nullptr) ::close(it->second->descriptor);
   open_.erase(it);
   return 0;
 }

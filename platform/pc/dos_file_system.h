@@ -3,6 +3,9 @@
 // onto host paths inside that folder, and host failures become the DOS error codes a DOS
 // program would see (see docs/pcx.md).
 //
+// A file may also be held in memory (a DiskFile): it lies in the root folder, read only, and is
+// found by its name before any host file of that name.
+//
 // Handles 0 to 4 belong to the standard devices, as under DOS; files get 5 to 19, so at most
 // 15 files are open at once (FILES=20).
 #pragma once
@@ -13,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 // DOS error codes that the file system gives.
 constexpr uint8_t kDosFileNotFound = 2;
@@ -37,9 +41,18 @@ uint8_t DosErrorForHostOpenError(int hostError);
 uint8_t ResolveDosName(const std::filesystem::path& currentDirectory, const std::string& dosName,
                        std::filesystem::path& hostPath);
 
+// A file of the root folder held in memory, so that the host can lend the program a file without
+// writing into the folder (the picture of rotdemo --picture): name is its DOS name, matched
+// without regard to case.
+struct DiskFile {
+  std::string name;
+  std::vector<uint8_t> bytes;
+};
+
 class DosFileSystem {
  public:
-  explicit DosFileSystem(std::filesystem::path currentDirectory);
+  explicit DosFileSystem(std::filesystem::path currentDirectory,
+                         std::vector<DiskFile> memoryFiles = {});
   ~DosFileSystem();
   DosFileSystem(const DosFileSystem&) = delete;
   DosFileSystem& operator=(const DosFileSystem&) = delete;
@@ -58,6 +71,10 @@ class DosFileSystem {
 
  private:
   struct OpenFile;
+  const DiskFile* MemoryFile(const std::string& dosName) const;
+  int16_t FreeHandle() const;
+
   std::filesystem::path currentDirectory_;
+  std::vector<DiskFile> memoryFiles_;
   std::map<int16_t, std::unique_ptr<OpenFile>> open_;
 };

@@ -28,7 +28,7 @@ Machine::Machine(const MachineConfig& config, MachineHost* host)
       videoBios_(memory_, vga_, config_.vbe),
       keyboardBios_(memory_, [this] { IdleToNextRetrace(); }),
       heap_(config.freeMemoryBytes),
-      files_(config.currentDirectory) {
+      files_(config.currentDirectory, config.memoryFiles) {
   clock_.SetSleepWatcher([this] {
     if (host_ != nullptr) host_->WhileSleeping();
   });

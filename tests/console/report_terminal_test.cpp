@@ -179,8 +179,14 @@ TEST(ReportTerminalTest, MissingPictureReportsPlainTextOnStandardError) {
   const RunResult run = RunWithoutTerminal(folder.path());
   ASSERT_TRUE(run.ended);
   EXPECT_EQ(run.exitCode, kFileNotFound);
-  EXPECT_EQ(run.standardError,
-            std::string(kFirstLine) + "\n" + kSecondLine + "\n" + kThirdLine + "\n");
+  const std::string report =
+      std::string(kFirstLine) + "\n" + kSecondLine + "\n" + kThirdLine + "\n";
+  // The report in plain text, then the host's line on how to give a picture.
+  EXPECT_EQ(run.standardError.substr(0, report.size()), report);
+  const std::string after =
+      run.standardError.substr(std::min(report.size(), run.standardError.size()));
+  EXPECT_EQ(after.rfind("rotdemo: ", 0), 0u) << run.standardError;
+  EXPECT_EQ(after.find('\x1b'), std::string::npos) << run.standardError;
 }
 
 TEST(ReportTerminalTest, MissingPictureReportIsColouredOnATerminal) {

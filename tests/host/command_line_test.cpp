@@ -33,6 +33,13 @@ TEST(CommandLine, OnlyHelpAndVersionAreTakenAndAnythingElseRefusesTheLine) {
       {{"--help", "Quenabel.pcx"}, CommandLineAction::kRefuse, "\"Quenabel.pcx\""},
       {{"--HELP"}, CommandLineAction::kRefuse, "\"--HELP\""},
       {{""}, CommandLineAction::kRefuse, "\"\""},
+      {{"--"}, CommandLineAction::kRun, nullptr},
+      {{"--version", "--"}, CommandLineAction::kVersion, nullptr},
+      {{"--", "--help"}, CommandLineAction::kRefuse, "unexpected argument \"--help\""},
+      {{"--", "--"}, CommandLineAction::kRefuse, "unexpected argument \"--\""},
+      // Shown escaped and cut, never as it stands: a terminal's control sequence stays text.
+      {{"\x1B]0;pwned\a\x1B[2J"}, CommandLineAction::kRefuse, "\"\\x1B]0;pwned\\x07\\x1B[2J\""},
+      {{std::string_view("-x\0y", 4)}, CommandLineAction::kRefuse, "\"-x\\x00y\""},
   };
   for (const LineCase& c : cases) {
     const CommandLine line = ReadCommandLine(c.arguments);
@@ -41,7 +48,67 @@ TEST(CommandLine, OnlyHelpAndVersionAreTakenAndAnythingElseRefusesTheLine) {
       EXPECT_NE(line.refusal.find(c.named), std::string::npos) << line.refusal;
       EXPECT_NE(line.refusal.find("rotdemo --help"), std::string::npos) << line.refusal;
       EXPECT_EQ(line.refusal.find('\n'), std::string::npos);
+      EXPECT_EQ(line.refusal.find('\x1B'), std::string::npos);
     }
+  }
+  const std::string longArgument(130'000, 'a');
+  const std::vector<std::string_view> longLine{longArgument};
+  const CommandLine line = ReadCommandLine(longLine);
+  EXPECT_LT(line.refusal.size(), 200u);
+  EXPECT_NE(line.refusal.find("(130000 bytes)"), std::string::npos) << line.refusal;
+}
+
+TEST(CommandLine, PictureAndConvertTakeTheirOwnArguments) {
+  struct OptionCase {
+    std::vector<std::string_view> arguments;
+    CommandLineAction action;
+    const char* picture;
+    const char* output;
+  };
+  const OptionCase cases[] = {
+      {{"--picture", "photo.jpg"}, CommandLineAction::kRun, "photo.jpg", ""},
+      {{"--picture=photo.jpg"}, CommandLineAction::kRun, "photo.jpg", ""},
+      {{"--picture", "--help"}, CommandLineAction::kRun, "--help", ""},  // a file's name
+      {{"--convert", "a.png", "b.pcx"}, CommandLineAction::kConvert, "a.png", "b.pcx"},
+      {{"--picture", "a.png", "--help"}, CommandLineAction::kHelp, "", ""},
+      {{"--version", "--convert", "a.png", "b.pcx"}, CommandLineAction::kVersion, "", ""},
+  };
+  for (const OptionCase& c : cases) {
+    const CommandLine line = ReadCommandLine(c.arguments);
+    EXPECT_EQ(line.action, c.action) << c.arguments[0] << line.refusal;
+    EXPECT_EQ(line.picture, c.picture) << c.arguments[0];
+    EXPECT_EQ(line.output, c.output) << c.arguments[0];
+  }
+  const LineCase refused[] = {
+      {{"--picture"}, CommandLineAction::kRefuse, "--picture needs an image"},
+      {{"--convert", "a.png"}, CommandLineAction::kRefuse, "--convert needs an image and"},
+      {{"--picture="}, CommandLineAction::kRefuse, "empty name"},
+      {{"--picture", "a.png", "--picture", "b.png"}, CommandLineAction::kRefuse, "more than one"},
+      {{"--picture", "a.png", "b.png"}, CommandLineAction::kRefuse, "\"b.png\""},
+  };
+  for (const LineCase& c : refused) {
+    const CommandLine line = ReadCommandLine(c.arguments);
+    EXPECT_EQ(line.action, c.action) << c.arguments[0];
+    EXPECT_NE(line.refusal.find(c.named), std::string::npos) << line.refusal;
+    EXPECT_NE(line.refusal.find("--picture IMAGE"), std::string::npos) << line.refusal;
+    EXPECT_EQ(line.refusal.find("takes no arguments"), std::string::npos) << line.refusal;
+  }
+}
+
+TEST(CommandLine, TheHelpSaysWhatRetracesAndVirtualTimingAreAndTheCommonExitCodesFirst) {
+  const std::string help = HelpText(std::nullopt);
+  for (const char* part : {"--picture IMAGE", "--convert IMAGE OUT.pcx", "70 a second",
+                           "virtual timing", "ROTDEMO_KEYS counts them"}) {
+    EXPECT_NE(help.find(part), std::string::npos) << part;
+  }
+  const std::size_t codes = help.find("Exit codes");
+  ASSERT_NE(codes, std::string::npos);
+  std::istringstream lines(help.substr(codes));
+  std::string line;
+  std::getline(lines, line);
+  for (const char* code : {"  0 ", "  2 ", "  64 ", "  130 "}) {
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_TRUE(line.starts_with(code)) << line;
   }
 }
 
@@ -94,6 +161,8 @@ TEST(CommandLine, TheProgramAnswersWithoutOpeningAWindowAndRefusesWith64) {
       {{"--version"}, 0, "rotdemo " ROTDEMO_VERSION "\n", ""},
       {{"foo"}, kExitBadSetting, "", "rotdemo: unexpected argument \"foo\""},
       {{"--frobnicate"}, kExitBadSetting, "", "rotdemo: unknown option \"--frobnicate\""},
+      {{"--picture"}, kExitBadSetting, "", "rotdemo: --picture needs an image"},
+      {{"--picture", "missing.png"}, kExitBadSetting, "", "rotdemo: cannot read the image"},
   };
   for (const ProgramCase& c : cases) {
     ProcessOptions options;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -33,6 +34,30 @@ TEST(ExitCodesTest, TheTableAndTheManualPageListTheSameCodes) {
   for (const ExitCodeRow& row : ExitCodeRows()) EXPECT_TRUE(documented.count(row.code)) << row.code;
   for (const int code : documented) {
     EXPECT_NE(ExitCodeMeaning(code), "exit code " + std::to_string(code)) << code;
+  }
+}
+
+TEST(ExitCodesTest, AnOutputThatCannotBeWrittenGives74UnlessAStopSignalEndedTheRun) {
+  struct Case {
+    int runCode;
+    bool outputsWritten;
+    int stopSignal;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {kExitNormal, true, 0, kExitNormal},
+      {kExitProgramReport, true, 0, kExitProgramReport},
+      {kExitNormal, false, 0, kExitCannotWrite},
+      {kExitIdleStop, false, 0, kExitCannotWrite},  // a run stopped idle is no stop signal
+      {kExitOutOfMemory, false, 0, kExitCannotWrite},
+      {kExitInterrupted, false, SIGINT, kExitInterrupted},
+      {ExitCodeOfSignal(SIGTERM), true, SIGTERM, ExitCodeOfSignal(SIGTERM)},
+      {kExitNormal, true, SIGINT, kExitInterrupted},  // a stop while the outputs were written
+      {kExitIdleStop, false, SIGHUP, ExitCodeOfSignal(SIGHUP)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ExitCodeAfterOutputs(c.runCode, c.outputsWritten, c.stopSignal), c.exitCode)
+        << c.runCode << " " << c.outputsWritten << " " << c.stopSignal;
   }
 }
 

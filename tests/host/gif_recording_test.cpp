@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -195,7 +196,7 @@ TEST(GifRecording, ADacChangeRedrawsTheColoursItChangedAndAStillScreenKeepsItsTi
   const fs::path folder = mkdtemp(pattern);
   const DacColour red{63, 0, 0};
   const DacColour green{0, 63, 0};
-  GifRecording recording;
+  GifRecording recording(OutputTarget{folder / "run.gif"});
   ScreenTracker tracker;
   const auto add = [&](ScreenState screen) {
     tracker.Take(std::move(screen));
@@ -211,7 +212,7 @@ TEST(GifRecording, ADacChangeRedrawsTheColoursItChangedAndAStillScreenKeepsItsTi
   // Still for 50,000 retraces (713 s), longer than a GIF's delay can say (655.35 s).
   add(Screen(50'014, {5, 6}, green));
   std::string error;
-  ASSERT_TRUE(recording.Write(OutputTarget{folder / "run.gif"}, error)) << error;
+  ASSERT_TRUE(recording.Finish(error)) << error;
 
   DecodedGif gif;
   ASSERT_TRUE(DecodeGif(folder / "run.gif", gif));
@@ -260,6 +261,20 @@ TEST_F(GifRecordingTest, ARecordingThatCannotBeWrittenFailsTheRunWith74) {
   EXPECT_NE(outcome.stopMessage.find("cannot write the recording"), std::string::npos)
       << outcome.stopMessage;
   EXPECT_TRUE(fs::is_directory(file / "kept"));
+}
+
+TEST_F(GifRecordingTest, AHostOutOfMemoryStillKeepsTheFramesRecordedSoFar) {
+  HostedMachine hosted(settings);
+  const RunOutcome outcome = hosted.Run([] {
+    SetVideoMode(0x13);
+    for (int i = 0; i < 5; ++i) WaitForRetraceStart();
+    throw std::bad_alloc();  // as the host's allocation would, mid-run
+  });
+  EXPECT_EQ(outcome.exitCode, kExitOutOfMemory);
+  DecodedGif gif;
+  ASSERT_TRUE(DecodeGif(*settings.recordAnimation, gif));
+  EXPECT_GE(gif.frames.size(), 1u);
+  EXPECT_EQ(gif.width, 320);
 }
 
 }  // namespace

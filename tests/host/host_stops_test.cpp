@@ -275,16 +275,28 @@ TEST(HostStopsTest, OutputPathsThatCannotServeAreRefusedAtOnceAndLeftAlone) {
   }
 }
 
-TEST(HostStopsTest, TheDumpOnAnotherSpellingOfThePicturesNameReplacesOnlyThatFile) {
-  Scratch scratch;
-  fs::copy_file(kAssets / "Quenabel.pcx", scratch / "QUENABEL.pcx");
-  std::ofstream(scratch / "quenabel.pcx") << "not the picture";
-  const ProcessRun run = RunRotdemo(scratch.path(), {{"ROTDEMO_DISPLAY", "headless"},
-                                                     {"ROTDEMO_KEYS", "30,60,90"},
-                                                     {"ROTDEMO_DUMP", "quenabel.pcx"}});
-  EXPECT_EQ(run.exitCode, 0) << run.standardError;  // the program read QUENABEL.pcx
-  EXPECT_EQ(DumpedExitCode(scratch / "quenabel.pcx"), 0);
-  EXPECT_EQ(ReadFileText(scratch / "QUENABEL.pcx"), ReadFileText(kAssets / "Quenabel.pcx"));
+// Whichever spelling the program reads today, a file spelled like it could become the picture
+// of a later run: no output takes such a name in the program's folder.
+TEST(HostStopsTest, AnOutputOnAnotherSpellingOfThePicturesNameIsRefusedAndNothingMade) {
+  const std::pair<const char*, const char*> outputs[] = {
+      {"ROTDEMO_DUMP", "quenabel.pcx"},
+      {"ROTDEMO_DUMP", "QUENABEL.PCX"},
+      {"ROTDEMO_RECORD", "QUENABEL.PCX/"},  // a folder, by its slash
+      {"ROTDEMO_RECORD", "QuEnAbEl.PcX/"},
+  };
+  for (const auto& [variable, name] : outputs) {
+    SCOPED_TRACE(name);
+    Scratch scratch;
+    fs::copy_file(kAssets / "Quenabel.pcx", scratch / "QUENABEL.pcx");
+    std::ofstream(scratch / "quenabel.pcx") << "not the picture";
+    const ProcessRun run =
+        RunRotdemo(scratch.path(), {{"ROTDEMO_DISPLAY", "headless"}, {variable, name}});
+    EXPECT_EQ(run.exitCode, kExitBadSetting) << run.standardError;
+    EXPECT_NE(run.standardError.find("as its picture"), std::string::npos) << run.standardError;
+    EXPECT_EQ(ReadFileText(scratch / "QUENABEL.pcx"), ReadFileText(kAssets / "Quenabel.pcx"));
+    EXPECT_EQ(ReadFileText(scratch / "quenabel.pcx"), "not the picture");
+    EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(scratch.path()), {}).size(), 2u);
+  }
 }
 
 TEST(HostStopsTest, ADumpOnTheStandardOutputOrErrorIsWrittenThereAndItsLinkLeftAlone) {
@@ -323,7 +335,9 @@ TEST(HostStopsTest, TwoRunsStartedTogetherOnOneCaptureFolderOneIsRefused) {
   }
 }
 
-TEST(HostStopsTest, AnEarlierDumpIsReplacedAndNeverOutlivesAKilledRun) {
+// Nothing of the user's goes before its replacement is written: a killed run leaves the earlier
+// dump whole (and no temporary file), which the run's exit status says is not its own.
+TEST(HostStopsTest, AnEarlierDumpIsReplacedByARunAndLeftWholeByAKilledOne) {
   Scratch scratch;
   const fs::path dump = scratch / "dump.json";
   std::ofstream(dump) << "{\"exit_code\": 0}\n";
@@ -346,7 +360,8 @@ TEST(HostStopsTest, AnEarlierDumpIsReplacedAndNeverOutlivesAKilledRun) {
                                      {"ROTDEMO_DUMP", dump.string()}},
                                     killed);
   EXPECT_EQ(run.signal, SIGKILL);
-  EXPECT_FALSE(fs::exists(dump));
+  EXPECT_EQ(DumpedExitCode(dump), 2);
+  EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(scratch.path()), {}).size(), 2u);
 }
 
 TEST(HostStopsTest, ADumpPastTheFileSizeLimitIsSaidAndEndsWithTheNotWritableCode) {
@@ -359,6 +374,25 @@ TEST(HostStopsTest, ADumpPastTheFileSizeLimitIsSaidAndEndsWithTheNotWritableCode
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.exitCode, kExitCannotWrite);
   EXPECT_NE(run.standardError.find("cannot write the dump"), std::string::npos)
+      << run.standardError;
+  EXPECT_NE(run.standardError.find("File too large"), std::string::npos) << run.standardError;
+  EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(scratch.path()), {}).size(), 0u);
+}
+
+// One rule for every output: one that cannot be written gives 74 in place of the run's own code
+// (here the idle stop's 124); only a stop signal's code would stand.
+TEST(HostStopsTest, ARecordingPastTheFileSizeLimitGivesTheNotWritableCodeOverTheIdleStops) {
+  Scratch scratch;
+  ProcessOptions options;
+  options.fileSizeLimit = 4096;  // the recording is larger
+  const ProcessRun run = RunRotdemo(
+      kAssets,
+      {{"ROTDEMO_DISPLAY", "headless"}, {"ROTDEMO_RECORD", (scratch / "run.gif").string()}},
+      options);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exitCode, kExitCannotWrite) << run.standardError;
+  EXPECT_NE(run.standardError.find("stopped at retrace"), std::string::npos) << run.standardError;
+  EXPECT_NE(run.standardError.find("cannot write the recording"), std::string::npos)
       << run.standardError;
   EXPECT_NE(run.standardError.find("File too large"), std::string::npos) << run.standardError;
   EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(scratch.path()), {}).size(), 0u);

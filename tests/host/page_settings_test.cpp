@@ -72,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "comma-separated",
                   "386dx-33", ""},
         QueryCase{"keys=1+2",
-                  "bad setting keys=\"1 2\": \"1 2\" does not begin with a retrace number",
+                  "bad setting keys=\"1 2\": \"1 2\" is not N or N:KEY (N a retrace number, of "
+                  "digits only)",
                   "386dx-33", ""},
         QueryCase{"keys=5%3Af%25",
                   "bad setting keys=\"5:f%\": \"f%\" is not a key (one printable "

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -14,8 +15,13 @@
 #include <vector>
 
 #include "host/core/exit_codes.h"
+#include "host/core/image_decode.h"
+#include "host/core/picture_import.h"
 #include "host/core/settings.h"
 #include "tests/support/rotdemo_process.h"
+
+#define STBI_WRITE_NO_STDIO
+#include "stb_image_write.h"
 
 namespace {
 
@@ -46,9 +52,14 @@ class ProgramRunner {
   const fs::path& folder() const { return folder_; }
 
   // Runs the rotdemo binary in directory with only these variables (and the sanitizers' options).
-  Finished Run(const fs::path& directory, const std::map<std::string, std::string>& variables) {
+  // arguments: those after the program's name.
+  Finished Run(const fs::path& directory, const std::map<std::string, std::string>& variables,
+               const std::vector<std::string>& arguments = {}) {
+    ProcessOptions options;
+    options.arguments = arguments;
     const ProcessRun run = RunRotdemoProcess(
-        directory, RotdemoEnvironment(variables, InheritedEnvironment::kSanitizerOptionsOnly));
+        directory, RotdemoEnvironment(variables, InheritedEnvironment::kSanitizerOptionsOnly),
+        kDefaultRunLimit, options);
     return {run.exitCode, run.standardOutput, run.standardError};
   }
 
@@ -90,6 +101,14 @@ TEST(RotdemoMainTest, RefusedSettingsStopBeforeTheProgramWithOneLine) {
       {{{"ROTDEMO_DISPLAY", "headless"}, {"ROTDEMO_RECORD", run.folder().string() + "/sub.gif"}},
        kExitBadSetting,
        "recording"},
+      {{{"ROTDEMO_DISPLAY", "headless"}, {"ROTDEMO_RECORD", "movie.mp4"}},
+       kExitBadSetting,
+       "a recording is a GIF file"},
+      {{{"ROTDEMO_DISPLAY", "headless"},
+        {"ROTDEMO_RECORD", (run.folder() / "run.gif").string()},
+        {"ROTDEMO_DUMP", (run.folder() / "." / "run.gif").string()}},
+       kExitBadSetting,
+       "is also the recording"},
 
       {{{"ROTDEMO_DISPLAY", "window"}, {"SDL_VIDEODRIVER", "x11"}},
        kExitNoDisplay,
@@ -118,6 +137,80 @@ TEST(RotdemoMainTest, UnknownVariableIsAWarningAndTheRunGoesOn) {
   EXPECT_EQ(finished.exitCode, 8);
   EXPECT_EQ(LineCount(finished.errors), 1) << finished.errors;
   EXPECT_NE(finished.errors.find("ROTDEMO_KYES"), std::string::npos) << finished.errors;
+}
+
+TEST(RotdemoMainTest, AVariablesNameIsEchoedWithItsControlCharactersEscaped) {
+  ProgramRunner run;
+  const Finished finished = run.Run(kAssets, {{"ROTDEMO_DISPLAY", "headless"},
+                                              {"ROTDEMO_\x1B]0;pwned\a\x1B[2J", "1"},
+                                              {"ROTDEMO_FREE_MEMORY", "0"}});
+  EXPECT_EQ(finished.exitCode, 8);
+  EXPECT_EQ(finished.errors.find('\x1B'), std::string::npos) << finished.errors;
+  EXPECT_NE(finished.errors.find("ROTDEMO_\\x1B]0;pwned\\x07\\x1B[2J"), std::string::npos)
+      << finished.errors;
+}
+
+// The state of a folder: each entry's name and content (a folder's: "/").
+std::map<std::string, std::string> FolderState(const fs::path& folder) {
+  std::map<std::string, std::string> state;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    state[fs::relative(entry.path(), folder).string()] =
+        entry.is_directory() ? "/" : ReadFile(entry.path());
+  }
+  return state;
+}
+
+TEST(RotdemoMainTest, ARefusedOrFailedStartLeavesTheFileSystemAsItFoundIt) {
+  ProgramRunner run;
+  const fs::path here = run.folder() / "here";
+  fs::create_directories(here / "taken.gif");
+  fs::copy_file(kAssets / "Quenabel.pcx", here / "Quenabel.pcx");
+  std::ofstream(here / "dump.json") << "{\"exit_code\": 0}\n";
+  const auto before = FolderState(here);
+  const std::map<std::string, std::string> starts[] = {
+      // Refused after the capture folder (and the one above it) were made.
+      {{"ROTDEMO_DISPLAY", "headless"},
+       {"ROTDEMO_RECORD", "new/frames"},
+       {"ROTDEMO_DUMP", "taken.gif"}},
+      // No display: the earlier dump stays, the capture folder goes.
+      {{"ROTDEMO_DISPLAY", "window"},
+       {"XDG_RUNTIME_DIR", run.folder().string()},
+       {"ROTDEMO_RECORD", "new/frames"},
+       {"ROTDEMO_DUMP", "dump.json"}},
+  };
+  for (const auto& variables : starts) {
+    const Finished finished = run.Run(here, variables);
+    EXPECT_NE(finished.exitCode, 0) << finished.errors;
+    EXPECT_EQ(FolderState(here), before) << finished.errors;
+  }
+}
+
+TEST(RotdemoMainTest, OutputsOnTheNullDeviceAreThrownAwayAndTheEndOfOptionsIsTaken) {
+  ProcessOptions endOfOptions;
+  endOfOptions.arguments = {"--"};
+  const ProcessRun finished =
+      RunRotdemoProcess(kAssets,
+                        RotdemoEnvironment({{"ROTDEMO_DISPLAY", "headless"},
+                                            {"ROTDEMO_KEYS", "30,60,90"},
+                                            {"ROTDEMO_RECORD", "/dev/null"},
+                                            {"ROTDEMO_DUMP", "/dev/null"}},
+                                           InheritedEnvironment::kSanitizerOptionsOnly),
+                        kDefaultRunLimit, endOfOptions);
+  EXPECT_EQ(finished.exitCode, 0) << finished.standardError;
+  EXPECT_EQ(finished.standardError, "");
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST(RotdemoMainTest, AHeadlessRunLoadsNoDisplayLibrary) {
+  ProgramRunner run;
+  const Finished finished = run.Run(
+      kAssets,
+      {{"ROTDEMO_DISPLAY", "headless"}, {"ROTDEMO_KEYS", "30,60,90"}, {"LD_DEBUG", "libs"}});
+  EXPECT_EQ(finished.exitCode, 0);
+  EXPECT_NE(finished.errors.find("calling init"), std::string::npos);  // the loader spoke
+  for (const char* library : {"libSDL2", "libX11", "rotdemo-window"}) {
+    EXPECT_EQ(finished.errors.find(library), std::string::npos) << library;
+  }
 }
 
 TEST(RotdemoMainTest, ProgramOutputReachesStandardOutputWithHostLineEnds) {
@@ -151,7 +244,11 @@ TEST(RotdemoMainTest, FatalReportStaysReadableOnStandardErrorAsTheDumpShowsIt) {
   ASSERT_FALSE(rows.empty());
   std::string expected;
   for (const std::string& row : rows) expected += row + "\n";
-  EXPECT_EQ(finished.errors, expected);
+  // The report as the screen shows it, then only the host's advice: a line naming --picture.
+  ASSERT_GE(finished.errors.size(), expected.size());
+  EXPECT_EQ(finished.errors.substr(0, expected.size()), expected);
+  EXPECT_EQ(finished.errors.substr(expected.size()).rfind("rotdemo: ", 0), 0u) << finished.errors;
+  EXPECT_NE(finished.errors.find("--picture", expected.size()), std::string::npos);
 }
 
 TEST(RotdemoMainTest, HeadlessRunWithoutKeysIsStoppedAtRetrace1000) {
@@ -229,6 +326,176 @@ TEST(RotdemoMainTest, HostProcessorInVirtualTimingShowsANewFrameAtEveryRetrace) 
   for (auto previous = std::next(captures.begin()), next = std::next(previous);
        next != captures.end(); ++previous, ++next) {
     EXPECT_NE(previous->second, next->second) << next->first << " repeats the frame before";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A photograph-like image of 320 x 240 as a JPEG file: soft bands of colour.
+fs::path WritePhoto(const fs::path& file) {
+  constexpr int kWidth = 320;
+  constexpr int kHeight = 240;
+  std::vector<uint8_t> rgb(std::size_t{3} * kWidth * kHeight);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      uint8_t* pixel = &rgb[(static_cast<std::size_t>(y) * kWidth + x) * 3];
+      pixel[0] = static_cast<uint8_t>(40 + 180 * x / kWidth);
+      pixel[1] = static_cast<uint8_t>(30 + 200 * y / kHeight);
+      pixel[2] = static_cast<uint8_t>(200 - 150 * (x + y) / (kWidth + kHeight));
+    }
+  }
+  std::vector<uint8_t> jpeg;
+  stbi_write_jpg_to_func(
+      [](void* context, void* data, int size) {
+        auto* out = static_cast<std::vector<uint8_t>*>(context);
+        out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+      },
+      &jpeg, kWidth, kHeight, 3, rgb.data(), 95);
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+  return file;
+}
+
+std::vector<uint8_t> FileBytes(const fs::path& file) {
+  const std::string text = ReadFile(file);
+  return {text.begin(), text.end()};
+}
+
+std::vector<std::string> FolderNames(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The demo on an image of one's own: run in a folder without a picture, its first frame shows
+// the image made a picture, at the square's place (its corner at 160, 100), and the folder is
+// left as it was.
+TEST(RotdemoMainTest, APictureOfOnesOwnTurnsWithoutAnyFileLeftBehind) {
+  ProgramRunner run;
+  const fs::path photo = WritePhoto(run.folder() / "photo.jpg");
+  const fs::path here = run.folder() / "here";
+  const fs::path frames = run.folder() / "frames";
+  fs::create_directory(here);
+  const Finished finished = run.Run(here,
+                                    {{"ROTDEMO_DISPLAY", "headless"},
+                                     {"ROTDEMO_KEYS", "100,110,120"},
+                                     {"ROTDEMO_RECORD", frames.string()}},
+                                    {"--picture", photo.string()});
+  EXPECT_EQ(finished.exitCode, 0) << finished.errors;
+  EXPECT_EQ(FolderNames(here), std::vector<std::string>{});
+  std::string error;
+  const auto picture = ImportPicture(FileBytes(photo), error);
+  ASSERT_TRUE(picture) << error;
+  const auto expected = DecodeImage(picture->pcx, error);
+  ASSERT_TRUE(expected) << error;
+  // The first capture that shows a picture (the screen is blank, then has its caption alone).
+  std::optional<RgbaImage> first;
+  for (const std::string& name : FolderNames(frames)) {
+    auto capture = DecodeImage(FileBytes(frames / name), error);
+    ASSERT_TRUE(capture) << name << ": " << error;
+    std::vector<uint32_t> colours(capture->rgba.size() / 4);
+    std::memcpy(colours.data(), capture->rgba.data(), capture->rgba.size());
+    std::sort(colours.begin(), colours.end());
+    if (std::unique(colours.begin(), colours.end()) - colours.begin() > 16) {
+      first = std::move(capture);
+      break;
+    }
+  }
+  ASSERT_TRUE(first);
+  // Near the pinned corner the first degree moves no pixel by more than one place.
+  double difference = 0;
+  int count = 0;
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 40; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        const int shown = first->rgba[((100 + y) * first->width + 160 + x) * 4 + c];
+        const int drawn = expected->rgba[(y * expected->width + x) * 4 + c];
+        difference += std::abs(shown - drawn);
+        ++count;
+      }
+    }
+  }
+  EXPECT_LE(difference / count, 6) << "the first frame does not show the picture";
+}
+
+TEST(RotdemoMainTest, ConvertWritesTheProgramsPictureAndRefusesWhatItCannotUse) {
+  ProgramRunner run;
+  const fs::path photo = WritePhoto(run.folder() / "photo.jpg");
+  const fs::path out = run.folder() / "out.pcx";
+  Finished finished = run.Run(run.folder(), {}, {"--convert", photo.string(), out.string()});
+  EXPECT_EQ(finished.exitCode, 0) << finished.errors;
+  EXPECT_EQ(finished.errors, "");
+  std::string error;
+  EXPECT_EQ(FileBytes(out), ImportPicture(FileBytes(photo), error)->pcx);
+  EXPECT_TRUE(ProgramTakesPcx(FileBytes(out)));
+  // The picture runs as the folder's own.
+  const fs::path folder = run.folder() / "folder";
+  fs::create_directory(folder);
+  fs::copy_file(out, folder / "Quenabel.pcx");
+  EXPECT_EQ(
+      run.Run(folder, {{"ROTDEMO_DISPLAY", "headless"}, {"ROTDEMO_KEYS", "100,110,120"}}).exitCode,
+      0);
+
+  struct Refused {
+    std::vector<std::string> arguments;
+    int exitCode;
+    const char* said;
+  };
+  std::ofstream(run.folder() / "words.png") << "not a picture";
+  const Refused cases[] = {
+      {{"--convert", (run.folder() / "missing.png").string(), out.string()},
+       kExitBadSetting,
+       "cannot read the image"},
+      {{"--convert", (run.folder() / "words.png").string(), out.string()},
+       kExitBadSetting,
+       "cannot convert the image"},
+      {{"--convert", photo.string(), photo.string()}, kExitBadSetting, "the picture the program"},
+      {{"--convert", photo.string(), (run.folder() / "no" / "out.pcx").string()},
+       kExitCannotWrite,
+       "cannot write"},
+      {{"--picture", (run.folder() / "words.png").string()}, kExitBadSetting, "cannot run on"},
+  };
+  for (const Refused& c : cases) {
+    finished = run.Run(run.folder(), {{"ROTDEMO_DISPLAY", "headless"}}, c.arguments);
+    EXPECT_EQ(finished.exitCode, c.exitCode) << c.arguments[1] << ": " << finished.errors;
+    EXPECT_NE(finished.errors.find(c.said), std::string::npos) << finished.errors;
+    EXPECT_EQ(LineCount(finished.errors), 1) << finished.errors;
+  }
+  EXPECT_EQ(FileBytes(photo).size() > 0, true);  // the image itself untouched by the refusal
+}
+
+// A picture the program refuses (a PNG under the picture's name) and a folder without one: after
+// the program's report, one line from the host that names --picture.
+TEST(RotdemoMainTest, ARefusedOrMissingPictureIsFollowedByALineNamingThePictureOption) {
+  ProgramRunner run;
+  const fs::path png = run.folder() / "png";
+  const fs::path empty = run.folder() / "empty";
+  fs::create_directory(png);
+  fs::create_directory(empty);
+  // Large enough for the loader's header and palette: the report is on its header.
+  std::vector<uint8_t> rgb(3 * 32 * 32);
+  for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>(i * 37 % 251);
+  std::vector<uint8_t> bytes;
+  stbi_write_png_to_func(
+      [](void* context, void* data, int size) {
+        auto* out = static_cast<std::vector<uint8_t>*>(context);
+        out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+      },
+      &bytes, 32, 32, 3, rgb.data(), 96);
+  std::ofstream(png / "Quenabel.pcx", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  for (const auto& [folder, exitCode] : {std::pair{png, 1}, std::pair{empty, 2}}) {
+    const Finished finished = run.Run(folder, {{"ROTDEMO_DISPLAY", "headless"}});
+    EXPECT_EQ(finished.exitCode, exitCode) << finished.errors;
+    const std::size_t host = finished.errors.find("rotdemo: ");
+    ASSERT_NE(host, std::string::npos) << finished.errors;
+    const std::string line = finished.errors.substr(host);
+    EXPECT_NE(line.find("--picture IMAGE"), std::string::npos) << line;
+    EXPECT_EQ(LineCount(line), 1) << line;
   }
 }
 

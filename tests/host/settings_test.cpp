@@ -79,7 +79,11 @@ INSTANTIATE_TEST_SUITE_P(
                     SettingCase{"ROTDEMO_KEYS", "1,10000001", "is at most 10000000"},
                     SettingCase{"ROTDEMO_KEYS", "18446744073709550615:a", "is at most 10000000"},
                     SettingCase{"ROTDEMO_KEYS", "99999999999999999999", "is at most 10000000"},
+                    SettingCase{"ROTDEMO_KEYS", "5x", "\"5x\" is not N or N:KEY"},
                     SettingCase{"ROTDEMO_RECORD", "captures", nullptr},
+                    SettingCase{"ROTDEMO_RECORD", "frames.v2/", nullptr},
+                    SettingCase{"ROTDEMO_RECORD", "movie.mp4", "a recording is a GIF file"},
+                    SettingCase{"ROTDEMO_RECORD", "out/run.png", "ending in .gif"},
                     SettingCase{"ROTDEMO_DUMP", "run.json", nullptr},
                     SettingCase{"ROTDEMO_FREE_MEMORY", "0", nullptr},
                     SettingCase{"ROTDEMO_FREE_MEMORY", "589824", nullptr},
@@ -150,7 +154,7 @@ TEST(SettingsTest, ValuesReachTheSettings) {
 }
 
 TEST(SettingsTest, ARecordingNamedDotGifIsOneAnimationAnyOtherNameAFolder) {
-  for (const char* name : {"run.gif", "out/Run.GIF"}) {
+  for (const char* name : {"run.gif", "out/Run.GIF", "/dev/null"}) {
     const auto outcome = ParseSettings({{"ROTDEMO_RECORD", name}});
     ASSERT_TRUE(outcome.settings);
     EXPECT_EQ(outcome.settings->recordAnimation, std::filesystem::path(name));
@@ -229,9 +233,9 @@ TEST(SettingsTest, AFrontEndsWordingRenamesTheCitedVariablesButNotTheQuotedValue
   EXPECT_EQ(page.Worded("the ROTDEMO_* variables"), "the ROTDEMO_* variables");
   const auto outcome = ParseSettings({{"ROTDEMO_KEYS", "ROTDEMO_CPU"}}, PageSettings());
   ASSERT_TRUE(outcome.refusal);
-  EXPECT_EQ(
-      RefusalLine(*outcome.refusal, page),
-      "bad setting keys=\"ROTDEMO_CPU\": \"ROTDEMO_CPU\" does not begin with a retrace number");
+  EXPECT_EQ(RefusalLine(*outcome.refusal, page),
+            "bad setting keys=\"ROTDEMO_CPU\": \"ROTDEMO_CPU\" is not N or N:KEY (N a retrace "
+            "number, of digits only)");
 }
 
 // The slowdown is gone: set, with any value, it warns on one line and the run goes on with the

@@ -126,6 +126,7 @@ TEST(VbeSettings, StartModeOutsideTheListIsRefused) {
       {"19", true, "expected 3, 13h"},
       {"xyz", true, "expected 3, 13h"},
       {"120h", true, "mode 120h is not in the VESA mode list"},
+      {"FFFFh", true, "mode FFFFh is not in the VESA mode list"},  // as typed, flags and all
       {"101h", false, "without a VESA BIOS extension"},
   };
   for (const Case& c : cases) {

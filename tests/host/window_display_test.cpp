@@ -228,6 +228,15 @@ void PushKey(SDL_Scancode scancode, SDL_Keycode sym, Uint16 mod) {
   SDL_PushEvent(&event);
 }
 
+void PushClick(Uint8 button) {
+  SDL_Event event{};
+  event.type = SDL_MOUSEBUTTONDOWN;
+  event.button.button = button;
+  event.button.state = SDL_PRESSED;
+  event.button.clicks = 1;
+  SDL_PushEvent(&event);
+}
+
 // A window on an X server of the test's own, drawn by SDL's own renderer: on Xvfb the GL one is
 // Mesa's llvmpipe, whose threads the leak checker cannot stop at exit.
 class WindowDisplayTest : public ::testing::Test {
@@ -275,8 +284,10 @@ TEST_F(WindowDisplayTest, ShowsMode13hAt4By3ScaleTakesKeysAndEndsWhenClosed) {
   PushKey(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT);
   PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
   PushKey(SDL_SCANCODE_F1, SDLK_F1, KMOD_NONE);
+  PushClick(SDL_BUTTON_LEFT);   // a click ends a phase as a key does: Space
+  PushClick(SDL_BUTTON_RIGHT);  // any other button nothing
   run.host().RetraceBegins(machine, machine.Retraces());
-  const std::vector<std::pair<uint8_t, uint8_t>> typed = {{'a', 0x1E}, {0, 0x3B}};
+  const std::vector<std::pair<uint8_t, uint8_t>> typed = {{'a', 0x1E}, {0, 0x3B}, {' ', 0x39}};
   EXPECT_EQ(machine.keyboardBios().Waiting(), typed);
 
   // Alt+Enter toggles full screen, and typed nothing (the picture in full screen is the next

@@ -260,3 +260,61 @@ TEST_F(DosFilesTest, FileModeIsTwoAtStartAndChecksAreOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file the host lends the emulated disk, held in memory: found by its name in the root
+// folder before the folder's own file, read only, read as a host file is.
+TEST_F(DosFilesTest, AFileHeldInMemoryIsFoundBeforeTheFoldersAndReadOnly) {
+  MachineConfig config = InFolder(folder.path());
+  config.memoryFiles.push_back({"Quenabel.pcx", {7, 6, 5, 4, 3, 2, 1}});
+  TestMachine pc(config);
+  DosFileSystem& files = pc.machine().files();
+  struct Case {
+    const char* name;
+    uint8_t code;
+    uint8_t firstByte;
+  };
+  const Case cases[] = {
+      {"Quenabel.pcx", 0, 7},
+      {"QUENABEL.PCX", 0, 7},
+      {"c:\\quenabel.pcx", 0, 7},
+      {"\\Quenabel.pcx", 0, 7},
+      {"IMAGES.OLD\\Quenabel.pcx", kDosFileNotFound, 0},  // only in the root folder
+      {"Quenabel", kDosFileNotFound, 0},
+  };
+  for (const Case& c : cases) {
+    int16_t handle = -1;
+    ASSERT_EQ(files.Open(c.name, 0, handle), c.code) << c.name;
+    if (c.code != 0) continue;
+    uint8_t first = 0;
+    uint8_t error = 0;
+    EXPECT_EQ(files.Read(handle, &first, 1, error), 1u);
+    EXPECT_EQ(first, c.firstByte) << c.name;
+    EXPECT_EQ(files.Close(handle), 0);
+  }
+  int16_t handle = -1;
+  EXPECT_EQ(files.Open("Quenabel.pcx", 1, handle), kDosAccessDenied);
+  EXPECT_EQ(files.Open("Quenabel.pcx", 2, handle), kDosAccessDenied);
+
+  ASSERT_EQ(files.Open("Quenabel.pcx", 0, handle), 0);
+  uint32_t size = 0;
+  EXPECT_EQ(files.Size(handle, size), 0);
+  EXPECT_EQ(size, 7u);
+  uint8_t bytes[8] = {};
+  uint8_t error = 0;
+  EXPECT_EQ(files.Read(handle, bytes, 3, error), 3u);
+  uint32_t position = 0;
+  EXPECT_EQ(files.Position(handle, position), 0);
+  EXPECT_EQ(position, 3u);
+  EXPECT_EQ(files.Read(handle, bytes, 8, error), 4u);  // what is left, as at a file's end
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(bytes[0], 4);
+  EXPECT_EQ(files.Read(handle, bytes, 8, error), 0u);
+  EXPECT_EQ(files.Close(handle), 0);
+  EXPECT_EQ(files.OpenCount(), 0);
+  // The folder's own file is as it was.
+  EXPECT_EQ(ReadWholeFile(folder.path() / "Quenabel.pcx"), (Bytes{1, 2, 3, 4, 5}));
+}
+
+}  // namespace

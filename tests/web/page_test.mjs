@@ -26,9 +26,9 @@ const cpuLimit = 0.75;
 
 // ---- the native program's runs
 
-function runNative(folder, variables) {
+function runNative(folder, variables, args = []) {
   const env = { PATH: process.env.PATH, ROTDEMO_DISPLAY: 'headless', ...variables };
-  const run = spawnSync(nativeBinary, [], { cwd: folder, env, encoding: 'utf8' });
+  const run = spawnSync(nativeBinary, args, { cwd: folder, env, encoding: 'utf8' });
   if (run.error) throw run.error;
   const screen = run.stderr.split('\n').filter((line) => !line.startsWith('rotdemo: ')).join('\n');
   return { exitCode: run.status, screen: screen.replace(/\n$/, ''), output: run.stdout.replace(/\n$/, '') };
@@ -279,6 +279,97 @@ tests['a dropped hostile PCX shows its report, and the page goes on'] = async ()
   return page;
 };
 
+tests['a dropped PNG is made the picture that rotdemo --picture makes of it'] = async () => {
+  // A PNG of the native program's own: a capture of the demo's third phase.
+  const frames = path.join(workDir, 'png-frames');
+  const ownFrames = path.join(workDir, 'png-own-frames');
+  for (const folder of [frames, ownFrames]) fs.rmSync(folder, { recursive: true, force: true });
+  const keys = '120,240,360';
+  runNative(assets, { ROTDEMO_KEYS: keys, ROTDEMO_RECORD: frames });
+  const png = path.join(workDir, 'photo.png');
+  fs.copyFileSync(path.join(frames, '000303.png'), png);
+  const native = runNative(folderWith('png'), { ROTDEMO_KEYS: keys, ROTDEMO_RECORD: ownFrames }, ['--picture', png]);
+  if (native.exitCode !== 0) throw new Error(`rotdemo --picture ended with ${native.exitCode}: ${native.screen}`);
+  const page = await openPage(`?picture=none&timing=virtual&keys=${keys}&hold=59`);
+  await until(page, 'the missing-file report', ended);
+  await drop(page, png);
+  await until(page, 'the first frame', (v) => v.held === 59);
+  const difference = await compareWithCapture(page, path.join(ownFrames, '000059.png'));
+  if (difference) throw new Error(`the first frame of the dropped PNG: ${difference}`);
+  await page.evaluate(() => window.rotdemo.resume());
+  return page;
+};
+
+// An RGBA picture as a PNG file (8-bit RGBA, no filter), for the native program to read.
+function writePng(file, width, height, rgba) {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (bytes) => {
+    let c = 0xffffffff;
+    for (const b of bytes) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type, data) => {
+    const body = Buffer.concat([Buffer.from(type, 'ascii'), data]);
+    const length = Buffer.alloc(4);
+    length.writeUInt32BE(data.length);
+    const sum = Buffer.alloc(4);
+    sum.writeUInt32BE(crc(body));
+    return Buffer.concat([length, body, sum]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 6, 0, 0, 0], 8);
+  const rows = Buffer.alloc((width * 4 + 1) * height);
+  for (let y = 0; y < height; ++y) rows.set(rgba.subarray(y * width * 4, (y + 1) * width * 4), y * (width * 4 + 1) + 1);
+  fs.writeFileSync(file, Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]),
+    chunk('IHDR', header), chunk('IDAT', zlib.deflateSync(rows)), chunk('IEND', Buffer.alloc(0))]));
+}
+
+tests['a dropped WebP, which only the browser decodes, is made the picture its pixels make natively'] = async () => {
+  const frames = path.join(workDir, 'webp-frames');
+  const ownFrames = path.join(workDir, 'webp-own-frames');
+  for (const folder of [frames, ownFrames]) fs.rmSync(folder, { recursive: true, force: true });
+  const keys = '120,240,360';
+  runNative(assets, { ROTDEMO_KEYS: keys, ROTDEMO_RECORD: frames });
+  const page = await openPage(`?picture=none&timing=virtual&keys=${keys}&hold=59`);
+  await until(page, 'the missing-file report', ended);
+  // The browser makes a WebP of a capture of the third phase, and decodes it back as the page's
+  // own code will: the native program gets those pixels as a PNG.
+  const made = await page.evaluate(async (base64) => {
+    const png = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const drawn = await createImageBitmap(new Blob([png], { type: 'image/png' }));
+    const canvas = new OffscreenCanvas(drawn.width, drawn.height);
+    canvas.getContext('2d').drawImage(drawn, 0, 0);
+    const webp = await canvas.convertToBlob({ type: 'image/webp', quality: 0.9 });
+    const decoded = await createImageBitmap(webp);
+    const back = new OffscreenCanvas(decoded.width, decoded.height).getContext('2d');
+    back.drawImage(decoded, 0, 0);
+    const rgba = back.getImageData(0, 0, decoded.width, decoded.height).data;
+    const text = (bytes) => btoa(Array.from(bytes, (b) => String.fromCharCode(b)).join(''));
+    return { type: webp.type, webp: text(new Uint8Array(await webp.arrayBuffer())), rgba: text(rgba), width: decoded.width, height: decoded.height };
+  }, fs.readFileSync(path.join(frames, '000303.png')).toString('base64'));
+  if (made.type !== 'image/webp') throw new Error(`the browser made ${made.type}, not a WebP`);
+  const webp = path.join(workDir, 'photo.webp');
+  fs.writeFileSync(webp, Buffer.from(made.webp, 'base64'));
+  const png = path.join(workDir, 'webp-pixels.png');
+  writePng(png, made.width, made.height, Buffer.from(made.rgba, 'base64'));
+  const native = runNative(folderWith('webp'), { ROTDEMO_KEYS: keys, ROTDEMO_RECORD: ownFrames }, ['--picture', png]);
+  if (native.exitCode !== 0) throw new Error(`rotdemo --picture ended with ${native.exitCode}: ${native.screen}`);
+  const refused = runNative(folderWith('webp-native'), {}, ['--picture', webp]);
+  if (refused.exitCode !== 64) throw new Error(`the native program read the WebP (exit code ${refused.exitCode})`);
+  await drop(page, webp);
+  await until(page, 'the first frame', (v) => v.held === 59);
+  const difference = await compareWithCapture(page, path.join(ownFrames, '000059.png'));
+  if (difference) throw new Error(`the first frame of the dropped WebP: ${difference}`);
+  await page.evaluate(() => window.rotdemo.resume());
+  return page;
+};
+
 tests["the program's standard output is on the page as the native program writes it, with the exit code's meaning"] = async () => {
   const cut = path.join(workDir, 'cut-short.pcx');
   fs.writeFileSync(cut, fs.readFileSync(path.join(assets, 'Quenabel.pcx')).subarray(0, 200));
@@ -297,8 +388,10 @@ tests["the program's standard output is on the page as the native program writes
     }
     const end = await until(page, 'the output', (v) => ended(v) && v.output !== '');
     if (end.output !== native.output) throw new Error(`the page shows ${JSON.stringify(end.output)}, native ${JSON.stringify(native.output)}`);
-    const line = `The program ended with exit code ${native.exitCode} (${c.meaning}).`;
-    if (end.status !== line) throw new Error(`the page says ${JSON.stringify(end.status)}, want ${JSON.stringify(line)}`);
+    // A picture cut short is followed by what the picture must be.
+    const line = `The program ended with exit code ${native.exitCode} (${c.meaning}).` +
+      (c.drop ? ' The picture must be a PCX file' : '');
+    if (c.drop ? !end.status.startsWith(line) : end.status !== line) throw new Error(`the page says ${JSON.stringify(end.status)}, want ${JSON.stringify(line)}`);
   }
   return page;
 };
@@ -366,7 +459,7 @@ tests['the controls are buttons that work from the keyboard; the processor choic
   const query = new URL(page.url()).search;
   if (query !== '?picture=none&cpu=486dx2-66') throw new Error(`the address's query is ${query}`);
   const [chooser] = await Promise.all([page.waitForEvent('filechooser'),
-    page.getByRole('button', { name: 'Choose a PCX…' }).focus().then(() => page.keyboard.press('Space'))]);
+    page.getByRole('button', { name: 'Choose a picture…' }).focus().then(() => page.keyboard.press('Space'))]);
   await chooser.setFiles(path.join(assets, 'Quenabel.pcx'));
   await until(page, 'the chosen picture', (v) => v.state.running && v.state.mode === 0x13);
   await page.getByRole('button', { name: 'Full screen' }).focus();

@@ -1,0 +1,27 @@
+// A palette for a true-colour picture: median cut over the picture's colours in Oklab (a
+// perceptual colour space, where distances follow how different colours look), each box's mean
+// then refined by k-means, so that the colours go where the picture has most to show and each
+// pixel takes the palette colour it looks closest to.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+struct Rgb {
+  uint8_t red = 0;
+  uint8_t green = 0;
+  uint8_t blue = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+// At most count colours for pixels (fewer when the pixels have fewer), in no particular order.
+std::vector<Rgb> ChoosePalette(std::span<const Rgb> pixels, std::size_t count);
+
+// Each pixel's index in palette: the colour nearest to it in Oklab (the lower index on a tie).
+std::vector<uint8_t> MapToPalette(std::span<const Rgb> pixels, std::span<const Rgb> palette);
+
+// A colour in Oklab: lightness L (0 to 1) and the two opponent axes a, b.
+std::array<float, 3> Oklab(Rgb colour);
