@@ -7,6 +7,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
+#include <string_view>
 
 // The operations that have a cost of their own.
 enum class CpuOp : uint8_t {
@@ -51,10 +53,6 @@ enum class CpuOp : uint8_t {
 
 constexpr std::size_t kCpuOpCount = static_cast<std::size_t>(CpuOp::kCount);
 
-// The period PCs, in the order of the table's columns. pc/cpu_model.h names them.
-enum class PeriodPc : uint8_t { k386Dx33, k486Dx2_66, kPentium90 };
-constexpr std::size_t kPeriodPcCount = 3;
-
 // What a period PC's buses and disk give, beside its processor.
 struct PeriodBus {
   uint64_t clockHz;
@@ -63,24 +61,48 @@ struct PeriodBus {
   uint64_t diskAccessUs;         // average seek and half a rotation
 };
 
-constexpr std::array<PeriodBus, kPeriodPcCount> kPeriodBuses{{
-    // i386DX at 33 MHz with an i387DX, a 16-bit ISA VGA, an IDE disk of 1991.
-    {33'000'000, 5'000'000, 1'000'000, 20'000},
-    // i486DX2 at 66 MHz (33 MHz bus), a VESA local bus VGA, an IDE disk of 1993.
-    {66'000'000, 20'000'000, 2'000'000, 12'000},
-    // Pentium at 90 MHz (60 MHz bus), a PCI VGA, an enhanced IDE disk of 1995.
-    {90'000'000, 30'000'000, 4'000'000, 10'000},
-}};
+struct PeriodPcRow {
+  std::string_view name;   // as ROTDEMO_CPU spells it
+  std::string_view chips;  // what it stands for, as a person reads it (the readout)
+  PeriodBus bus;
+};
 
-constexpr const PeriodBus& BusOf(PeriodPc pc) { return kPeriodBuses[static_cast<std::size_t>(pc)]; }
+// The period PCs, one row each: the first is the program's default. Each is a column of
+// kOpCosts below, in this order; pc/cpu_model.h adds the host to make the models' list.
+constexpr PeriodPcRow kPeriodPcs[] = {
+    // i386DX at 33 MHz with an i387DX, a 16-bit ISA VGA, an IDE disk of 1991.
+    {"386dx-33", "i386DX-33 + i387DX", {33'000'000, 5'000'000, 1'000'000, 20'000}},
+    // i486DX2 at 66 MHz (33 MHz bus), a VESA local bus VGA, an IDE disk of 1993.
+    {"486dx2-66", "i486DX2-66", {66'000'000, 20'000'000, 2'000'000, 12'000}},
+    // Pentium at 90 MHz (60 MHz bus), a PCI VGA, an enhanced IDE disk of 1995.
+    {"pentium-90", "Pentium 90", {90'000'000, 30'000'000, 4'000'000, 10'000}},
+};
+
+constexpr std::size_t kPeriodPcCount = std::size(kPeriodPcs);
+
+// A period PC: its row of kPeriodPcs, its column of kOpCosts. It has no names of its own, so
+// that a new PC is its row alone; code names one by its ROTDEMO_CPU name (PeriodPcNamed).
+enum class PeriodPc : uint8_t {};
+
+constexpr PeriodPc PeriodPcAt(std::size_t column) { return static_cast<PeriodPc>(column); }
+
+constexpr const PeriodPcRow& RowOf(PeriodPc pc) { return kPeriodPcs[static_cast<std::size_t>(pc)]; }
+
+// The period PC of a name in the table, spelt as there; in a constant expression a name that
+// is not there does not compile.
+constexpr PeriodPc PeriodPcNamed(std::string_view name) {
+  for (std::size_t column = 0; column < kPeriodPcCount; ++column) {
+    if (kPeriodPcs[column].name == name) return PeriodPcAt(column);
+  }
+  throw std::invalid_argument("no period PC of that name");
+}
+
+constexpr const PeriodBus& BusOf(PeriodPc pc) { return RowOf(pc).bus; }
 
 // Cycles for moving bytes at a rate, rounded to the nearest.
 constexpr uint32_t CyclesFor(PeriodPc pc, uint64_t bytes, uint64_t bytesPerSecond) {
   return static_cast<uint32_t>((BusOf(pc).clockHz * bytes + bytesPerSecond / 2) / bytesPerSecond);
 }
-
-// A count of cycles on each period PC.
-using PeriodCycles = std::array<uint64_t, kPeriodPcCount>;
 
 // One operation's cost on each period PC, for a column of the table.
 using PeriodCosts = std::array<uint32_t, kPeriodPcCount>;
@@ -88,13 +110,13 @@ using PeriodCosts = std::array<uint32_t, kPeriodPcCount>;
 template <typename Figure>
 constexpr PeriodCosts ForEachPc(Figure figure) {
   PeriodCosts costs{};
-  for (std::size_t pc = 0; pc < kPeriodPcCount; ++pc) costs[pc] = figure(static_cast<PeriodPc>(pc));
+  for (std::size_t pc = 0; pc < kPeriodPcCount; ++pc) costs[pc] = figure(PeriodPcAt(pc));
   return costs;
 }
 
 struct OpCost {
   CpuOp op;
-  PeriodCosts cycles;  // i386DX + i387DX, i486DX2, Pentium
+  PeriodCosts cycles;  // a column for each period PC, in the order of kPeriodPcs
 };
 
 constexpr OpCost kOpCosts[] = {
@@ -124,11 +146,11 @@ constexpr OpCost kOpCosts[] = {
     // A move into the VGA's memory waits for the bus: 4 bytes at the card's speed.
     {CpuOp::kVideoStoreDword,
      ForEachPc([](PeriodPc pc) { return CyclesFor(pc, 4, BusOf(pc).videoBytesPerSecond); })},
-    {CpuOp::kInterrupt, {219, 125, 64}},     // INT n + IRET + 40 instructions of BIOS
-    {CpuOp::kPortIn, {13, 14, 7}},           // IN AL, DX
-    {CpuOp::kPortOut, {11, 16, 12}},         // OUT DX, AL
-    {CpuOp::kPortOutStringByte, {5, 5, 4}},  // REP OUTSB: 12 + 5n, 17 + 5n, 13 + 4n
-    {CpuOp::kDosCall, {459, 245, 124}},      // INT 21h + IRET + 100 instructions of DOS
+    {CpuOp::kInterrupt, {219, 125, 64}},      // INT n + IRET + 40 instructions of BIOS
+    {CpuOp::kPortIn, {13, 14, 7}},            // IN AL, DX
+    {CpuOp::kPortOut, {11, 16, 12}},          // OUT DX, AL
+    {CpuOp::kPortOutStringByte, {12, 5, 4}},  // REP OUTSB: 5 + 12n, 17 + 5n, 13 + 4n
+    {CpuOp::kDosCall, {459, 245, 124}},       // INT 21h + IRET + 100 instructions of DOS
     {CpuOp::kDiskAccess, ForEachPc([](PeriodPc pc) {
        return static_cast<uint32_t>(BusOf(pc).clockHz / 1'000'000 * BusOf(pc).diskAccessUs);
      })},
@@ -145,6 +167,89 @@ constexpr bool InOrder() {
 }
 static_assert(InOrder(), "the table is in the order of CpuOp");
 
+// A row written with a column too few leaves the last at 0: every operation costs something.
+constexpr bool EveryColumnFilled() {
+  for (const OpCost& cost : kOpCosts) {
+    for (const uint32_t cycles : cost.cycles) {
+      if (cycles == 0) return false;
+    }
+  }
+  return true;
+}
+static_assert(EveryColumnFilled(), "every operation has a cost on every period PC");
+
 constexpr uint32_t CostOf(CpuOp op, PeriodPc pc) {
   return kOpCosts[static_cast<std::size_t>(op)].cycles[static_cast<std::size_t>(pc)];
+}
+
+// The two figures of the table that move the rates most and that the sources do not agree on:
+// on one period PC, one operation or two with the same figure, the figures the sources allow
+// (ascending, the one chosen above among them) and where each comes from. The rates each gives
+// are computed from the program's counts by tests/demo/contested_costs_test.cpp and stated in
+// docs/cpu-model.md and the README, which that test compares.
+struct SourcedFigure {
+  uint32_t cycles;
+  std::string_view source;
+};
+
+struct ContestedCost {
+  std::string_view instruction;  // as the docs name it
+  std::string_view pc;           // the period PC's ROTDEMO_CPU name
+  std::array<CpuOp, 2> ops;      // the same twice for one operation
+  std::array<SourcedFigure, 4> figures;
+};
+
+constexpr ContestedCost kContestedCosts[] = {
+    {"FMUL",
+     "386dx-33",
+     {CpuOp::kFpuMultiply, CpuOp::kFpuMultiply},
+     {{{29,
+        "the lower bound of the Intel387 DX data sheet's 29-52 for FMUL ST, ST(i) with an "
+        "operand of 40 trailing zeros"},
+       {40, "the midpoint of that 29-52, rounded down: the figure used"},
+       {43,
+        "the 86Box emulator's i387 table, (29 + 57) / 2: that row's lower bound and the "
+        "general row's upper one"},
+       {52, "the upper bound of that 29-52"}}}},
+    {"FSIN and FCOS",
+     "pentium-90",
+     {CpuOp::kFpuSine, CpuOp::kFpuCosine},
+     {{{65,
+        "the lower bound of Agner Fog's measured 65-100 (Instruction tables, P1), and the "
+        "figure of the 86Box emulator's Pentium table"},
+       {82, "the midpoint of that 65-100, rounded down: the figure used"},
+       {100, "the upper bound of that 65-100"},
+       {124,
+        "about the upper bound of the range the circulated tables quote from Intel's "
+        "manual (not checked here against the manual)"}}}},
+};
+
+// Each contested operation's figure is one of those its sources give, and they ascend.
+constexpr bool ContestedFiguresHold() {
+  for (const ContestedCost& contested : kContestedCosts) {
+    for (std::size_t i = 1; i < contested.figures.size(); ++i) {
+      if (contested.figures[i].cycles <= contested.figures[i - 1].cycles) return false;
+    }
+    for (const CpuOp op : contested.ops) {
+      bool sourced = false;
+      for (const SourcedFigure& figure : contested.figures) {
+        sourced = sourced || figure.cycles == CostOf(op, PeriodPcNamed(contested.pc));
+      }
+      if (!sourced) return false;
+    }
+  }
+  return true;
+}
+static_assert(ContestedFiguresHold(), "a contested figure is one of its sources'");
+
+// A count of each operation (indexed by CpuOp).
+using OpCounts = std::array<uint64_t, kCpuOpCount>;
+
+// The cycles that counts of operations take on a period PC.
+constexpr uint64_t CyclesOf(const OpCounts& counts, PeriodPc pc) {
+  uint64_t cycles = 0;
+  for (std::size_t op = 0; op < kCpuOpCount; ++op) {
+    cycles += counts[op] * CostOf(static_cast<CpuOp>(op), pc);
+  }
+  return cycles;
 }

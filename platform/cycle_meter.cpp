@@ -9,7 +9,7 @@ namespace {
 constexpr std::size_t kMostFiles = 64;
 ChargeTaker takers[kMostFiles]{};
 std::size_t takerCount = 0;
-PeriodCycles total{};
+OpCounts total{};
 
 }  // namespace
 
@@ -19,9 +19,9 @@ bool RegisterChargeTaker(ChargeTaker take) {
   return true;
 }
 
-const PeriodCycles& ChargedCycles() {
+const OpCounts& ChargedOps() {
   for (std::size_t i = 0; i < takerCount; ++i) takers[i](total);
   return total;
 }
 
-void RestoreChargedCycles(const PeriodCycles& earlier) { total = earlier; }
+void RestoreChargedOps(const OpCounts& earlier) { total = earlier; }

@@ -11,7 +11,9 @@
 #                                               host/ folders
 #   host/outputs/                               host/core/, libpng, giflib: no SDL, no X11
 #   host/window/                                host/core/, SDL and X11
-#   host/native/                                host/core/, host/outputs/, host/window/; no SDL
+#   host/native/                                host/core/, host/outputs/, host/window/,
+#                                               host/terminal/; no SDL
+#   host/terminal/                              host/core/ and libchafa: no SDL, no X11
 #   host/web/                                   host/core/, host/outputs/; no SDL, no libpng
 # None of the others may include SDL: only host/window/ (and its tests) does. Prints the offending
 # includes and fails.
@@ -41,6 +43,7 @@ rule_for() {
     host/outputs/*) echo '!^(<SDL|<X11/|"host/(native|web|window)/)' ;;
     host/window/*) echo '!^"host/(native|outputs|web)/' ;;
     host/native/*) echo '!^(<SDL|<X11/|"host/web/)' ;;
+    host/terminal/*) echo '!^(<SDL|<X11/|<png|<gif_lib|"host/(native|outputs|web|window)/)' ;;
     host/web/*) echo '!^(<SDL|<X11/|<png|"host/(native|window)/)' ;;
     *) echo "unknown layer for $1" >&2; return 1 ;;
   esac
@@ -78,7 +81,7 @@ check_file() {
 stubs=$(mktemp -d)
 trap 'rm -rf "$stubs"' EXIT
 mkdir -p "$stubs/X11"
-touch "$stubs"/{SDL.h,SDL_syswm.h,png.h,emscripten.h,gif_lib.h,X11/Xlib.h,stb_image.h}
+touch "$stubs"/{SDL.h,SDL_syswm.h,png.h,emscripten.h,gif_lib.h,chafa.h,X11/Xlib.h,stb_image.h}
 export -f rule_for own_includes check_file
 export root units facing vocabulary quiet_std stubs
 

@@ -11,18 +11,18 @@ set -euo pipefail
 
 program_packages=(
   cmake make g++ pkg-config
-  libsdl2-dev libx11-dev libpng-dev libgif-dev libstb-dev
+  libsdl2-dev libx11-dev libpng-dev libstb-dev libchafa-dev
 )
 web_packages=(
-  cmake make python3 libstb-dev
+  cmake make python3 python3-brotli libstb-dev
   emscripten node-acorn nodejs chromium
 )
 chart_packages=(python3 python3-matplotlib)
 # Debian's npm, unless a Node.js of another origin brought its own.
 command -v npm >/dev/null || web_packages+=(npm)
 development_packages=(
-  libgtest-dev libgmock-dev libbenchmark-dev libsdl2-image-dev nlohmann-json3-dev
-  xvfb xauth x11-apps
+  libgtest-dev libgmock-dev libgif-dev libbenchmark-dev libsdl2-image-dev nlohmann-json3-dev
+  xvfb xauth x11-apps tmux
   imagemagick netpbm python3 python3-pil python3-matplotlib
   clang libclang-rt-14-dev clang-format shellcheck time
   pandoc dpkg-dev desktop-file-utils appstream man-db

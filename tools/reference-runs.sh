@@ -8,7 +8,9 @@
 # Each run gets its own folder OUTDIR/NAME, which is its current directory (with a copy of the
 # picture, removed afterwards) and holds its standard output (stdout), standard error (stderr),
 # exit code (rc), and its captures, recording and dump, all named relative to that folder so
-# that the messages do not depend on OUTDIR. Runs see only their own settings (env -i), each
+# that the messages do not depend on OUTDIR. The program runs as a copy outside any source
+# checkout or installation, so that no line names where it was built. Runs see only their own
+# settings (env -i), each
 # pinned to one core (taskset; ROTDEMO_REFERENCE_CORES lists the cores, "0-3" by default), a few
 # at a time. OUTDIR must not exist or be empty.
 set -euo pipefail
@@ -20,14 +22,18 @@ if [[ $# -lt 1 || $# -gt 2 ]]; then
   exit 2
 fi
 out=$1
-binary=$(realpath "${2:-build/release/host/rotdemo}")
-[[ -x "$binary" ]] || { echo "$0: no program at $binary (build it first)" >&2; exit 2; }
+built=$(realpath "${2:-build/release/host/rotdemo}")
+[[ -x "$built" ]] || { echo "$0: no program at $built (build it first)" >&2; exit 2; }
 if [[ -e "$out" && -n "$(ls -A "$out")" ]]; then
   echo "$0: $out is not empty" >&2
   exit 2
 fi
 mkdir -p "$out"
 out=$(realpath "$out")
+copy=$(mktemp -d)
+trap 'rm -rf "$copy"' EXIT
+binary="$copy/rotdemo"
+cp "$built" "$binary"
 picture="$source_dir/assets/Quenabel.pcx"
 cores=${ROTDEMO_REFERENCE_CORES:-0-3}
 
@@ -39,6 +45,7 @@ runs=(
   "three-phases-gif|yes|-|ROTDEMO_KEYS=30,60,90 ROTDEMO_RECORD=run.gif ROTDEMO_DUMP=dump.json"
   "three-phases-486|yes|-|ROTDEMO_KEYS=30,60,90 ROTDEMO_CPU=486dx2-66 ROTDEMO_RECORD=run.gif ROTDEMO_DUMP=dump.json"
   "three-phases-pentium|yes|-|ROTDEMO_KEYS=30,60,90 ROTDEMO_CPU=pentium-90 ROTDEMO_DUMP=dump.json"
+  "three-phases-host|yes|-|ROTDEMO_KEYS=30,60,90 ROTDEMO_CPU=host ROTDEMO_RECORD=run.gif ROTDEMO_DUMP=dump.json"
   "no-picture|no|-|ROTDEMO_KEYS=30 ROTDEMO_RECORD=frames ROTDEMO_DUMP=dump.json"
   "short-memory|yes|-|ROTDEMO_FREE_MEMORY=1000 ROTDEMO_DUMP=dump.json"
   "no-vbe|yes|-|ROTDEMO_VBE=none ROTDEMO_KEYS=30,60,90 ROTDEMO_RECORD=run.gif ROTDEMO_DUMP=dump.json"
@@ -57,6 +64,8 @@ runs=(
   "dump-is-folder|yes|mkdir dump|ROTDEMO_KEYS=30,60,90 ROTDEMO_DUMP=dump"
   "folder-has-captures|yes|mkdir frames; : >frames/000001.png|ROTDEMO_RECORD=frames"
   "dump-is-picture|yes|-|ROTDEMO_DUMP=Quenabel.pcx"
+  "record-is-a-file|yes|: >frames|ROTDEMO_RECORD=frames"
+  "key-before-start|yes|-|ROTDEMO_KEYS=0:Esc,0:a,45:Enter,70:F1,100 ROTDEMO_DUMP=dump.json"
   "dump-to-stdout|yes|-|ROTDEMO_KEYS=30,60,90 ROTDEMO_DUMP=/dev/stdout"
 )
 
@@ -71,7 +80,7 @@ one_run() {
   [[ "$setup" != - ]] && eval "$setup"
   local rc=0
   # shellcheck disable=SC2086  # the settings are words
-  env -i ROTDEMO_DISPLAY=headless $settings taskset -c "$2" "$binary" \
+  taskset -c "$2" env -i ROTDEMO_DISPLAY=headless $settings "$binary" \
     </dev/null >stdout 2>stderr || rc=$?
   echo "$rc" >rc
   rm -f Quenabel.pcx
@@ -90,4 +99,4 @@ done
 # shellcheck disable=SC2016  # $1 and $2 are the child shell's
 printf '%s\0%s\0' "${jobs[@]}" |
   xargs -0 -n 2 -P "${#core_list[@]}" bash -c 'one_run "$2" "$1"' _
-echo "reference runs of $binary in $out: ${#runs[@]} runs"
+echo "reference runs of $built in $out: ${#runs[@]} runs"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds rotdemo and runs the demonstration in a window, in the folder that holds the picture
 # (assets/ unless another folder is given). Installs only what the program needs (a compiler,
-# CMake, SDL2, libpng, giflib, X11) and builds only the program; the tests, the benchmarks and
+# CMake, SDL2, libpng, X11) and builds only the program; the tests, the benchmarks and
 # the manual page are tools/run-tests.sh's. Machine settings come from ROTDEMO_* variables.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

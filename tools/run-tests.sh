@@ -29,12 +29,15 @@ cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ 
 cmake --build build/release -j"$jobs"
 run_ctest build/release
 
-echo "== software extended arithmetic on x86: every screen equal to the x87 build's"
+echo "== software extended arithmetic on x86: every screen equal to the x87 build's, every charge too"
 cmake -S . -B build/soft -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
   -DROTDEMO_SOFT_EXTENDED=ON -DROTDEMO_TESTS=ON -DROTDEMO_BENCHMARKS=OFF -DROTDEMO_WERROR=ON \
   >/dev/null
 cmake --build build/soft -j"$jobs" --target rotdemo_tests
-build/soft/tests/rotdemo_tests --gtest_brief=1 --gtest_filter='Screens*:Rotation*:SoftExtended*'
+# The cost and period tests too: the short path's operations charge on their own, and only this
+# build takes that path on x86.
+build/soft/tests/rotdemo_tests --gtest_brief=1 \
+  --gtest_filter='Screens*:Rotation*:SoftExtended*:*RendererChargeTest*:FrameCostTest*:*PeriodPaceTest*:*PeriodTimelineTest*:PhaseCosts*'
 
 echo "== ARM64: cross-built, tests and three phases under qemu-user"
 tools/test-arm.sh arm64 build/release

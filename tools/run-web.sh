@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the web page into build/web/ (a static folder: index.html, page.js, rotdemo.js,
-# rotdemo.wasm and Quenabel.pcx) with Debian's Emscripten, then serves it on 127.0.0.1 with
-# Python's http.server. --build only builds. The port is the last argument (default 8000).
+# rotdemo.wasm and Quenabel.pcx) with Debian's Emscripten, then serves it on 127.0.0.1,
+# compressed (tools/serve-web.py: Brotli or gzip). --build only builds. The port is the last
+# argument (default 8000).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_only=false
@@ -27,5 +28,4 @@ cmake --build "$root/build/web-cmake" -j"$(nproc)" 2>&1 | progress "$log" || fai
 $build_only && exit 0
 
 echo "rotdemo: the page is at http://127.0.0.1:${port}/ (Ctrl+C stops the server)"
-cd "$root/build/web"
-exec python3 -m http.server "$port" --bind 127.0.0.1
+exec python3 "$root/tools/serve-web.py" "$root/build/web" "$port"

@@ -19,7 +19,7 @@ jobs=$(nproc)
 
 # The cross toolchain, qemu-user and the libraries built for the architecture.
 packages=("g++-$triple" qemu-user "libc6-dev:$arch" "libsdl2-dev:$arch" "libpng-dev:$arch"
-  "libgif-dev:$arch" "libgtest-dev:$arch" "libgmock-dev:$arch")
+  "libgif-dev:$arch" "libchafa-dev:$arch" "libgtest-dev:$arch" "libgmock-dev:$arch")
 missing=()
 for package in "${packages[@]}"; do
   [[ "$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)" == "install ok installed" ]] ||

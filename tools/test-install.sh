@@ -171,7 +171,7 @@ window_field() { dpkg-deb --field "$window_deb" "$1"; }
   fail "packaging/changelog's last entry is not version $version"
 [[ $(field Section) == games ]] || fail "Section: $(field Section)"
 [[ $(field Maintainer) == *@* ]] || fail "Maintainer: $(field Maintainer)"
-for library in libc6 libpng16-16 libgif7 libstdc++6; do
+for library in libc6 libpng16-16 libchafa0 libstdc++6; do
   [[ $(field Depends) == *"$library "* ]] || fail "Depends lacks $library: $(field Depends)"
 done
 # A headless server installs the program alone: no display library comes with it.

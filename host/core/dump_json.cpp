@@ -1,5 +1,6 @@
 #include "host/core/dump_json.h"
 
+#include <cstdio>
 #include <utility>
 
 namespace {
@@ -33,6 +34,26 @@ std::string KeyboardJson(const std::vector<std::pair<uint8_t, uint8_t>>& keys) {
   return json + "]";
 }
 
+// frames_per_second with two decimals, as the README gives the rates.
+std::string PhaseJson(const PhaseCost& phase) {
+  char rate[32];
+  std::snprintf(rate, sizeof rate, "%.2f", phase.framesPerSecond);
+  std::string json = "    {\"caption\": " + JsonString(phase.caption);
+  json += ", \"first_retrace\": " + std::to_string(phase.firstRetrace);
+  json += ", \"last_retrace\": " + std::to_string(phase.lastRetrace);
+  json += ", \"frames\": " + std::to_string(phase.frames);
+  json += ", \"frames_per_second\": ";
+  json += rate;
+  json += ",\n     \"cycles\": " + std::to_string(phase.cycles);
+  json += ", \"cycles_by_operation\": {";
+  for (std::size_t part = 0; part < phase.cyclesByPart.size(); ++part) {
+    if (part > 0) json += ", ";
+    json += JsonString(CostPartName(static_cast<CostPart>(part)));
+    json += ": " + std::to_string(phase.cyclesByPart[part]);
+  }
+  return json + "}}";
+}
+
 template <typename RowJson>
 std::string RowsJson(const TextScreen& text, RowJson rowJson) {
   std::string json = "[\n";
@@ -55,6 +76,15 @@ MachineDump DumpOf(const ScreenState& screen,
   dump.cursorRow = screen.cursor.biosRow;
   dump.text = screen.text;
   return dump;
+}
+
+std::string PhasesJson(const std::vector<PhaseCost>& phases) {
+  if (phases.empty()) return "[]";
+  std::string json = "[\n";
+  for (std::size_t i = 0; i < phases.size(); ++i) {
+    json += PhaseJson(phases[i]) + (i + 1 < phases.size() ? ",\n" : "\n");
+  }
+  return json + "  ]";
 }
 
 std::string JsonString(std::string_view utf8) {
@@ -85,6 +115,7 @@ std::string DumpJson(const MachineDump& dump) {
   json += "  \"cursor\": [" + std::to_string(dump.cursorColumn) + ", " +
           std::to_string(dump.cursorRow) + "],\n";
   json += "  \"text_rows\": " + RowsJson(dump.text, TextRowJson) + ",\n";
-  json += "  \"text_attrs\": " + RowsJson(dump.text, AttributesJson) + "\n";
+  json += "  \"text_attrs\": " + RowsJson(dump.text, AttributesJson) + ",\n";
+  json += "  \"phases\": " + PhasesJson(dump.phases) + "\n";
   return json + "}\n";
 }

@@ -204,3 +204,13 @@ std::optional<uint16_t> UsbUsageOfKeyCode(std::string_view code) {
   }
   return std::nullopt;
 }
+
+std::vector<std::string> KeyCodeNames() {
+  std::vector<std::string> names;
+  for (const NamedPosition& named : kNamedPositions) names.emplace_back(named.code);
+  for (const NumberedRun& run : kNumberedRuns) {
+    for (char last = run.first; last <= run.last; ++last)
+      names.push_back(std::string(run.prefix) + last);
+  }
+  return names;
+}

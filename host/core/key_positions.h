@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/core/key_names.h"
 
@@ -15,3 +17,7 @@ std::optional<KeyStroke> KeyStrokeFromUsbUsage(uint16_t usage, const KeyModifier
 // The usage of a position as a browser's KeyboardEvent.code names it ("KeyA", "Digit1",
 // "Enter", "Numpad5", "IntlBackslash"...); nothing for a name of a key that a PC has not.
 std::optional<uint16_t> UsbUsageOfKeyCode(std::string_view code);
+
+// Every name UsbUsageOfKeyCode knows, in the order of its tables: what a front end that must
+// decide at once whether to keep a key from its system can ask about in advance.
+std::vector<std::string> KeyCodeNames();

@@ -115,11 +115,14 @@ std::string PhaseReading::RateText() const {
 }
 
 std::string PhaseReadout::TextOf(const PhaseReading& reading) const {
-  std::string text = "rotdemo" + (kSeparator + model_);
+  std::string text = std::string(kName) + kSeparator + model_;
   if (reading.caption.empty()) return text;
   text += kSeparator + reading.caption;
-  if (reading.framesAfterFirst == 0) return text + kSeparator + "first frame, timing the next";
-  return text + kSeparator + reading.RateText();
+  return text + kSeparator + RateOrFirstFrame(reading);
+}
+
+std::string PhaseReadout::RateOrFirstFrame(const PhaseReading& reading) {
+  return reading.framesAfterFirst == 0 ? "first frame, timing the next" : reading.RateText();
 }
 
 std::string ModelReadoutName(CpuModel model) {

@@ -47,6 +47,11 @@ class PhaseReadout {
 
   const PhaseReading& Reading() const { return reading_; }
   const std::string& Text() const { return text_; }
+  // The text's parts, for a front end that lays them out itself: the model, and after the
+  // caption the rate, or before the phase's second frame the words that say it is coming.
+  static constexpr std::string_view kName = "rotdemo";
+  const std::string& Model() const { return model_; }
+  static std::string RateOrFirstFrame(const PhaseReading& reading);
 
  private:
   struct KnownCaption {

@@ -11,7 +11,8 @@
 RunHost::RunHost(const Settings& settings, FrontEndPort& port)
     : port_(port),
       keys_(settings.keys),
-      readout_(ModelReadoutName(settings.machine.cpu), kPhaseCaptions) {
+      readout_(ModelReadoutName(settings.machine.cpu), kPhaseCaptions),
+      phaseCosts_(settings.machine.cpu) {
   port_.ShowReadout(readout_.Text());
 }
 
@@ -53,6 +54,7 @@ void RunHost::RetraceBegins(Machine& machine, uint64_t retrace) {
   port_.ShowScreen(screen_);
   TypeRequested(machine, retrace);
   ShowReadoutIfChanged();
+  phaseCosts_.Observe(readout_.Reading(), machine.clock());
   StopWhenIdle(retrace);
   port_.RetraceEnds(retrace);
 }

@@ -1,9 +1,10 @@
 // The shared run: the one implementation of the machine's calls to its host (MachineHost) for
 // every front end. At each retrace it types the scripted keys and the keys a person typed
 // (counting, for each, the ones a full buffer lost), reads the screen once (ScreenTracker),
-// gives it to the recorders and the front end, feeds the readout, and stops a run that can only
-// wait (the idle stop, exit code 124); it turns the program's standard output into host text for
-// the front end. The front end's side is its FrontEndPort (host/core/front_end_port.h).
+// gives it to the recorders and the front end, feeds the readout and the phases' costs, and
+// stops a run that can only wait (the idle stop, exit code 124); it turns the program's standard
+// output into host text for the front end. The front end's side is its FrontEndPort
+// (host/core/front_end_port.h).
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 
 #include "host/core/front_end_port.h"
 #include "host/core/key_script.h"
+#include "host/core/phase_costs.h"
 #include "host/core/phase_readout.h"
 #include "host/core/recorder.h"
 #include "host/core/run_outcome.h"
@@ -42,6 +44,8 @@ class RunHost : public MachineHost {
 
   const ScreenTracker& screen() const { return screen_; }
   const PhaseReadout& readout() const { return readout_; }
+  // Where each phase's cycles went, the phases as the readout knows them.
+  const PhaseCostLog& phaseCosts() const { return phaseCosts_; }
   // The keys a person typed that found the buffer full, and the retrace of the first of them.
   uint64_t LostTypedKeys() const { return lostTypedKeys_; }
   uint64_t FirstLostTypedRetrace() const { return firstLostTypedRetrace_; }
@@ -59,6 +63,7 @@ class RunHost : public MachineHost {
   KeyScript keys_;
   ScreenTracker screen_;
   PhaseReadout readout_;
+  PhaseCostLog phaseCosts_;
   std::vector<std::unique_ptr<Recorder>> recorders_;
   uint64_t lastTypedRetrace_ = 0;
   uint64_t lostTypedKeys_ = 0;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "host/core/model_texts.h"
 #include "host/core/shown_value.h"
 #include "host/core/vbe_settings.h"
 #include "platform/text.h"
@@ -67,8 +68,10 @@ bool ReadDisplay(std::string_view value, Settings& settings, std::string& reason
     settings.display = DisplayKind::kWindow;
   } else if (EqualsIgnoringCase(value, "headless")) {
     settings.display = DisplayKind::kHeadless;
+  } else if (EqualsIgnoringCase(value, "terminal")) {
+    settings.display = DisplayKind::kTerminal;
   } else {
-    reason = "expected window or headless";
+    reason = "expected window, headless or terminal";
     return false;
   }
   return true;
@@ -86,10 +89,10 @@ bool ReadTiming(std::string_view value, Settings& settings, std::string& reason)
   return true;
 }
 
-// A window keeps the host's time, a headless run is deterministic.
+// A window or a terminal keeps the host's time, a headless run is deterministic.
 void DefaultTiming(Settings& settings) {
   settings.machine.timing =
-      settings.display == DisplayKind::kWindow ? Timing::kReal : Timing::kVirtual;
+      settings.display == DisplayKind::kHeadless ? Timing::kVirtual : Timing::kReal;
 }
 
 bool ReadCpu(std::string_view value, Settings& settings, std::string& reason) {
@@ -162,23 +165,29 @@ bool ReadStartMode(std::string_view value, Settings& settings, std::string& reas
   return true;
 }
 
+constexpr void WriteSlowdownAdvice(TextSink& text) {
+  text +=
+      "it is gone: the host model runs at the host's own speed; for a period PC's speed use "
+      "ROTDEMO_CPU=";
+  WritePeriodModelNames(text);
+  text += " instead";
+}
+
 // The settings, in reading order: the start mode is checked against the VESA rows above it,
 // the timing's default follows the display.
 constexpr std::array kSettingRows{
-    SettingRow("ROTDEMO_DISPLAY", "window | headless", "window", ReadDisplay),
-    SettingRow("ROTDEMO_TIMING", "real | virtual", "real with a window, virtual headless",
-               ReadTiming)
+    SettingRow("ROTDEMO_DISPLAY", "window | headless | terminal", "window", ReadDisplay),
+    SettingRow("ROTDEMO_TIMING", "real | virtual",
+               "real with a window or a terminal, virtual headless", ReadTiming)
         .WhenUnset(DefaultTiming),
-    SettingRow("ROTDEMO_CPU", "386dx-33 | 486dx2-66 | pentium-90 | host", "386dx-33", ReadCpu),
+    SettingRow("ROTDEMO_CPU", BuiltText<WriteCpuModelListing>(),
+               CpuModelInfoOf(kDefaultCpuModel).name, ReadCpu),
     SettingRow("ROTDEMO_KEYS", "N or N:KEY, comma-separated", "none", ReadKeys),
     SettingRow("ROTDEMO_RECORD", "a folder, or a file ending in .gif", "none", ReadRecord),
     SettingRow("ROTDEMO_DUMP", "a file", "none", ReadDump),
     SettingRow("ROTDEMO_FREE_MEMORY", "0 to 589824", "589824", ReadFreeMemory),
     // It stretched the host model's computing, which could not show the period's costs.
-    SettingRow::RetiredRow("ROTDEMO_SLOWDOWN",
-                           "it is gone: the host model runs at the host's own speed; for a "
-                           "period PC's speed use ROTDEMO_CPU=386dx-33, 486dx2-66 or "
-                           "pentium-90 instead"),
+    SettingRow::RetiredRow("ROTDEMO_SLOWDOWN", BuiltText<WriteSlowdownAdvice>()),
     SettingRow("ROTDEMO_VBE", "none, 1.0, 1.1, 1.2, 2.0, 3.0", "2.0", ReadVbe),
     SettingRow("ROTDEMO_VBE_MODES",
                "NUMh:WxHxBPP entries, suffixes :unsupported, :fails, :unanswered",

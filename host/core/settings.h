@@ -24,7 +24,7 @@ constexpr uint64_t kIdleRetraceLimit = 1000;
 // virtual, so that a headless run always ends.
 constexpr uint64_t kMaxScriptedRetrace = 10'000'000;
 
-enum class DisplayKind { kWindow, kHeadless };
+enum class DisplayKind { kWindow, kHeadless, kTerminal };
 
 // A key of the script, typed at the start of a retrace (0: before the program starts).
 struct ScriptedKey {
@@ -40,7 +40,7 @@ struct Settings {
   std::optional<std::filesystem::path> recordAnimation;  // ROTDEMO_RECORD naming a .gif file
   std::optional<std::filesystem::path> dumpFile;
   // The emulated PC: an i386DX-33 in real timing unless set otherwise.
-  MachineConfig machine{.timing = Timing::kReal, .cpu = CpuModel::k386Dx33};
+  MachineConfig machine{.timing = Timing::kReal, .cpu = kDefaultCpuModel};
 };
 
 // The ROTDEMO_* variables, by name.

@@ -188,7 +188,8 @@ std::string HelpText(const std::optional<std::filesystem::path>& installedPictur
       "Keys:\n"
       "  any key, a click    ends the phase (the third phase's key ends the program)\n"
       "  Alt+Enter           full screen on and off\n"
-      "  Ctrl+C, closing     ends the run at once (exit code 130)\n\n";
+      "  Ctrl+C, closing     ends the run at once (exit code 130)\n"
+      "  Ctrl+Z              in a terminal: suspends the run (fg resumes it)\n\n";
   help += ExitCodesPart();
   help += '\n';
   help += "The manual: man 6 rotdemo.\n";

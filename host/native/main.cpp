@@ -34,6 +34,8 @@
 #include "host/outputs/dump.h"
 #include "host/outputs/interrupt_signal.h"
 #include "host/outputs/output_files.h"
+#include "host/terminal/terminal_display.h"
+#include "host/terminal/terminal_session.h"
 #include "platform/pc/dos_file_system.h"
 #include "platform/pc/machine.h"
 #include "platform/pc_map.h"
@@ -96,8 +98,60 @@ void IgnoreWriteSignals() {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
+// What the run writes while the terminal shows it (the program's standard output, the host's
+// lines) is held and written once the terminal is given back, where it stays readable.
+class HeldStreams {
+ public:
+  explicit HeldStreams(bool hold) {
+    if (!hold) return;
+    output_ = open_memstream(&outputBytes_, &outputSize_);
+    errors_ = open_memstream(&errorBytes_, &errorSize_);
+  }
+  ~HeldStreams() { Release(); }
+  HeldStreams(const HeldStreams&) = delete;
+  HeldStreams& operator=(const HeldStreams&) = delete;
+
+  std::FILE* output() const { return output_ ? output_ : stdout; }
+  std::FILE* errors() const { return errors_ ? errors_ : stderr; }
+  // Writes what was held to standard output and standard error.
+  void Release() {
+    PassOn(output_, outputBytes_, outputSize_, stdout);
+    PassOn(errors_, errorBytes_, errorSize_, stderr);
+  }
+
+ private:
+  static void PassOn(std::FILE*& held, char*& bytes, std::size_t& size, std::FILE* to) {
+    if (!held) return;
+    std::fclose(held);
+    held = nullptr;
+    std::fwrite(bytes, 1, size, to);
+    std::fflush(to);
+    std::free(bytes);
+    bytes = nullptr;
+  }
+
+  std::FILE* output_ = nullptr;
+  std::FILE* errors_ = nullptr;
+  char* outputBytes_ = nullptr;
+  char* errorBytes_ = nullptr;
+  std::size_t outputSize_ = 0;
+  std::size_t errorSize_ = 0;
+};
+
+std::unique_ptr<Display> OpenTerminal() {
+  std::string error;
+  auto terminal = TerminalDisplay::Open(environ, error);
+  if (!terminal) {
+    SayLine(error);
+    return nullptr;
+  }
+  SetBeforeAbruptEnd(TerminalSession::RestoreFromSignal);
+  return terminal;
+}
+
 std::unique_ptr<Display> OpenDisplay(const Settings& settings) {
   if (settings.display == DisplayKind::kHeadless) return std::make_unique<HeadlessDisplay>();
+  if (settings.display == DisplayKind::kTerminal) return OpenTerminal();
   std::string error;
   auto window = OpenWindowFromModule(RunningProgramFile(), error);
   if (!window) {
@@ -108,19 +162,27 @@ std::unique_ptr<Display> OpenDisplay(const Settings& settings) {
 }
 
 // What the person sees after the run: a text screen left by the program (kept in screenText, as
-// plain text), then the dump; the exit code as ExitCodeAfterOutputs says.
-int FinishRun(Machine& machine, const Settings& settings, const OutputTarget& dump, int exitCode,
+// plain text), after a run a person watched what each phase cost, then the dump; the exit code
+// as ExitCodeAfterOutputs says.
+int FinishRun(NativeRun& run, const Settings& settings, const OutputTarget& dump, int exitCode,
               std::string& screenText) {
+  Machine& machine = run.machine();
   const ScreenState screen = ScreenStateOf(machine);
   if (screen.mode == kTextMode) {
     const std::string text = TerminalText(screen.text, ColourTerminal());
     std::fwrite(text.data(), 1, text.size(), stderr);
     screenText = TerminalText(screen.text, false);
   }
+  const std::vector<PhaseCost> phases = run.host().phaseCosts().Phases();
+  if (settings.display != DisplayKind::kHeadless && !phases.empty()) {
+    const std::string table = PhaseCostTable(phases, ModelReadoutName(settings.machine.cpu));
+    std::fwrite(table.data(), 1, table.size(), stderr);
+  }
   if (!settings.dumpFile) return exitCode;
+  MachineDump contents = DumpOf(screen, machine.keyboardBios().Waiting(), exitCode);
+  contents.phases = phases;
   std::string error;
-  const bool written =
-      WriteDump(dump, DumpOf(screen, machine.keyboardBios().Waiting(), exitCode), error);
+  const bool written = WriteDump(dump, contents, error);
   if (!written) SayLine(error);
   return ExitCodeAfterOutputs(exitCode, written, RequestedStopSignal());
 }
@@ -155,18 +217,20 @@ int Run(Settings settings, const std::string& image) {
   RunOutputs outputs;
   if (const std::optional<int> refused = PrepareOutputs(settings, picture, outputs))
     return *refused;
-  const std::unique_ptr<Display> display = OpenDisplay(settings);
+  std::unique_ptr<Display> display = OpenDisplay(settings);
   if (!display) {
     RemoveCreatedFolders(outputs.createdFolders, outputs.recordFolderLock);
     return kExitNoDisplay;
   }
 
-  NativeRun run(settings, *display);
+  HeldStreams held(settings.display == DisplayKind::kTerminal);
+  NativeRun run(settings, *display, held.output(), held.errors());
   if (settings.recordAnimation) run.RecordTo(outputs.recording);
   const RunOutcome outcome = run.Run(RotdemoProgram);
+  if (auto* terminal = dynamic_cast<TerminalDisplay*>(display.get())) terminal->Close();
+  held.Release();
   std::string screenText;
-  const int exitCode =
-      FinishRun(run.machine(), settings, outputs.dump, outcome.exitCode, screenText);
+  const int exitCode = FinishRun(run, settings, outputs.dump, outcome.exitCode, screenText);
   if (!outcome.stopMessage.empty()) {
     SayLine(outcome.stopMessage);
   } else if (const int signal = RequestedStopSignal(); signal != 0) {

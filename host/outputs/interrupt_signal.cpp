@@ -11,6 +11,9 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 volatile sig_atomic_t requestedSignal = 0;
 
+// What gives back what the process took (the terminal) before a second signal ends it.
+void (*volatile beforeAbruptEnd)() = nullptr;
+
 // The temporary files being written, as the handler reads them: only changed while the stop
 // signals are held, so the handler never sees one half set.
 constexpr int kTemporaryFilePlaces = 4;
@@ -35,6 +38,7 @@ void OnStopSignal(int signal) {
   for (int place = 0; place < kTemporaryFilePlaces; ++place) {
     if (temporaryFileSet[place]) ::unlink(temporaryFiles[place]);
   }
+  if (beforeAbruptEnd) beforeAbruptEnd();
   struct sigaction plain {};
   plain.sa_handler = SIG_DFL;
   sigemptyset(&plain.sa_mask);
@@ -56,6 +60,8 @@ void InstallStopHandlers() {
   action.sa_flags = SA_RESTART;
   for (const int signal : kStopSignals) sigaction(signal, &action, nullptr);
 }
+
+void SetBeforeAbruptEnd(void (*action)()) { beforeAbruptEnd = action; }
 
 int RequestedStopSignal() { return requestedSignal; }
 

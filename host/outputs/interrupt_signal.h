@@ -8,6 +8,9 @@
 #include <signal.h>
 
 void InstallStopHandlers();
+// An async-signal-safe action that a second stop signal takes before it ends the process (the
+// terminal given back); nullptr for none.
+void SetBeforeAbruptEnd(void (*action)());
 // The signal of the first stop request, or 0 when none has come.
 int RequestedStopSignal();
 // Forgets a request, for a new run in the same process.

@@ -23,6 +23,7 @@
 #include "host/core/key_positions.h"
 #include "host/core/phase_readout.h"
 #include "host/core/picture_import.h"
+#include "host/core/recorder.h"
 #include "host/core/run_host.h"
 #include "host/core/run_outcome.h"
 #include "host/core/screen_picture.h"
@@ -30,8 +31,10 @@
 #include "host/core/screen_tracker.h"
 #include "host/core/settings.h"
 #include "host/core/text_screen.h"
+#include "host/outputs/gif_animation.h"
 #include "host/web/page_settings.h"
 #include "platform/pc.h"
+#include "platform/pc/keyboard_bios.h"
 #include "platform/pc/machine.h"
 #include "platform/text.h"
 
@@ -143,6 +146,41 @@ class PagePort : public FrontEndPort {
   double lastYieldMs_ = 0;
 };
 
+// The run as "Save GIF" gives it: the native program's animation, of the run so far, in memory.
+// Past kGifBudgetBytes it starts again from the screen of then, so that a long run keeps its
+// latest part within the page's fixed memory (the whole demo on the default model takes about
+// 90 KB; at the host's speed phase 3 takes about 340 KB a second).
+constexpr std::size_t kGifBudgetBytes = 4 << 20;
+
+class PageGifRecorder : public Recorder {
+ public:
+  void Record(const ScreenTracker& screen) override {
+    if (bytes_.size() > kGifBudgetBytes) {
+      bytes_.clear();
+      animation_ = GifAnimation(Keep(bytes_));
+    }
+    animation_.Add(screen);
+  }
+  // The file the animation would be if the run ended now; it goes on. Empty before a screen in
+  // mode 13h.
+  std::vector<uint8_t> SoFar() const {
+    std::vector<uint8_t> file = bytes_;
+    GifAnimation ending = animation_;
+    ending.SendTo(Keep(file));
+    if (!ending.Finish()) file.clear();
+    return file;
+  }
+
+ private:
+  static GifEncoder::Sink Keep(std::vector<uint8_t>& bytes) {
+    return [&bytes](std::span<const uint8_t> piece) {
+      bytes.insert(bytes.end(), piece.begin(), piece.end());
+    };
+  }
+  std::vector<uint8_t> bytes_;
+  GifAnimation animation_{Keep(bytes_)};
+};
+
 // The state the page reads between its frames.
 struct PageState {
   uint32_t serial = 0;  // counts the records that look otherwise than the one before, over runs
@@ -156,14 +194,17 @@ struct PageState {
   // The latest run (its screen and readout stay readable after its end), and the page's side.
   std::unique_ptr<PagePort> port;
   std::unique_ptr<RunHost> run;
+  const PageGifRecorder* gif = nullptr;  // the run's recording, which the run owns
+  std::vector<uint8_t> gifBytes;         // the latest made of it, until the page took it
   std::deque<KeyStroke> typed;
   std::vector<uint64_t> holds;  // the retraces at which the run waits for the page (hold=)
   bool stopRequested = false;
   bool running = false;
   int exitCode = kNoExitCode;
-  std::string message;   // a refusal or stop of the last run
-  std::string advice;    // after a run that ended on its picture: what the picture must be
-  std::string warnings;  // the unknown settings it ignored, on one line
+  std::string message;      // a refusal or stop of the last run
+  std::string advice;       // after a run that ended on its picture: what the picture must be
+  std::string warnings;     // the unknown settings it ignored, on one line
+  std::string endWarnings;  // what the run's end warns of (scripted keys lost), on one line
   std::vector<std::pair<uint8_t, uint8_t>> keyboardAfterRun;
   std::string json;
 };
@@ -257,6 +298,7 @@ std::optional<int> RunOnPage(const Settings& settings) {
   if (!outcome) return std::nullopt;
   for (const std::string& warning : outcome->warnings) {
     std::printf("rotdemo: warning: %s\n", warning.c_str());
+    state.endWarnings += (state.endWarnings.empty() ? "" : "; ") + warning;
   }
   state.message = outcome->stopMessage;
   const ScreenState screen = ScreenStateOf(machine);
@@ -318,6 +360,9 @@ EMSCRIPTEN_KEEPALIVE int rotdemo_run(const char* query) {
   state.cpu = CpuModelInfoOf(settings->machine.cpu).name;
   state.port = std::make_unique<PagePort>(settings->machine.timing);
   state.run = std::make_unique<RunHost>(*settings, *state.port);
+  auto gif = std::make_unique<PageGifRecorder>();
+  state.gif = gif.get();
+  state.run->AddRecorder(std::move(gif));
   state.running = true;
   state.exitCode = RunOnPage(*settings).value_or(kNoExitCode);
   state.running = false;
@@ -335,8 +380,9 @@ EMSCRIPTEN_KEEPALIVE char* rotdemo_key_code() {
 }
 
 // A key pressed on the page, by the browser's key code ("KeyA", "Numpad5"); modifiers: 1 Shift,
-// 2 Ctrl, 4 Alt, 8 Caps Lock. Gives 1 when the running program gets a keystroke of it (typed
-// at the next retrace).
+// 2 Ctrl, 4 Alt, 8 Caps Lock. Gives 1 when the running program gets a keystroke of it that it
+// can read (typed at the next retrace), 2 when the keystroke is typed but the keyboard BIOS
+// drops it before the program reads (F11, F12), 0 when nothing is typed.
 EMSCRIPTEN_KEEPALIVE int rotdemo_key(const char* code, int modifiers) {
   const KeyModifiers held{(modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0,
                           (modifiers & 8) != 0};
@@ -344,8 +390,32 @@ EMSCRIPTEN_KEEPALIVE int rotdemo_key(const char* code, int modifiers) {
   const auto key = usage ? KeyStrokeFromUsbUsage(*usage, held) : std::nullopt;
   if (!key || !State().running) return 0;
   State().typed.push_back(*key);
-  return 1;
+  return OnlyEnhancedFunctionsGive(key->character, key->scan) ? 2 : 1;
 }
+
+// The keys the page knows, one a line: the browser's code, a tab, and what rotdemo_key gives for
+// it without Shift (1 read by the program, 2 typed and dropped, 0 nothing typed), so that the
+// page decides at once whether to keep a key from the browser.
+EMSCRIPTEN_KEEPALIVE const char* rotdemo_key_kinds() {
+  static std::string lines;
+  lines.clear();
+  for (const std::string& code : KeyCodeNames()) {
+    const auto key = KeyStrokeFromUsbUsage(*UsbUsageOfKeyCode(code), KeyModifiers{});
+    const int kind = !key ? 0 : OnlyEnhancedFunctionsGive(key->character, key->scan) ? 2 : 1;
+    lines += code + "\t" + std::to_string(kind) + "\n";
+  }
+  return lines.c_str();
+}
+
+// Makes the run so far as an animated GIF (nothing before a screen in mode 13h); gives its
+// length. rotdemo_gif_bytes gives where it is, until rotdemo_gif_taken.
+EMSCRIPTEN_KEEPALIVE int rotdemo_make_gif() {
+  PageState& state = State();
+  state.gifBytes = state.gif ? state.gif->SoFar() : std::vector<uint8_t>{};
+  return static_cast<int>(state.gifBytes.size());
+}
+EMSCRIPTEN_KEEPALIVE const uint8_t* rotdemo_gif_bytes() { return State().gifBytes.data(); }
+EMSCRIPTEN_KEEPALIVE void rotdemo_gif_taken() { std::vector<uint8_t>().swap(State().gifBytes); }
 
 // Makes the canvas picture of the latest record, when it is new; gives its serial number.
 EMSCRIPTEN_KEEPALIVE uint32_t rotdemo_render() {
@@ -368,15 +438,21 @@ EMSCRIPTEN_KEEPALIVE const char* rotdemo_readout() {
   const PageState& state = State();
   return state.run ? state.run->readout().Text().c_str() : "";
 }
-// The readout's reading as values, for the page to lay out itself, as JSON: the caption on the
-// screen (empty when none), the phase's rate as the readout words it and its frames a second
-// and milliseconds a frame (empty and 0 before the phase's second frame), and its frames after
-// the first.
+// The readout as values, for the page to lay out itself, as JSON: its parts (the name and
+// the model, empty before a run; the caption on the screen, empty when none; after it the rate
+// or the words that say it is coming), and the phase's rate as the readout words it and its
+// frames a second and milliseconds a frame (empty and 0 before the phase's second frame), and
+// its frames after the first.
 EMSCRIPTEN_KEEPALIVE const char* rotdemo_reading() {
   static std::string json;
   const PageState& state = State();
-  const PhaseReading reading = state.run ? state.run->readout().Reading() : PhaseReading{};
-  json = "{\"caption\":" + JsonString(reading.caption) +
+  const PhaseReadout* readout = state.run ? &state.run->readout() : nullptr;
+  const PhaseReading reading = readout ? readout->Reading() : PhaseReading{};
+  const bool captioned = readout && !reading.caption.empty();
+  json = "{\"name\":" + JsonString(readout ? PhaseReadout::kName : "") +
+         ",\"model\":" + JsonString(readout ? readout->Model() : "") +
+         ",\"caption\":" + JsonString(reading.caption) +
+         ",\"words\":" + JsonString(captioned ? PhaseReadout::RateOrFirstFrame(reading) : "") +
          ",\"rate\":" + JsonString(reading.RateText()) +
          ",\"framesPerSecond\":" + std::to_string(reading.FramesPerSecond()) +
          ",\"msPerFrame\":" + std::to_string(reading.MillisecondsPerFrame()) +
@@ -408,24 +484,25 @@ EMSCRIPTEN_KEEPALIVE const char* rotdemo_cpu_models() {
 
 // The run's state for the page and its tests, as JSON: the latest record's retrace and mode,
 // whether the program runs, on which model, the readout, its exit code and what it means, the
-// message, the keystrokes it left.
+// message, the keystrokes it left, the warnings of its end.
 EMSCRIPTEN_KEEPALIVE const char* rotdemo_state() {
   PageState& state = State();
-  std::string json = "{\"retrace\":" + std::to_string(Shown().retrace) +
-                     ",\"mode\":" + std::to_string(Shown().mode) +
-                     ",\"running\":" + (state.running ? "true" : "false") +
-                     ",\"cpu\":" + JsonString(state.cpu) +
-                     ",\"readout\":" + JsonString(state.run ? state.run->readout().Text() : "") +
-                     ",\"exitCode\":" + std::to_string(state.exitCode) +
-                     ",\"meaning\":" + JsonString(ExitCodeMeaning(state.exitCode)) +
-                     ",\"message\":" + JsonString(state.message) +
-                     ",\"warnings\":" + JsonString(state.warnings) + ",\"keyboard\":[";
+  std::string json =
+      "{\"retrace\":" + std::to_string(Shown().retrace) +
+      ",\"mode\":" + std::to_string(Shown().mode) +
+      ",\"running\":" + (state.running ? "true" : "false") + ",\"cpu\":" + JsonString(state.cpu) +
+      ",\"readout\":" + JsonString(state.run ? state.run->readout().Text() : "") +
+      ",\"reading\":" + rotdemo_reading() + ",\"exitCode\":" + std::to_string(state.exitCode) +
+      ",\"meaning\":" + JsonString(ExitCodeMeaning(state.exitCode)) +
+      ",\"message\":" + JsonString(state.message) + ",\"warnings\":" + JsonString(state.warnings) +
+      ",\"keyboard\":[";
   for (std::size_t i = 0; i < state.keyboardAfterRun.size(); ++i) {
     if (i) json += ',';
     json += "[" + std::to_string(state.keyboardAfterRun[i].first) + "," +
             std::to_string(state.keyboardAfterRun[i].second) + "]";
   }
-  state.json = json + "],\"advice\":" + JsonString(state.advice) + "}";
+  state.json = json + "],\"advice\":" + JsonString(state.advice) +
+               ",\"endWarnings\":" + JsonString(state.endWarnings) + "}";
   return state.json.c_str();
 }
 

@@ -81,20 +81,27 @@ void Clock::PaceTo(uint64_t timeNs) const {
 }
 
 void Clock::AttachMeter() {
-  if (meterDepth_++ == 0) meterAtAttach_ = ::ChargedCycles();
+  if (meterDepth_++ == 0) meterAtAttach_ = ::ChargedOps();
 }
 
 // The meter goes back to where it stood, so that the machine outside never sees these charges.
 void Clock::DetachMeter() {
   if (meterDepth_ == 0 || --meterDepth_ > 0) return;
-  chargedCycles_ = ChargedCycles();
-  RestoreChargedCycles(meterAtAttach_);
+  chargedOps_ = ChargedOps();
+  RestoreChargedOps(meterAtAttach_);
+}
+
+OpCounts Clock::ChargedOps() const {
+  if (meterDepth_ == 0 || !Metered()) return chargedOps_;
+  OpCounts counts = chargedOps_;
+  const OpCounts& meter = ::ChargedOps();
+  for (std::size_t op = 0; op < kCpuOpCount; ++op) counts[op] += meter[op] - meterAtAttach_[op];
+  return counts;
 }
 
 uint64_t Clock::ChargedCycles() const {
-  if (meterDepth_ == 0 || !Metered()) return chargedCycles_;
-  const auto pc = static_cast<std::size_t>(*cpu_.pc);
-  return chargedCycles_ + (::ChargedCycles()[pc] - meterAtAttach_[pc]);
+  if (!Metered()) return 0;
+  return CyclesOf(ChargedOps(), *cpu_.pc);
 }
 
 void Clock::SleepUntilHost(uint64_t deadlineNs) const {

@@ -73,8 +73,12 @@ class Clock {
   // scope takes its charges with it when it leaves.
   void AttachMeter();
   void DetachMeter();
-  // The cycles charged to this clock so far, at its model's costs.
+  // The operations charged to this clock so far (none on the host model), and their cycles at
+  // its model's costs.
+  OpCounts ChargedOps() const;
   uint64_t ChargedCycles() const;
+  // The time idled so far (on a period model or in virtual timing), in nanoseconds.
+  uint64_t IdledNs() const { return idleNs_; }
 
   // Called during every sleep at least every 20 ms and after each signal, so that a stop can
   // end a sleep of any length (it may throw); none by default.
@@ -90,8 +94,8 @@ class Clock {
   HostClock& host_;
   uint64_t idleNs_ = 0;  // virtual timing (and any period model): time idled so far
   uint64_t hostStartNs_ = 0;
-  uint64_t chargedCycles_ = 0;    // charged while attached, before the current attachment
-  PeriodCycles meterAtAttach_{};  // the meter's counts when this clock was attached
+  OpCounts chargedOps_{};     // charged while attached, before the current attachment
+  OpCounts meterAtAttach_{};  // the meter's counts when this clock was attached
   int meterDepth_ = 0;
   std::function<void()> sleepWatcher_;
 };

@@ -1,8 +1,11 @@
 // The processor models that can run the program: a period PC, whose costs (cpu_costs.h) pace
 // the program through the cycle meter, or the host itself, where the charges are not read. One
-// list, which the settings, their messages and every front end read.
+// list, made from the period PCs' table and the host after them, which the settings, their
+// messages, the help and every front end read.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -11,7 +14,13 @@
 
 #include "platform/cpu_costs.h"
 
-enum class CpuModel { k386Dx33, k486Dx2_66, kPentium90, kHost };
+// A period model is numbered as its PC's column; the host comes after them.
+enum class CpuModel : uint8_t { kHost = static_cast<uint8_t>(kPeriodPcCount) };
+
+constexpr CpuModel ModelOf(PeriodPc pc) { return static_cast<CpuModel>(pc); }
+
+// The program's default: the first period PC, the i386DX-33.
+constexpr CpuModel kDefaultCpuModel = ModelOf(PeriodPcAt(0));
 
 struct CpuModelInfo {
   CpuModel model;
@@ -21,10 +30,26 @@ struct CpuModelInfo {
   std::string_view chips = "";  // what it stands for, as a person reads it (the readout)
 };
 
-// Every model, the default (the i386DX-33) first.
-std::span<const CpuModelInfo> CpuModels();
+constexpr std::size_t kCpuModelCount = kPeriodPcCount + 1;
 
-const CpuModelInfo& CpuModelInfoOf(CpuModel model);
+constexpr std::array<CpuModelInfo, kCpuModelCount> MakeCpuModels() {
+  std::array<CpuModelInfo, kCpuModelCount> models{};
+  for (std::size_t column = 0; column < kPeriodPcCount; ++column) {
+    const PeriodPc pc = PeriodPcAt(column);
+    models[column] = {ModelOf(pc), RowOf(pc).name, pc, RowOf(pc).bus.clockHz, RowOf(pc).chips};
+  }
+  models.back() = {CpuModel::kHost, "host", std::nullopt, 0, "the host processor"};
+  return models;
+}
+
+inline constexpr std::array<CpuModelInfo, kCpuModelCount> kCpuModels = MakeCpuModels();
+
+// Every model, the default first.
+constexpr std::span<const CpuModelInfo> CpuModels() { return kCpuModels; }
+
+constexpr const CpuModelInfo& CpuModelInfoOf(CpuModel model) {
+  return kCpuModels.at(static_cast<std::size_t>(model));
+}
 
 // The model of a ROTDEMO_CPU name, matched without regard to case.
 std::optional<CpuModel> CpuModelNamed(std::string_view name);

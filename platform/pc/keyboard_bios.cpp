@@ -51,6 +51,10 @@ uint16_t AsOldKeystroke(uint16_t keystroke) {
 
 }  // namespace
 
+bool OnlyEnhancedFunctionsGive(uint8_t characterCode, uint8_t scanCode) {
+  return EnhancedOnly(MakeWord(scanCode, characterCode));
+}
+
 KeyboardBios::KeyboardBios(Memory& memory, std::function<void()> idleToNextRetrace)
     : memory_(memory), idleToNextRetrace_(std::move(idleToNextRetrace)) {}
 

@@ -19,6 +19,10 @@
 class Memory;
 struct Registers;
 
+// Whether a keystroke is one that only the enhanced keyboard's functions 10h/11h give, which
+// these functions drop: a key a program reading them can never see.
+bool OnlyEnhancedFunctionsGive(uint8_t characterCode, uint8_t scanCode);
+
 // 16 words of ring; one always stays free to tell full from empty.
 constexpr int kKeyboardBufferCapacity = 15;
 

@@ -22,16 +22,25 @@ namespace {
 constexpr uint64_t kPixels = 100 * 100;
 constexpr uint64_t kRows = 100;
 
-using OpCounts = std::map<CpuOp, uint64_t>;
+using WorkCounts = std::map<CpuOp, uint64_t>;
 
-uint64_t CyclesOf(const OpCounts& counts, CpuModel model) {
+// What the meter counted between two readings, operation by operation, the zeros left out.
+WorkCounts CountedBetween(const OpCounts& before, const OpCounts& after) {
+  WorkCounts counted;
+  for (std::size_t op = 0; op < kCpuOpCount; ++op) {
+    if (after[op] != before[op]) counted[static_cast<CpuOp>(op)] = after[op] - before[op];
+  }
+  return counted;
+}
+
+uint64_t CyclesOf(const WorkCounts& counts, CpuModel model) {
   uint64_t cycles = 0;
   for (const auto& [op, count] : counts) cycles += count * CostOf(op, *CpuModelInfoOf(model).pc);
   return cycles;
 }
 
 // Per pixel, per row and per call, as each renderer's work is described.
-OpCounts NoTableCounts(uint64_t drawn) {
+WorkCounts NoTableCounts(uint64_t drawn) {
   return {{CpuOp::kFpuLoadInteger, kPixels + kRows + 2},  // x, y; the angle and 180
           {CpuOp::kFpuLoadExtended, 4 * kPixels},         // theta for each evaluation
           {CpuOp::kFpuLoadPi, 1},
@@ -52,7 +61,7 @@ OpCounts NoTableCounts(uint64_t drawn) {
           {CpuOp::kLoopStep, kPixels + kRows}};
 }
 
-OpCounts WithTableCounts(uint64_t drawn) {
+WorkCounts WithTableCounts(uint64_t drawn) {
   return {{CpuOp::kFpuLoadInteger, kPixels + kRows},
           {CpuOp::kFpuLoadSingle, 4 * kPixels},  // c or s for each of the 4 products
           {CpuOp::kFpuMultiply, 4 * kPixels},
@@ -67,7 +76,7 @@ OpCounts WithTableCounts(uint64_t drawn) {
           {CpuOp::kLoopStep, kPixels + kRows}};
 }
 
-OpCounts OptimisedCounts(uint64_t drawn) {
+WorkCounts OptimisedCounts(uint64_t drawn) {
   const uint64_t products = 2 * kPixels + 2 * kRows;
   return {{CpuOp::kFpuLoadInteger, kPixels + kRows},
           {CpuOp::kFpuLoadSingle, products},  // c or s for each product
@@ -88,7 +97,7 @@ struct FrameCase {
   void (*render)();
   uint16_t angle;
   uint64_t drawn;  // pixels inside the screen buffer
-  OpCounts (*counts)(uint64_t drawn);
+  WorkCounts (*counts)(uint64_t drawn);
 };
 
 // At the right angles every pixel is drawn; at 45 degrees the table renderer drops the 1,711
@@ -138,8 +147,10 @@ TEST_P(RendererChargeTest, OneFrameChargesTheTablesFiguresForTheRenderersWork) {
   CurrentAngle = frame.angle;
   Clock& clock = pc.machine().clock();
   const uint64_t before = clock.ChargedCycles();
+  const OpCounts opsBefore = clock.ChargedOps();
   frame.render();
   EXPECT_EQ(clock.ChargedCycles() - before, CyclesOf(frame.counts(frame.drawn), model));
+  EXPECT_EQ(CountedBetween(opsBefore, clock.ChargedOps()), frame.counts(frame.drawn));
 }
 
 INSTANTIATE_TEST_SUITE_P(RenderersAndModels, RendererChargeTest,
@@ -147,30 +158,34 @@ INSTANTIATE_TEST_SUITE_P(RenderersAndModels, RendererChargeTest,
                                           testing::ValuesIn(PeriodModels())),
                          CaseName);
 
+constexpr PeriodPc k386 = PeriodPcNamed("386dx-33");
+
 TEST(FrameCostTest, TablesCostTheirTwoEvaluationsPerDegree) {
-  TestMachine pc(PeriodConfig(CpuModel::k386Dx33));
+  TestMachine pc(PeriodConfig(ModelOf(k386)));
   const uint64_t before = pc.machine().clock().ChargedCycles();
+  const OpCounts opsBefore = pc.machine().clock().ChargedOps();
   BuildTrigTables();
   const uint64_t angle = 360;
-  const OpCounts counts{{CpuOp::kFpuLoadInteger, 4 * angle},  // the degrees and 180, twice
-                        {CpuOp::kFpuLoadPi, 2 * angle},
-                        {CpuOp::kFpuMultiply, 2 * angle},
-                        {CpuOp::kFpuDivide, 2 * angle},
-                        {CpuOp::kFpuSine, angle},
-                        {CpuOp::kFpuCosine, angle},
-                        {CpuOp::kFpuStoreSingle, 2 * angle},
-                        {CpuOp::kLoopStep, angle}};
-  EXPECT_EQ(pc.machine().clock().ChargedCycles() - before, CyclesOf(counts, CpuModel::k386Dx33));
+  const WorkCounts counts{{CpuOp::kFpuLoadInteger, 4 * angle},  // the degrees and 180, twice
+                          {CpuOp::kFpuLoadPi, 2 * angle},
+                          {CpuOp::kFpuMultiply, 2 * angle},
+                          {CpuOp::kFpuDivide, 2 * angle},
+                          {CpuOp::kFpuSine, angle},
+                          {CpuOp::kFpuCosine, angle},
+                          {CpuOp::kFpuStoreSingle, 2 * angle},
+                          {CpuOp::kLoopStep, angle}};
+  EXPECT_EQ(pc.machine().clock().ChargedCycles() - before, CyclesOf(counts, ModelOf(k386)));
+  EXPECT_EQ(CountedBetween(opsBefore, pc.machine().clock().ChargedOps()), counts);
 }
 
 // Clearing the buffer in main memory, copying it into the VGA's at the bus's pace.
 TEST(FrameCostTest, ClearAndPresentChargeTheirSixteenThousandStoresEach) {
-  TestMachine pc(PeriodConfig(CpuModel::k386Dx33));
+  TestMachine pc(PeriodConfig(ModelOf(k386)));
   ScreenBuffer = GetMem(kScreenBufferBytes);
   InitGraphics();
   SetDrawTarget(ScreenBuffer);
   Clock& clock = pc.machine().clock();
-  const auto cost = [](CpuOp op) { return uint64_t{CostOf(op, PeriodPc::k386Dx33)}; };
+  const auto cost = [](CpuOp op) { return uint64_t{CostOf(op, k386)}; };
   uint64_t before = clock.ChargedCycles();
   ClearBuffer(ScreenBuffer, 7);
   EXPECT_EQ(clock.ChargedCycles() - before, 16000 * cost(CpuOp::kStoreDword));

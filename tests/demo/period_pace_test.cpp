@@ -8,6 +8,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "demo/demo.h"
@@ -17,6 +18,7 @@
 #include "platform/dos.h"
 #include "platform/keyboard.h"
 #include "platform/pc.h"
+#include "platform/pc/cpu_model.h"
 #include "platform/text.h"
 #include "tests/support/test_machine.h"
 
@@ -109,9 +111,16 @@ TEST_P(PeriodPaceTest, EachPhasePresentsAFrameEveryRetracesItsChargesTake) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, PeriodPaceTest,
-                         testing::Values(CpuModel::k386Dx33, CpuModel::k486Dx2_66,
-                                         CpuModel::kPentium90),
+// Every period model of the table.
+std::vector<CpuModel> PeriodModels() {
+  std::vector<CpuModel> models;
+  for (const CpuModelInfo& info : CpuModels()) {
+    if (info.pc) models.push_back(info.model);
+  }
+  return models;
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, PeriodPaceTest, testing::ValuesIn(PeriodModels()),
                          [](const testing::TestParamInfo<CpuModel>& test) {
                            return TestNameOf(test.param);
                          });
@@ -163,7 +172,7 @@ Timeline RunTimeline(CpuModel model) {
 }
 
 struct PinnedTimeline {
-  CpuModel model;
+  std::string_view model;  // its ROTDEMO_CPU name
   uint64_t firstFrameRetrace;
   uint64_t retracesPerFrame[3];
   uint64_t runCycles;
@@ -191,20 +200,18 @@ struct PinnedTimeline {
 // A lost or changed charge or cost figure changes the run's cycles (the same work in every run:
 // 1,400, 700 and 700 retraces of the three phases), and the larger ones the retraces too.
 const PinnedTimeline kPinnedTimelines[] = {
-    {CpuModel::k386Dx33, 59, {54, 14, 10}, 1'294'543'330},
-    {CpuModel::k486Dx2_66, 19, {16, 3, 2}, 2'436'350'526},
-    {CpuModel::kPentium90, 6, {4, 1, 1}, 2'472'277'859},
+    {"386dx-33", 59, {54, 14, 10}, 1'294'555'426},
+    {"486dx2-66", 19, {16, 3, 2}, 2'436'350'526},
+    {"pentium-90", 6, {4, 1, 1}, 2'472'277'859},
 };
 
-void PrintTo(const PinnedTimeline& pinned, std::ostream* out) {
-  *out << CpuModelInfoOf(pinned.model).name;
-}
+void PrintTo(const PinnedTimeline& pinned, std::ostream* out) { *out << pinned.model; }
 
 class PeriodTimelineTest : public testing::TestWithParam<PinnedTimeline> {};
 
 TEST_P(PeriodTimelineTest, TheFirstFrameAndEachPhasesPaceComeAtTheirMeasuredRetraces) {
   const PinnedTimeline& pinned = GetParam();
-  const Timeline timeline = RunTimeline(pinned.model);
+  const Timeline timeline = RunTimeline(ModelOf(PeriodPcNamed(pinned.model)));
   EXPECT_EQ(timeline.firstFrameRetrace, pinned.firstFrameRetrace);
   EXPECT_EQ(timeline.runCycles, pinned.runCycles);
   for (int phase = 0; phase < 3; ++phase) {
@@ -215,7 +222,7 @@ TEST_P(PeriodTimelineTest, TheFirstFrameAndEachPhasesPaceComeAtTheirMeasuredRetr
 
 INSTANTIATE_TEST_SUITE_P(Models, PeriodTimelineTest, testing::ValuesIn(kPinnedTimelines),
                          [](const testing::TestParamInfo<PinnedTimeline>& test) {
-                           return TestNameOf(test.param.model);
+                           return TestNameOf(ModelOf(PeriodPcNamed(test.param.model)));
                          });
 
 }  // namespace

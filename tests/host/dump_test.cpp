@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "host/core/phase_costs.h"
 #include "platform/text.h"
 #include "tests/host/hosted_run.h"
 
@@ -99,6 +100,42 @@ TEST(DumpTest, JsonStringsEscapeQuotesBackslashesAndControlCharacters) {
     EXPECT_EQ(JsonString(c.utf8), c.json);
     EXPECT_EQ(json::parse(c.json).get<std::string>(), c.utf8);
   }
+}
+
+// Each phase on one object, its parts by name in the order of the parts; on the host model no
+// parts at all.
+TEST(DumpTest, PhasesListWhatEachPhaseCostByOperation) {
+  HostedMachine hosted;
+  MachineDump dump = EndDump(hosted.machine(), 0);
+  EXPECT_EQ(json::parse(DumpJson(dump)).at("phases"), json::array());
+  PhaseCost priced;
+  priced.caption = "AVEC table";
+  priced.firstRetrace = 1423;
+  priced.lastRetrace = 2109;
+  priced.frames = 49;
+  priced.framesPerSecond = 5.006;
+  priced.cyclesByPart.assign(kCostPartCount, 0);
+  priced.cyclesByPart[static_cast<std::size_t>(CostPart::kMultiply)] = 300;
+  priced.cyclesByPart[static_cast<std::size_t>(CostPart::kWaits)] = 20;
+  priced.cycles = 320;
+  PhaseCost host;
+  host.caption = "sans table précalculée";
+  dump.phases = {priced, host};
+  const json phases = json::parse(DumpJson(dump)).at("phases");
+  ASSERT_EQ(phases.size(), 2u);
+  EXPECT_EQ(phases[0].at("caption"), "AVEC table");
+  EXPECT_EQ(phases[0].at("first_retrace"), 1423);
+  EXPECT_EQ(phases[0].at("last_retrace"), 2109);
+  EXPECT_EQ(phases[0].at("frames"), 49);
+  EXPECT_EQ(phases[0].at("frames_per_second"), 5.01);
+  EXPECT_EQ(phases[0].at("cycles"), 320);
+  const json& parts = phases[0].at("cycles_by_operation");
+  ASSERT_EQ(parts.size(), kCostPartCount);
+  EXPECT_EQ(parts.at("FMUL"), 300);
+  EXPECT_EQ(parts.at("waits"), 20);
+  EXPECT_EQ(parts.at("FSIN"), 0);
+  EXPECT_EQ(phases[1].at("cycles"), 0);
+  EXPECT_EQ(phases[1].at("cycles_by_operation"), json::object());
 }
 
 TEST(DumpTest, IsWrittenToItsFileOrRefusedWithTheReason) {

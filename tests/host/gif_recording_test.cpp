@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <new>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,58 @@ TEST(GifRecording, ADacChangeRedrawsTheColoursItChangedAndAStillScreenKeepsItsTi
   EXPECT_EQ(gif.frames[1].delayCs, Centiseconds(15) - Centiseconds(13));
   EXPECT_EQ(gif.frames[2].delayCs, 65535);
   EXPECT_EQ(gif.frames[3].delayCs, Centiseconds(50'015) - Centiseconds(15) - 65535);
+}
+
+// The animation in memory, as the page keeps it: a copy finished apart is the file as it would
+// be if the run ended then, and the animation goes on unchanged.
+TEST(GifAnimation, ACopyFinishedApartIsTheFileSoFarAndTheAnimationGoesOn) {
+  char pattern[] = "/tmp/rotdemo_gif_test_XXXXXX";
+  const fs::path folder = mkdtemp(pattern);
+  const DacColour green{0, 63, 0};
+  std::vector<uint8_t> bytes;
+  const auto keep = [](std::vector<uint8_t>& into) {
+    return [&into](std::span<const uint8_t> piece) {
+      into.insert(into.end(), piece.begin(), piece.end());
+    };
+  };
+  GifAnimation animation(keep(bytes));
+  ScreenTracker tracker;
+  const auto add = [&](ScreenState screen) {
+    tracker.Take(std::move(screen));
+    animation.Add(tracker);
+  };
+  std::vector<uint8_t> empty;
+  GifAnimation nothing = animation;
+  nothing.SendTo(keep(empty));
+  EXPECT_FALSE(nothing.Finish());  // nothing in mode 13h yet
+  EXPECT_TRUE(empty.empty());
+  add(Screen(10, {5}, green));
+  add(Screen(13, {5, 6}, green));
+  std::vector<uint8_t> soFar = bytes;
+  GifAnimation ending = animation;
+  ending.SendTo(keep(soFar));
+  ASSERT_TRUE(ending.Finish());
+  add(Screen(15, {5, 6, 7}, green));
+  ASSERT_TRUE(animation.Finish());
+  const auto write = [&](const fs::path& file, const std::vector<uint8_t>& data) {
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(std::fwrite(data.data(), 1, data.size(), out), data.size());
+    std::fclose(out);
+  };
+  write(folder / "so-far.gif", soFar);
+  write(folder / "whole.gif", bytes);
+  DecodedGif early;
+  DecodedGif whole;
+  ASSERT_TRUE(DecodeGif(folder / "so-far.gif", early));
+  ASSERT_TRUE(DecodeGif(folder / "whole.gif", whole));
+  fs::remove_all(folder);
+  ASSERT_EQ(early.frames.size(), 2u);  // the latest frame shown until the next retrace
+  EXPECT_EQ(early.frames[1].delayCs, Centiseconds(14) - Centiseconds(13));
+  ASSERT_EQ(whole.frames.size(), 3u);
+  EXPECT_TRUE(early.frames[1].screen == whole.frames[1].screen);
+  EXPECT_EQ(whole.frames[1].delayCs, Centiseconds(15) - Centiseconds(13));
+  EXPECT_EQ(whole.frames[2].screen[7], (Rgb{0, 255, 0}));
 }
 
 TEST_F(GifRecordingTest, ARunThatNeverShowsMode13hWritesNoFile) {

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
 namespace {
 
 struct PositionCase {
@@ -94,6 +99,24 @@ TEST(KeyPositionsTest, TheBrowsersKeyCodesNameTheirUsages) {
       {"", std::nullopt},
   };
   for (const auto& [code, usage] : cases) EXPECT_EQ(UsbUsageOfKeyCode(code), usage) << code;
+}
+
+// The names listed are the names known, each once: letters, digits, F1-F12, the keypad's ten
+// digits and its six other keys, and the rest of the typing and editing keys.
+TEST(KeyPositionsTest, TheKeyCodeNamesAreEveryNameKnown) {
+  const std::vector<std::string> names = KeyCodeNames();
+  EXPECT_EQ(names.size(), 91u);
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
+  std::set<uint16_t> usages;
+  for (const std::string& name : names) {
+    const std::optional<uint16_t> usage = UsbUsageOfKeyCode(name);
+    ASSERT_TRUE(usage) << name;
+    usages.insert(*usage);
+  }
+  EXPECT_EQ(usages.size(), names.size());
+  for (const char* name : {"KeyZ", "Digit0", "F9", "F12", "Numpad0", "IntlBackslash"}) {
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+  }
 }
 
 }  // namespace

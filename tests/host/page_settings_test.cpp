@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/model_texts.h"
 #include "host/core/shown_value.h"
 #include "host/native/native_settings.h"
 #include "platform/pc/cpu_model.h"
@@ -23,6 +24,9 @@ struct QueryCase {
 };
 
 void PrintTo(const QueryCase& c, std::ostream* os) { *os << '?' << c.query; }
+
+// Every model of the list, as the refusal names them.
+const std::string kUnknownModelLine = "bad setting cpu=\"z80\": expected " + CpuModelNames();
 
 class PageQueryTest : public testing::TestWithParam<QueryCase> {};
 
@@ -46,9 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         QueryCase{"?timing=virtual&keys=1,2", "", "386dx-33", ""},
         QueryCase{"CPU=486DX2-66", "", "486dx2-66", ""}, QueryCase{"Cpu=Host", "", "host", ""},
         QueryCase{"cpu=", "", "386dx-33", ""}, QueryCase{"cpu", "", "386dx-33", ""},
-        QueryCase{"cpu=z80",
-                  "bad setting cpu=\"z80\": expected 386dx-33, 486dx2-66, pentium-90 or host", "",
-                  "\"z80\""},
+        QueryCase{"cpu=z80", kUnknownModelLine.c_str(), "", "\"z80\""},
         QueryCase{"timing=bogus&cpu=pentium-90",
                   "bad setting timing=\"bogus\": expected real or virtual", "pentium-90", ""},
         QueryCase{"keys=30%00&timing=bogus",
@@ -103,9 +105,11 @@ TEST(PageSettings, WarningsNameThePagesSettings) {
   ASSERT_TRUE(outcome.settings);
   EXPECT_TRUE(outcome.warnings.starts_with(
       "slowdown is no longer a setting of rotdemo (it is gone: the host model runs at the host's "
-      "own speed; for a period PC's speed use cpu=386dx-33, 486dx2-66 or pentium-90 instead); "
-      "ignored; timming is not a setting of rotdemo (a typo?); ignored"))
+      "own speed; for a period PC's speed use cpu=" +
+      std::string(BuiltText<WritePeriodModelNames>()) +
+      " instead); ignored; timming is not a setting of rotdemo (a typo?); ignored"))
       << outcome.warnings;
+  EXPECT_NE(outcome.warnings.find("cpu=386dx-33, 486dx2-66"), std::string::npos);
 }
 
 // The same refused value reads the same on the page as natively, but for the setting's name:

@@ -19,6 +19,7 @@
 #include "host/core/picture_import.h"
 #include "host/core/settings.h"
 #include "tests/support/rotdemo_process.h"
+#include "tests/support/xvfb_server.h"
 
 #define STBI_WRITE_NO_STDIO
 #include "stb_image_write.h"
@@ -311,6 +312,70 @@ TEST(RotdemoMainTest, TwoHeadlessRunsOnTheDefaultProcessorGiveTheSameCaptures) {
   EXPECT_TRUE(seen[0] == seen[1]) << "the runs' captures differ";
   // The i386DX takes many retraces over one frame of the first phase.
   EXPECT_EQ(seen[0]["000100.png"], seen[0]["000101.png"]);
+}
+
+// The dump says what each phase cost: its rate, and its cycles split by operation.
+TEST(RotdemoMainTest, TheDumpSaysWhereEachPhasesCyclesWentAndAHeadlessRunSaysNothingOfIt) {
+  ProgramRunner run;
+  const fs::path dumpFile = run.folder() / "dump.json";
+  const Finished finished = run.Run(kAssets, {{"ROTDEMO_DISPLAY", "headless"},
+                                              {"ROTDEMO_KEYS", "1400,2100,2800"},
+                                              {"ROTDEMO_DUMP", dumpFile.string()}});
+  ASSERT_EQ(finished.exitCode, 0) << finished.errors;
+  EXPECT_EQ(finished.errors, "");
+  const json dump = json::parse(ReadFile(dumpFile));
+  const json& phases = dump.at("phases");
+  ASSERT_EQ(phases.size(), 3u);
+  const char* captions[] = {"sans table précalculée", "AVEC table", "table + optimisation"};
+  const double rates[] = {1.30, 5.01, 7.01};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const json& phase = phases[i];
+    EXPECT_EQ(phase.at("caption"), captions[i]);
+    EXPECT_DOUBLE_EQ(phase.at("frames_per_second").get<double>(), rates[i]);
+    EXPECT_GT(phase.at("last_retrace").get<uint64_t>(), phase.at("first_retrace").get<uint64_t>());
+    EXPECT_GT(phase.at("frames").get<uint64_t>(), 1u);
+    uint64_t parts = 0;
+    for (const auto& [name, cycles] : phase.at("cycles_by_operation").items()) {
+      parts += cycles.get<uint64_t>();
+    }
+    EXPECT_EQ(parts, phase.at("cycles").get<uint64_t>()) << captions[i];
+  }
+  const auto trig = [](const json& phase) {
+    return phase.at("cycles_by_operation").at("FSIN").get<uint64_t>() +
+           phase.at("cycles_by_operation").at("FCOS").get<uint64_t>();
+  };
+  EXPECT_GT(2 * trig(phases[0]), phases[0].at("cycles").get<uint64_t>());
+  EXPECT_EQ(trig(phases[2]), 0u);
+}
+
+// A person who watched the phases in a window reads at the end what each cost.
+TEST(RotdemoMainTest, AWindowRunEndsWithWhatEachPhaseCostOnStandardError) {
+  XvfbServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  ProgramRunner run;
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const Finished finished =
+      run.Run(kAssets, {{"DISPLAY", server.display()},
+                        {"SDL_VIDEODRIVER", "x11"},
+                        {"SDL_RENDER_DRIVER", "software"},
+                        {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"},
+                        {"ROTDEMO_TIMING", "virtual"},
+                        {"ROTDEMO_KEYS", "200,260,320"}});
+  ASSERT_EQ(finished.exitCode, 0) << finished.errors;
+  const std::string heading = "What each phase cost on the i386DX-33 + i387DX, a frame:\n";
+  const std::size_t at = finished.errors.find(heading);
+  ASSERT_NE(at, std::string::npos) << finished.errors;
+  std::istringstream lines(finished.errors.substr(at + heading.size()));
+  const char* starts[] = {"  sans table précalculée: 1.30 frames/s, ",
+                          "  AVEC table: 5.01 frames/s, ",
+                          "  table + optimisation: 7.01 frames/s, "};
+  for (const char* start : starts) {
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line)) << finished.errors;
+    EXPECT_TRUE(line.starts_with(start)) << line;
+    EXPECT_NE(line.find(" cycles: "), std::string::npos) << line;
+  }
+  EXPECT_NE(finished.errors.find("FSIN"), std::string::npos) << finished.errors;
 }
 
 TEST(RotdemoMainTest, HostProcessorInVirtualTimingShowsANewFrameAtEveryRetrace) {

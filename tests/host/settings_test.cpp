@@ -56,8 +56,10 @@ INSTANTIATE_TEST_SUITE_P(
                     SettingCase{"ROTDEMO_DISPLAY", "headless", nullptr},
                     SettingCase{"ROTDEMO_DISPLAY", "Headless", nullptr},
                     SettingCase{"ROTDEMO_DISPLAY", "", nullptr},
-                    SettingCase{"ROTDEMO_DISPLAY", "tty", "expected window or headless"},
-                    SettingCase{"ROTDEMO_DISPLAY", "headless ", "expected window or headless"},
+                    SettingCase{"ROTDEMO_DISPLAY", "terminal", nullptr},
+                    SettingCase{"ROTDEMO_DISPLAY", "Terminal", nullptr},
+                    SettingCase{"ROTDEMO_DISPLAY", "tty", "expected window, headless or"},
+                    SettingCase{"ROTDEMO_DISPLAY", "headless ", "headless or terminal"},
                     SettingCase{"ROTDEMO_TIMING", "real", nullptr},
                     SettingCase{"ROTDEMO_TIMING", "virtual", nullptr},
                     SettingCase{"ROTDEMO_TIMING", "fast", "expected real or virtual"},
@@ -65,8 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SettingCase{"ROTDEMO_CPU", "486DX2-66", nullptr},
                     SettingCase{"ROTDEMO_CPU", "Pentium-90", nullptr},
                     SettingCase{"ROTDEMO_CPU", "host", nullptr},
-                    SettingCase{"ROTDEMO_CPU", "386",
-                                "expected 386dx-33, 486dx2-66, pentium-90 or host"},
+                    SettingCase{"ROTDEMO_CPU", "386", "expected 386dx-33, 486dx2-66, "},
                     SettingCase{"ROTDEMO_CPU", "pentium", "expected 386dx-33"},
                     SettingCase{"ROTDEMO_KEYS", "0,1:a,2:Enter,3:f12,4:,,5::", "not a key"},
                     SettingCase{"ROTDEMO_KEYS", "0,1:a,2:Enter,3:f12,4: ,5::", nullptr},
@@ -126,7 +127,7 @@ TEST(SettingsTest, DefaultsAreAWindowInRealTimeWithTheDefaultMachine) {
   EXPECT_FALSE(settings.recordFolder.has_value());
   EXPECT_FALSE(settings.dumpFile.has_value());
   EXPECT_EQ(settings.machine.freeMemoryBytes, kDefaultFreeMemory);
-  EXPECT_EQ(settings.machine.cpu, CpuModel::k386Dx33);
+  EXPECT_EQ(settings.machine.cpu, kDefaultCpuModel);
   EXPECT_EQ(settings.machine.startMode, 0x03);
 }
 
@@ -141,6 +142,17 @@ TEST(SettingsTest, TimingDefaultsToVirtualWhenHeadlessUnlessSet) {
   const auto windowVirtual = ParseSettings({{"ROTDEMO_TIMING", "virtual"}});
   ASSERT_TRUE(windowVirtual.settings);
   EXPECT_EQ(windowVirtual.settings->machine.timing, Timing::kVirtual);
+}
+
+TEST(SettingsTest, TheTerminalDisplayKeepsTheHostsTimeUnlessSet) {
+  const auto terminal = ParseSettings({{"ROTDEMO_DISPLAY", "terminal"}});
+  ASSERT_TRUE(terminal.settings);
+  EXPECT_EQ(terminal.settings->display, DisplayKind::kTerminal);
+  EXPECT_EQ(terminal.settings->machine.timing, Timing::kReal);
+  const auto terminalVirtual =
+      ParseSettings({{"ROTDEMO_DISPLAY", "terminal"}, {"ROTDEMO_TIMING", "virtual"}});
+  ASSERT_TRUE(terminalVirtual.settings);
+  EXPECT_EQ(terminalVirtual.settings->machine.timing, Timing::kVirtual);
 }
 
 TEST(SettingsTest, ValuesReachTheSettings) {
@@ -254,7 +266,7 @@ TEST(SettingsTest, TheRetiredSlowdownWarnsThatItIsGoneAndNamesThePeriodModels) {
         EXPECT_NE(line.find(model.name), std::string::npos) << line;
       }
     }
-    EXPECT_EQ(outcome.settings->machine.cpu, CpuModel::k386Dx33);
+    EXPECT_EQ(outcome.settings->machine.cpu, kDefaultCpuModel);
     // Each front end's advice names the model setting as that front end does.
     EXPECT_NE(line.find("ROTDEMO_CPU="), std::string::npos) << line;
     const std::string onPage = WarningLine(outcome.warnings[0], PageSettings().naming);
@@ -264,13 +276,25 @@ TEST(SettingsTest, TheRetiredSlowdownWarnsThatItIsGoneAndNamesThePeriodModels) {
   }
 }
 
+// The refusal names every model of the list, in its order, the last after "or".
+TEST(SettingsTest, AnUnknownModelIsRefusedNamingEveryModel) {
+  const auto outcome = ParseSettings({{"ROTDEMO_CPU", "386"}});
+  ASSERT_TRUE(outcome.refusal);
+  std::string names;
+  const auto models = CpuModels();
+  for (std::size_t i = 0; i < models.size(); ++i) {
+    names += (i == 0 ? "" : i + 1 == models.size() ? " or " : ", ") + std::string(models[i].name);
+  }
+  EXPECT_EQ(outcome.refusal->reason, "expected " + names);
+}
+
 // A table of two rows: one read, one retired.
 bool ReadTestCpu(std::string_view value, Settings& settings, std::string& reason) {
   if (value != "486") {
     reason = "expected 486";
     return false;
   }
-  settings.machine.cpu = CpuModel::k486Dx2_66;
+  settings.machine.cpu = ModelOf(PeriodPcNamed("486dx2-66"));
   return true;
 }
 
@@ -283,7 +307,7 @@ TEST(SettingsTest, ARowIsAllASettingNeedsAndARetiredRowWarnsAndIsIgnored) {
   const auto outcome =
       ParseSettings({{"ROTDEMO_OLD", "not a number"}, {"ROTDEMO_NEW", "486"}}, kTestRows);
   ASSERT_TRUE(outcome.settings);
-  EXPECT_EQ(outcome.settings->machine.cpu, CpuModel::k486Dx2_66);
+  EXPECT_EQ(outcome.settings->machine.cpu, ModelOf(PeriodPcNamed("486dx2-66")));
   ASSERT_EQ(outcome.warnings.size(), 1u);
   EXPECT_EQ(WarningLine(outcome.warnings[0], NativeSettings().naming),
             "ROTDEMO_OLD is no longer a setting of rotdemo (use ROTDEMO_NEW instead); ignored");

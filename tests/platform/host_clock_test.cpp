@@ -36,7 +36,7 @@ TEST(HostClock, RealTimingOnTheHostReadsAndSleepsOnTheGivenClock) {
 
 TEST(HostClock, APeriodModelInRealTimingPacesOnTheGivenClock) {
   SteppedClock host;
-  Clock clock(Timing::kReal, CpuModel::k386Dx33, host);
+  Clock clock(Timing::kReal, ModelOf(PeriodPcNamed("386dx-33")), host);
   clock.IdleUntil(RetraceStartNs(3));
   EXPECT_EQ(clock.NowNs(), RetraceStartNs(3));
   EXPECT_EQ(host.sleeps, (std::vector<uint64_t>{5'000'000'000 + RetraceStartNs(3)}));

@@ -135,6 +135,27 @@ TEST(KeyboardBios, OldFunctionsDropTheEnhancedKeyboardsOwnKeystrokes) {
   EXPECT_TRUE(bios.Waiting().empty());
 }
 
+// What a front end asks before it keeps a key from its own system: whether the old functions
+// can give it at all.
+TEST(KeyboardBios, TellsTheKeystrokesOnlyTheEnhancedFunctionsGive) {
+  struct Case {
+    uint8_t character, scan;
+    bool enhancedOnly;
+  };
+  const Case cases[] = {
+      {0x00, 0x85, true},  {0x00, 0x86, true},
+      {0x00, 0x88, true},  // F11, F12, Shift+F12
+      {0xE0, 0x8D, true},  {0x00, 0x84, false},
+      {0x20, 0x39, false},  // grey Ctrl+Up, Ctrl+PgUp, Space
+      {0xE0, 0x48, false}, {0x0D, 0xE0, false},
+      {0x00, 0x3B, false},  // grey Up, keypad Enter, F1
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(OnlyEnhancedFunctionsGive(c.character, c.scan), c.enhancedOnly)
+        << std::hex << int{c.character} << " " << int{c.scan};
+  }
+}
+
 // The keyboard BIOS needs only memory and a way to idle: a key read on an empty ring idles until
 // a keystroke comes, here typed by the third idle.
 TEST(KeyboardBios, RunsAloneOnMemoryIdlingUntilAKeystrokeComes) {

@@ -53,7 +53,7 @@ await tab.close();
 if (site) {
   const page = await browser.newPage({ viewport: { width: 1280, height: 720 } });
   await page.goto(`${address}/site/?cpu=host`);
-  const reading = () => page.evaluate(() => window.rotdemo.reading && window.rotdemo.reading());
+  const reading = () => page.evaluate(async () => window.rotdemo && (await window.rotdemo.state())?.reading);
   const deadline = Date.now() + 20000;
   while (!((await reading()) || {}).rate && Date.now() < deadline) await page.waitForTimeout(50);
   await page.waitForTimeout(5000);

@@ -5,7 +5,7 @@
 //
 // SITE is the built page's folder, NATIVE_BINARY the native rotdemo, WORK_DIR a scratch folder
 // for the native runs and the screenshots of failures.
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
@@ -65,9 +65,11 @@ const browserArgs = ['--disable-gpu', '--disable-quic', '--no-first-run', '--dis
 let browser;
 let address;
 
-// A page with its console kept; an error in it fails the test that opened it.
-async function openPage(query) {
-  const page = await browser.newPage({ viewport: { width: 1280, height: 720 } });
+// A page with its console kept; an error in it fails the test that opened it. options: the
+// page's (playwright's newPage), and init, a script to run in the page before its own.
+async function openPage(query, { init, ...options } = {}) {
+  const page = await browser.newPage({ viewport: { width: 1280, height: 720 }, ...options });
+  if (init) await page.addInitScript(init);
   page.log = [];
   page.on('console', (message) => page.log.push(`${message.type()}: ${message.text()}`));
   page.on('response', (r) => { if (r.status() >= 400) page.log.push(`error: HTTP ${r.status()} ${r.url()}`); });
@@ -83,9 +85,9 @@ function state(page) {
 async function until(page, what, test, timeoutMs = 20000) {
   const start = Date.now();
   for (;;) {
-    const value = await page.evaluate(() => ({
+    const value = await page.evaluate(async () => ({
       held: window.rotdemo.held(),
-      state: window.rotdemo.state(),
+      state: await window.rotdemo.state(),
       status: document.getElementById('status').textContent,
       text: document.getElementById('text').textContent,
       output: document.getElementById('output').textContent,
@@ -127,39 +129,52 @@ function compareWithCapture(page, capture) {
 
 // What the page shows, screenshot in device pixels, against the canvas: every emulated column
 // the same whole number of device pixels wide (every device column checked at each row's
-// centre), 320 x 200 shown at 4:3.
+// centre), the picture shown at 4:3. The drawing is looked for where it is, within two device
+// pixels of its layout box: the compositor may place it a pixel off the box's rounding.
 async function compareShownWithCanvas(page) {
   const shot = await page.screenshot();
   return page.evaluate(async (base64) => {
     const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const whole = await createImageBitmap(new Blob([bytes], { type: 'image/png' }),
+      { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+    const scratch = new OffscreenCanvas(whole.width, whole.height).getContext('2d');
+    scratch.drawImage(whole, 0, 0);
+    const all = scratch.getImageData(0, 0, whole.width, whole.height).data;
     const canvas = document.getElementById('screen');
-    // The canvas's place in device pixels (the layout's sub-pixel units round to them).
     const place = canvas.getBoundingClientRect();
     const device = (length) => Math.round(length * window.devicePixelRatio);
-    const image = await createImageBitmap(new Blob([bytes], { type: 'image/png' }),
-      device(place.left), device(place.top), device(place.width), device(place.height),
-      { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
-    const scratch = new OffscreenCanvas(image.width, image.height).getContext('2d');
-    scratch.drawImage(image, 0, 0);
-    const shown = scratch.getImageData(0, 0, image.width, image.height).data;
+    const width = device(place.width);
+    const height = device(place.height);
     const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    if (image.width * 3 !== image.height * 4 || image.width % 320 !== 0) {
-      return `shown at ${image.width}x${image.height}, not an integer multiple of 320x240`;
+    if (width * 3 !== height * 4 || width % canvas.width !== 0) {
+      return `shown at ${width}x${height}, not an integer multiple of ${canvas.width} wide at 4:3`;
     }
-    const sx = image.width / canvas.width;
-    const sy = image.height / canvas.height;
-    for (let y = 0; y < canvas.height; ++y) {
-      const row = Math.floor((y + 0.5) * sy);
-      for (let column = 0; column < image.width; ++column) {
-        const at = (row * image.width + column) * 4;
-        const x = Math.floor(column / sx);
-        const from = (y * canvas.width + x) * 4;
-        for (let c = 0; c < 3; ++c) {
-          if (shown[at + c] !== pixels[from + c]) return `device column ${column} of row ${y} does not show pixel (${x}, ${y}): ${shown.slice(at, at + 3)} for ${pixels.slice(from, from + 3)}, ${image.width}x${image.height}`;
+    const sx = width / canvas.width;
+    const sy = height / canvas.height;
+    const mismatch = (left, top) => {
+      for (let y = 0; y < canvas.height; ++y) {
+        const row = top + Math.floor((y + 0.5) * sy);
+        for (let column = 0; column < width; ++column) {
+          const at = (row * whole.width + left + column) * 4;
+          const x = Math.floor(column / sx);
+          const from = (y * canvas.width + x) * 4;
+          for (let c = 0; c < 3; ++c) {
+            if (all[at + c] !== pixels[from + c]) return `device column ${column} of row ${y} does not show pixel (${x}, ${y}): ${all.slice(at, at + 3)} for ${pixels.slice(from, from + 3)}, ${width}x${height}`;
+          }
         }
       }
+      return null;
+    };
+    const left = device(place.left);
+    const top = device(place.top);
+    const first = mismatch(left, top);
+    if (first === null) return null;
+    for (let dy = -2; dy <= 2; ++dy) {
+      for (let dx = -2; dx <= 2; ++dx) {
+        if ((dx || dy) && mismatch(left + dx, top + dy) === null) return null;
+      }
     }
-    return null;
+    return first;
   }, shot.toString('base64'));
 }
 
@@ -179,8 +194,9 @@ tests['the page files fit the budget, gzip-compressed'] = async () => {
 tests['the canvas at chosen retraces equals the native captures, in all three phases'] = async () => {
   const frames = path.join(workDir, 'frames');
   fs.rmSync(frames, { recursive: true, force: true });
-  // On the default processor model the phases draw a frame every 55, 14 and 10 retraces; these
-  // are the first frames, frames of each phase and retraces between them.
+  // On the default processor model the first frame shows at retrace 59 and the phases draw a
+  // frame every 54, 14 and 10 retraces; these are the first frames, frames of each phase and
+  // retraces between them.
   const keys = '120,240,360';
   const native = runNative(assets, { ROTDEMO_KEYS: keys, ROTDEMO_RECORD: frames });
   if (native.exitCode !== 0) throw new Error(`the native run ended with ${native.exitCode}`);
@@ -188,8 +204,8 @@ tests['the canvas at chosen retraces equals the native captures, in all three ph
   const page = await openPage(`?timing=virtual&keys=${keys}&hold=${retraces.join(',')}`);
   for (const retrace of retraces) {
     const held = await until(page, `retrace ${retrace}`, (v) => v.held === retrace);
-    // Before the first frame (retrace 55) a line says what comes, over the black screen.
-    const loading = retrace < 55 ? 'Loading the picture on an i386DX-33 + i387DX…' : null;
+    // Before the first frame (retrace 59) a line says what comes, over the black screen.
+    const loading = retrace < 59 ? 'Loading the picture on an i386DX-33 + i387DX…' : null;
     if (held.loading !== loading) throw new Error(`retrace ${retrace}: the loading line is ${JSON.stringify(held.loading)}`);
     const capture = path.join(frames, `${String(retrace).padStart(6, '0')}.png`);
     const difference = await compareWithCapture(page, capture);
@@ -487,8 +503,8 @@ tests['the page sleeps: a tenth of a core at most in the first phase, under 1% o
 };
 
 // A display scaled as a desktop scales it (playwright's emulated scale lays pages out otherwise).
-tests['at 1.25 and 1.5 device pixels a CSS pixel, every emulated column is as wide as the others'] = async () => {
-  for (const scale of [1.25, 1.5]) {
+tests['at 1.1, 1.25 and 1.5 device pixels a CSS pixel, every emulated column is as wide as the others, in graphics and text mode'] = async () => {
+  for (const scale of [1.1, 1.25, 1.5]) {
     const scaled = await chromium.launch({ executablePath: browserPath,
       args: [...browserArgs, `--force-device-scale-factor=${scale}`, '--window-size=1280,720'] });
     try {
@@ -497,6 +513,11 @@ tests['at 1.25 and 1.5 device pixels a CSS pixel, every emulated column is as wi
       await page.waitForFunction(() => window.rotdemo.held() === 183);
       const shown = await compareShownWithCanvas(page);
       if (shown) throw new Error(`at ${scale}: ${shown}`);
+      // The report in text mode: 640 dot columns.
+      await page.goto(`${address}/?picture=none`);
+      await page.waitForFunction(() => document.getElementById('again').hidden === false && document.getElementById('screen').width === 640);
+      const text = await compareShownWithCanvas(page);
+      if (text) throw new Error(`at ${scale}, in text mode: ${text}`);
     } finally {
       await scaled.close();
     }
@@ -561,6 +582,24 @@ tests['in real timing the page holds the retrace rate and sleeps while the progr
   if (Math.abs(run.rate - refreshHz) > 1) throw new Error(`${run.rate.toFixed(2)} retraces a second`);
   if (run.busy > busyLimit) throw new Error(`the page was busy ${(run.busy * 100).toFixed(1)}% of the time`);
   if (run.cpu > cpuLimit) throw new Error(`the browser took ${(run.cpu * 100).toFixed(1)}% of a core`);
+  return page;
+};
+
+// At the host's own speed the program computes nearly all the time in phase 1: the page, whose
+// thread the emulated PC leaves free, still shows every frame its readout counts.
+tests['at the host model the page shows the frames of phase 1 that its readout counts'] = async () => {
+  const page = await openPage('?cpu=host');
+  await until(page, 'phase 1 with its rate', (v) => /sans table.*frames\/s/.test(v.state.readout), 30000);
+  await page.waitForTimeout(1000);
+  const sample = () => page.evaluate(async () => ({ at: performance.now(), draws: window.rotdemo.draws, readout: (await window.rotdemo.state()).readout }));
+  const begin = await sample();
+  await page.waitForTimeout(4000);
+  const end = await sample();
+  const shown = (end.draws - begin.draws) / ((end.at - begin.at) / 1000);
+  const counted = Number(end.readout.match(/([\d.]+) frames\/s/)[1]);
+  console.log(`  phase 1 at the host model: ${shown.toFixed(1)} frames a second shown, ${counted} counted by the readout`);
+  if (!end.readout.includes('sans table')) throw new Error(`phase 1 ended: ${end.readout}`);
+  if (shown < 0.8 * Math.min(counted, 60)) throw new Error(`${shown.toFixed(1)} frames a second shown of ${counted}`);
   return page;
 };
 
@@ -654,6 +693,8 @@ tests['scripted keys lost to a full buffer are one line, as natively'] = async (
   if (end.state.exitCode !== native.status) throw new Error(`exit code ${end.state.exitCode}, native ${native.status}`);
   const said = page.log.filter((line) => line.includes('rotdemo: warning: '));
   if (JSON.stringify(said) !== JSON.stringify([`log: ${want[0]}`])) throw new Error(`the page says ${JSON.stringify(said)}, want ${JSON.stringify(want)}`);
+  const shown = want[0].replace('rotdemo: warning: ', '');
+  if (!end.status.endsWith(` Warning: ${shown}.`)) throw new Error(`the end line ${JSON.stringify(end.status)} does not say ${JSON.stringify(shown)}`);
   return page;
 };
 
@@ -682,6 +723,339 @@ tests['a hidden page pauses the emulated PC and its clock'] = async () => {
   return page;
 };
 
+// ---- the player's controls
+
+const readoutHas = (words) => (v) => v.state.running && v.state.readout.includes(words);
+
+tests['after a file is chosen the screen has the focus and Space ends the phase; the file is named and the built-in picture comes back'] = async () => {
+  const page = await openPage('');
+  const before = await until(page, 'the first phase', readoutHas('sans table'));
+  const mine = path.join(workDir, 'mine.pcx');
+  fs.copyFileSync(path.join(assets, 'Quenabel.pcx'), mine);
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser'),
+    page.locator('#choose').focus().then(() => page.keyboard.press('Space'))]);
+  await chooser.setFiles(mine);
+  // The run starts again with the picture: its retraces count from 0 again.
+  await until(page, 'the run with the chosen picture', (v) => v.state.retrace < before.state.retrace);
+  await until(page, 'the first phase of the chosen picture', (v) => readoutHas('sans table')(v) && v.state.retrace > 60);
+  const focused = await page.evaluate(() => document.activeElement.id);
+  if (focused !== 'screen') throw new Error(`the focus is on ${focused} after the file was chosen`);
+  await page.keyboard.press('Space');
+  await until(page, 'the second phase', readoutHas('AVEC table'));
+  const named = await page.locator('#picture-name').textContent();
+  if (!named.includes('mine.pcx')) throw new Error(`the page names the picture ${JSON.stringify(named)}`);
+  const runs = await page.evaluate(() => window.rotdemo.runs);
+  await page.getByRole('button', { name: 'Use the built-in picture' }).click();
+  await until(page, 'the built-in picture', (v) => v.state.running && v.state.retrace > 2);
+  if (await page.evaluate(() => window.rotdemo.runs) !== runs + 1) throw new Error('the built-in picture did not start a run');
+  const back = await page.locator('#picture-name').textContent();
+  if (back.includes('mine.pcx') || await page.locator('#builtin').isVisible()) throw new Error(`after going back the page says ${JSON.stringify(back)}`);
+  return page;
+};
+
+tests['no key with Ctrl, Alt or Meta reaches the program, and keys it cannot read are left to the browser'] = async () => {
+  const page = await openPage('');
+  await until(page, 'the first phase', readoutHas('sans table'));
+  await page.locator('#screen').focus();
+  await page.evaluate(() => {
+    window.seen = [];
+    window.typedBefore = window.rotdemo.typed;
+    window.addEventListener('keydown', (event) => window.seen.push([event.code, event.defaultPrevented]));
+  });
+  const shortcuts = ['Control+KeyL', 'Control+KeyT', 'Control+KeyR', 'Control+KeyD', 'Alt+ArrowLeft', 'Alt+KeyD', 'Meta+KeyA', 'Control+Shift+KeyI'];
+  for (const key of shortcuts) await page.keyboard.press(key);
+  await page.keyboard.press('F12');
+  await page.keyboard.press('Shift+F12');
+  await page.waitForTimeout(300);
+  const got = await page.evaluate(() => ({ seen: window.seen, typed: window.rotdemo.typed - window.typedBefore }));
+  const cancelled = got.seen.filter(([, prevented]) => prevented);
+  if (cancelled.length) throw new Error(`cancelled: ${JSON.stringify(cancelled)}`);
+  // F12 and Shift+F12 are typed (the BIOS drops them), the shortcuts not at all.
+  if (got.typed !== 2) throw new Error(`${got.typed} keys typed`);
+  const after = await state(page);
+  if (!after.readout.includes('sans table')) throw new Error(`a shortcut ended the phase: ${after.readout}`);
+  return page;
+};
+
+// The screen's pixels, for telling whether it moved.
+const canvasDigest = (page) => page.evaluate(() => {
+  const canvas = document.getElementById('screen');
+  const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+  let hash = 0;
+  for (let i = 0; i < data.length; i += 4) hash = (hash * 31 + data[i] + data[i + 1] * 7 + data[i + 2] * 13) | 0;
+  return hash;
+});
+
+tests['Pause holds the screen and the clock, Resume moves them on; the Pause key does the same'] = async () => {
+  const page = await openPage('?keys=1,2');
+  await until(page, 'phase 3 drawing', readoutHas('table + optimisation'));
+  const pauseButton = page.locator('#pause');
+  const check = async (pause, resume, how) => {
+    await pause();
+    await page.waitForTimeout(200);
+    const paused = { retrace: (await state(page)).retrace, digest: await canvasDigest(page) };
+    await page.waitForTimeout(1000);
+    const later = { retrace: (await state(page)).retrace, digest: await canvasDigest(page) };
+    if (later.retrace !== paused.retrace || later.digest !== paused.digest) throw new Error(`${how}: the screen moved while paused, retrace ${paused.retrace} to ${later.retrace}`);
+    const said = await page.locator('#status').textContent();
+    if (!said.startsWith('Paused') || await pauseButton.textContent() !== 'Resume') throw new Error(`${how}: while paused the page says ${JSON.stringify(said)}`);
+    await resume();
+    await page.waitForTimeout(500);
+    const resumed = { retrace: (await state(page)).retrace, digest: await canvasDigest(page) };
+    // Half a second is about 35 retraces; the paused second is not caught up.
+    if (resumed.retrace - later.retrace < 20 || resumed.retrace - later.retrace > 50 || resumed.digest === later.digest) throw new Error(`${how}: ${resumed.retrace - later.retrace} retraces in the half second after`);
+  };
+  await check(() => pauseButton.click(), () => pauseButton.click(), 'the button');
+  await page.locator('#screen').focus();
+  await check(() => page.keyboard.press('Pause'), () => page.keyboard.press('Pause'), 'the Pause key');
+  if (!(await state(page)).running) throw new Error('the Pause key ended the run');
+  return page;
+};
+
+tests['the next-phase button ends a phase'] = async () => {
+  const page = await openPage('');
+  await until(page, 'the first phase', readoutHas('sans table'));
+  await page.getByRole('button', { name: 'Next phase' }).click();
+  await until(page, 'the second phase', readoutHas('AVEC table'));
+  return page;
+};
+
+tests['a held retrace says so, and Resume lets it go'] = async () => {
+  const page = await openPage('?timing=virtual&hold=100&keys=120,240,360');
+  const held = await until(page, 'the held retrace', (v) => v.held === 100);
+  if (held.status !== 'Held at retrace 100, as hold= asks: "Resume" goes on.') throw new Error(`the page says ${JSON.stringify(held.status)}`);
+  await page.getByRole('button', { name: 'Resume' }).click();
+  const on = await until(page, 'the run going on', (v) => v.held === null && v.state.retrace > 100);
+  if (!on.status.startsWith('Running')) throw new Error(`the page says ${JSON.stringify(on.status)}`);
+  return page;
+};
+
+tests["the results table keeps each model's three rates side by side across restarts and reloads"] = async () => {
+  const page = await openPage('?timing=virtual&keys=120,240,360');
+  await until(page, 'the end of the run', ended);
+  await page.getByRole('combobox', { name: 'Processor' }).selectOption('486dx2-66');
+  await until(page, 'the run on the i486', (v) => ended(v) && v.state.cpu === '486dx2-66');
+  const table = () => page.evaluate(() => [...document.querySelectorAll('#results tbody tr')].map((row) => [...row.cells].map((cell) => cell.textContent)));
+  const rows = await table();
+  if (rows.length !== 2 || !rows[0][0].startsWith('i386') || !rows[1][0].startsWith('i486')) throw new Error(`the table's rows: ${JSON.stringify(rows)}`);
+  for (const row of rows) {
+    if (row.length !== 4 || row.slice(1).some((cell) => !/frames\/s/.test(cell))) throw new Error(`a row of the table: ${JSON.stringify(row)}`);
+  }
+  // The i486 is faster in every phase.
+  const rate = (cell) => Number(cell.match(/[\d.]+/)[0]);
+  for (let phase = 1; phase <= 3; ++phase) {
+    if (!(rate(rows[1][phase]) > rate(rows[0][phase]))) throw new Error(`phase ${phase}: ${rows[0][phase]} on the i386, ${rows[1][phase]} on the i486`);
+  }
+  await page.reload();
+  await page.waitForFunction(() => document.querySelectorAll('#results tbody tr').length >= 2);
+  const kept = (await table()).slice(0, 2);
+  if (JSON.stringify(kept) !== JSON.stringify(rows)) throw new Error(`after a reload the table holds ${JSON.stringify(kept)}`);
+  return page;
+};
+
+tests['Copy link gives the address with the settings; Save picture downloads the screen, pixel for pixel'] = async () => {
+  const page = await openPage('?timing=virtual&keys=120,240,360&hold=183');
+  await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: address });
+  await until(page, 'retrace 183', (v) => v.held === 183);
+  await page.getByRole('button', { name: 'Copy link' }).click();
+  await page.waitForFunction(() => document.getElementById('shared').textContent !== '');
+  const copied = await page.evaluate(() => navigator.clipboard.readText());
+  if (copied !== page.url() || !copied.includes('keys=120,240,360')) throw new Error(`copied ${JSON.stringify(copied)} on ${page.url()}`);
+  const [download] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: 'Save picture' }).click()]);
+  if (download.suggestedFilename() !== 'rotdemo-000183.png') throw new Error(`the picture is named ${download.suggestedFilename()}`);
+  const saved = path.join(workDir, 'saved.png');
+  await download.saveAs(saved);
+  const difference = await compareWithCapture(page, saved);
+  if (difference) throw new Error(`the saved picture: ${difference}`);
+  return page;
+};
+
+tests['Save GIF downloads the run so far, the very file the native program records of the same run'] = async () => {
+  const keys = '120,240,360';
+  const recorded = path.join(workDir, 'native-run.gif');
+  fs.rmSync(recorded, { force: true });
+  const native = runNative(assets, { ROTDEMO_KEYS: keys, ROTDEMO_RECORD: recorded });
+  if (native.exitCode !== 0) throw new Error(`the native run ended with ${native.exitCode}`);
+  const page = await openPage(`?timing=virtual&keys=${keys}&hold=183`);
+  const save = async (name) => {
+    const [download] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: 'Save GIF' }).click()]);
+    if (download.suggestedFilename() !== 'rotdemo-run.gif') throw new Error(`the GIF is named ${download.suggestedFilename()}`);
+    const file = path.join(workDir, name);
+    await download.saveAs(file);
+    return fs.readFileSync(file);
+  };
+  await until(page, 'retrace 183', (v) => v.held === 183);
+  const early = await save('page-early.gif');
+  await page.evaluate(() => window.rotdemo.resume());
+  await until(page, 'the end of the run', ended);
+  const whole = await save('page-run.gif');
+  const want = fs.readFileSync(recorded);
+  if (!whole.equals(want)) throw new Error(`the page's GIF (${whole.length} bytes) differs from the native recording (${want.length} bytes)`);
+  // The run so far at retrace 183: a whole file, shorter, its frames the same as the whole run's.
+  const trailer = early[early.length - 1];
+  if (early.subarray(0, 6).toString() !== 'GIF89a' || trailer !== 0x3B || early.length >= whole.length) throw new Error(`the GIF at retrace 183: ${early.length} bytes, ending ${trailer}`);
+  return page;
+};
+
+// ---- the page's frame: loading, landmarks, errors, full window, the phone
+
+tests['the loading is shown over the screen from the start; a missing .wasm is said in plain words'] = async () => {
+  let release;
+  const gate = new Promise((resolve) => { release = resolve; });
+  const page = await browser.newPage({ viewport: { width: 1280, height: 720 } });
+  page.log = [];
+  page.on('pageerror', (error) => page.log.push(`pageerror: ${error.message}`));
+  await page.route('**/rotdemo.wasm', async (route) => {
+    await gate;
+    await route.continue();
+  });
+  // Before the page's script has come, the page itself says that it loads.
+  let script;
+  const scriptGate = new Promise((resolve) => { script = resolve; });
+  await page.route('**/page.js', async (route) => {
+    await scriptGate;
+    await route.continue();
+  });
+  await page.goto(`${address}/`, { waitUntil: 'commit' });
+  await page.waitForSelector('#loading', { state: 'visible' });
+  const first = await page.locator('#loading').textContent();
+  if (first !== 'Loading the page…') throw new Error(`before the script the page says ${JSON.stringify(first)}`);
+  script();
+  await page.waitForFunction(() => document.getElementById('loading').textContent.startsWith('Loading the emulated PC'));
+  const shown = await page.evaluate(() => {
+    const line = document.getElementById('loading').getBoundingClientRect();
+    const screen = document.getElementById('screen').getBoundingClientRect();
+    return { text: document.getElementById('loading').textContent, progress: !document.getElementById('progress').hidden,
+      over: line.top >= screen.top && line.bottom <= screen.bottom && line.left >= screen.left && line.right <= screen.right };
+  });
+  if (!shown.text.startsWith('Loading the emulated PC') || !shown.progress || !shown.over) throw new Error(`while loading: ${JSON.stringify(shown)}`);
+  release();
+  await until(page, 'the first phase', (v) => v.state.mode === 0x13);
+  await page.close();
+  // A missing .wasm.
+  const broken = await browser.newPage();
+  await broken.route('**/rotdemo.wasm', (route) => route.fulfill({ status: 404, body: 'not here' }));
+  await broken.goto(`${address}/`);
+  await broken.waitForFunction(() => document.getElementById('status').classList.contains('refused'));
+  const said = await broken.locator('#status').textContent();
+  if (!said.startsWith('The page could not start: the emulated PC (rotdemo.wasm) could not be loaded: the server answered 404') || /abort/i.test(said)) throw new Error(`the page says ${JSON.stringify(said)}`);
+  if (await broken.locator('#loading').isVisible()) throw new Error('the loading line stays');
+  return null;
+};
+
+// tools/run-web.sh's server: each file compressed as the browser asks, and the page runs from it.
+tests['the page is served compressed, Brotli or gzip, and runs so'] = async () => {
+  const server = spawn('python3', [path.join(sourceDir, 'tools/serve-web.py'), site, '0'], { stdio: ['ignore', 'pipe', 'ignore'] });
+  try {
+    const port = await new Promise((resolve, reject) => {
+      server.stdout.once('data', (line) => resolve(Number(String(line).match(/port (\d+)/)[1])));
+      server.once('exit', (code) => reject(new Error(`the server ended with ${code}`)));
+    });
+    const file = fs.readFileSync(path.join(site, 'rotdemo.wasm'));
+    const get = (encoding) => new Promise((resolve, reject) => {
+      http.get({ host: '127.0.0.1', port, path: '/rotdemo.wasm', headers: { 'Accept-Encoding': encoding } }, (response) => {
+        const chunks = [];
+        response.on('data', (chunk) => chunks.push(chunk));
+        response.on('end', () => resolve({ headers: response.headers, body: Buffer.concat(chunks) }));
+      }).on('error', reject);
+    });
+    const decode = { br: zlib.brotliDecompressSync, gzip: zlib.gunzipSync, undefined: (b) => b };
+    // Brotli where the server's Python has its module (Debian's python3-brotli).
+    const brotli = spawnSync('python3', ['-c', 'import brotli']).status === 0 ? 'br' : 'gzip';
+    for (const [asked, want] of [['gzip, deflate, br', brotli], ['gzip', 'gzip'], ['', undefined]]) {
+      const got = await get(asked);
+      const encoding = got.headers['content-encoding'];
+      if (encoding !== want || got.headers['content-type'] !== 'application/wasm') throw new Error(`asked ${JSON.stringify(asked)}: ${JSON.stringify(got.headers)}`);
+      if (!decode[encoding](got.body).equals(file)) throw new Error(`asked ${JSON.stringify(asked)}: the file differs`);
+      if (want && got.body.length > file.length * 0.6) throw new Error(`${want}: ${got.body.length} of ${file.length} bytes`);
+    }
+    const page = await browser.newPage();
+    page.log = [];
+    page.on('pageerror', (error) => page.log.push(`pageerror: ${error.message}`));
+    await page.goto(`http://127.0.0.1:${port}/`);
+    await until(page, 'the first phase', (v) => v.state.mode === 0x13 && v.state.retrace > 5);
+    return page;
+  } finally {
+    server.kill();
+  }
+};
+
+tests['the page has its landmark, and a line for browsers without scripts'] = async () => {
+  const page = await openPage('?picture=none');
+  if (await page.getByRole('main').count() !== 1) throw new Error('no <main>');
+  await until(page, 'the report', ended);
+  const context = await browser.newContext({ javaScriptEnabled: false });
+  const off = await context.newPage();
+  await off.goto(`${address}/`);
+  const line = await off.locator('#no-script').textContent();
+  const visible = await off.locator('#no-script').isVisible();
+  const status = await off.locator('#status').textContent();
+  const loading = await off.locator('#loading-box').isVisible();
+  if (!visible || !line.includes('JavaScript') || status !== '' || loading) throw new Error(`without scripts: ${JSON.stringify({ visible, status, loading })}`);
+  await context.close();
+  return page;
+};
+
+tests['French is marked as French, and only it'] = async () => {
+  const page = await openPage('');
+  await until(page, 'the first phase', readoutHas('sans table'));
+  await page.waitForFunction(() => document.getElementById('readout').textContent.includes('sans table'));
+  const readout = await page.evaluate(() => [...document.querySelectorAll('#readout [lang]')].map((e) => [e.lang, e.textContent]));
+  if (JSON.stringify(readout) !== '[["fr","sans table précalculée"]]') throw new Error(`the readout's marked parts: ${JSON.stringify(readout)}`);
+  const cut = path.join(workDir, 'cut-lang.pcx');
+  fs.writeFileSync(cut, fs.readFileSync(path.join(assets, 'Quenabel.pcx')).subarray(0, 200));
+  await drop(page, cut);
+  await until(page, 'the runtime error', (v) => ended(v) && v.output !== '');
+  const output = await page.evaluate(() => [...document.getElementById('output').children].map((e) => [e.lang, e.textContent]));
+  if (!output.length || output.some(([lang, text]) => (lang === 'fr') === text.includes('Runtime error'))) throw new Error(`the output's lines: ${JSON.stringify(output)}`);
+  const memory = await openPage('?free_memory=73999');
+  await until(memory, 'the output', (v) => ended(v) && v.output !== '');
+  const french = await memory.evaluate(() => [...document.getElementById('output').children].map((e) => e.lang));
+  if (!french.length || french.some((lang) => lang !== 'fr')) throw new Error(`the low-memory output is marked ${JSON.stringify(french)}`);
+  if (await memory.evaluate(() => document.getElementById('output').closest('[lang="fr"]'))) throw new Error('the output box is marked French as a whole');
+  return memory;
+};
+
+tests['where the browser has no full screen, "Full screen" gives the full window, and Escape leaves it'] = async () => {
+  const page = await openPage('', { init: () => {
+    delete Element.prototype.requestFullscreen;
+    Object.defineProperty(Document.prototype, 'fullscreenEnabled', { get: () => false });
+  } });
+  await until(page, 'the first phase', readoutHas('sans table'));
+  await page.getByRole('button', { name: 'Full screen' }).click();
+  const full = await page.evaluate(() => {
+    const box = document.getElementById('screen-box').getBoundingClientRect();
+    const screen = document.getElementById('screen').getBoundingClientRect();
+    return { box: [box.left, box.top, box.width, box.height], screenHeight: screen.height, focus: document.activeElement.id };
+  });
+  if (JSON.stringify(full.box) !== '[0,0,1280,720]' || full.screenHeight < 700 || full.focus !== 'screen') throw new Error(`the full window: ${JSON.stringify(full)}`);
+  await page.keyboard.press('Escape');
+  const left = await page.evaluate(() => ({ full: document.getElementById('screen-box').classList.contains('full-window'), focus: document.activeElement.id }));
+  if (left.full || left.focus !== 'full') throw new Error(`after Escape: ${JSON.stringify(left)}`);
+  if (!(await state(page)).readout.includes('sans table')) throw new Error('Escape ended the phase');
+  return page;
+};
+
+tests['on a phone the end line and "Run again" are in view at the end'] = async () => {
+  const context = await browser.newContext({ viewport: { width: 390, height: 664 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  const page = await context.newPage();
+  page.log = [];
+  page.on('pageerror', (error) => page.log.push(`pageerror: ${error.message}`));
+  await page.goto(`${address}/`);
+  await until(page, 'the first phase', (v) => v.state.mode === 0x13 && v.state.retrace > 5);
+  for (let i = 0; i < 3; ++i) {
+    await page.locator('#screen').tap();
+    await page.waitForTimeout(150);
+  }
+  await until(page, 'the end of the run', ended);
+  const inView = await page.evaluate(() => ['status', 'again'].map((id) => {
+    const place = document.getElementById(id).getBoundingClientRect();
+    return place.top >= 0 && place.bottom <= window.innerHeight && place.height > 0;
+  }));
+  if (inView.some((v) => !v)) throw new Error(`in view: status ${inView[0]}, Run again ${inView[1]}`);
+  return page;
+};
+
 // ---- the run
 
 fs.mkdirSync(workDir, { recursive: true });
@@ -689,7 +1063,12 @@ const server = await serve(site);
 address = `http://127.0.0.1:${server.address().port}`;
 browser = await chromium.launch({ executablePath: browserPath, args: browserArgs });
 let failed = 0;
+let ran = 0;
+// ROTDEMO_WEB_TESTS: a pattern of the names of the tests to run, for work on one of them.
+const chosen = new RegExp(process.env.ROTDEMO_WEB_TESTS || '');
 for (const [name, test] of Object.entries(tests)) {
+  if (!chosen.test(name)) continue;
+  ++ran;
   const started = Date.now();
   let page = null;
   try {
@@ -713,5 +1092,5 @@ for (const [name, test] of Object.entries(tests)) {
 }
 await browser.close();
 server.close();
-console.log(`web: ${Object.keys(tests).length - failed} passed, ${failed} failed`);
+console.log(`web: ${ran - failed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);

@@ -1,0 +1,55 @@
+// The built rotdemo program run on a pseudo-terminal of its own, as a person runs it in a
+// terminal: its standard input, output and error the terminal; the test types into it, reads
+// what it draws, resizes it and reads its settings.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class PtyProcess {
+ public:
+  // Starts rotdemo in folder with exactly the environment given (NAME=value entries) on a new
+  // terminal of columns x rows in its usual settings (the ones Settings() compares with).
+  PtyProcess(const std::filesystem::path& folder, const std::vector<std::string>& environment,
+             int columns, int rows);
+  ~PtyProcess();  // kills the program if it still runs
+  PtyProcess(const PtyProcess&) = delete;
+  PtyProcess& operator=(const PtyProcess&) = delete;
+
+  // Reads what the program writes until text appears after offset, or the limit passes; the
+  // offset just after text, or npos.
+  std::size_t WaitFor(std::string_view text, std::size_t offset = 0,
+                      std::chrono::milliseconds limit = std::chrono::seconds(20));
+  void Type(std::string_view bytes);
+  // The terminal's new size, which sends the program SIGWINCH as a terminal does.
+  void Resize(int columns, int rows);
+  // Waits for the program's end, reading what it writes: its exit code, or -1 when it did not
+  // exit by itself: ended by a signal (EndSignal), or still running at the limit (killed then).
+  int Wait(std::chrono::milliseconds limit = std::chrono::seconds(20));
+  int EndSignal() const { return endSignal_; }
+  void Signal(int signal) const;
+
+  const std::string& Output() const { return output_; }
+  // The terminal's settings now, and when the program started.
+  termios Settings() const;
+  const termios& StartSettings() const { return start_; }
+
+ private:
+  void ReadFor(std::chrono::milliseconds wait);
+
+  pid_t child_ = -1;
+  int master_ = -1;
+  int slave_ = -1;  // held open, so that the terminal outlives the program
+  termios start_{};
+  std::string output_;
+  int endSignal_ = 0;
+};
+
+// Whether two terminal settings are the same, as `stty -g` would print them.
+bool SameTerminalSettings(const termios& a, const termios& b);
