@@ -57,8 +57,9 @@ constexpr int kNoExitCode = -1;  // while the program runs, and after the page r
 constexpr const char* kFolder = "/dos";
 constexpr double kVirtualSliceMs = 10;  // virtual timing hands control back this often
 
-constexpr uint64_t kMaxLeadNs = 100'000'000;   // how far the clock may run ahead of the page's
-constexpr uint64_t kTimerFloorNs = 5'000'000;  // the shortest sleep a browser's timer keeps
+constexpr uint64_t kMaxLeadNs = 100'000'000;        // how far the clock may run ahead of the page's
+constexpr uint64_t kTimerFloorNs = 5'000'000;       // the shortest sleep a browser's timer keeps
+constexpr uint64_t kLongComputationNs = 8'000'000;  // over half a retrace
 
 // The page's clock, for real timing. A sleep whose end nothing shows is put off: the clock runs
 // ahead of the page's by up to kMaxLeadNs, and the lead is slept off before a changed screen is
@@ -72,20 +73,25 @@ class PageClock : public HostClock {
     if (aheadToNs_ > PageNs() + kMaxLeadNs) SleepOffLead();
   }
   // A browser's timers, once they nest, wake the page no sooner than about 4 ms after they are
-  // set: a sleep shorter than that is yielded off instead (back to the page at once, until its
-  // end), so that a frame that leaves less than 4 ms before its retrace still meets it.
+  // set. After a long computation (a frame at the host's speed that took most of a retrace) a
+  // shorter sleep is yielded off instead (back to the page at once, until its end), so that the
+  // frame still meets its retrace; after a short one the timer is late by less than the time
+  // left to the next retrace, and costs nothing while it waits.
   void SleepOffLead() {
     uint64_t now = PageNs();
-    if (aheadToNs_ > now + kTimerFloorNs) {
+    const bool computedLong = now - awakeSinceNs_ > kLongComputationNs;
+    if (aheadToNs_ > now + kTimerFloorNs || (aheadToNs_ > now && !computedLong)) {
       PageSleepMs(static_cast<double>(aheadToNs_ - now) / 1e6);
-      return;
+    } else {
+      for (; aheadToNs_ > now; now = PageNs()) PageYield();
     }
-    for (; aheadToNs_ > now; now = PageNs()) PageYield();
+    awakeSinceNs_ = PageNs();
   }
 
  private:
   static uint64_t PageNs() { return static_cast<uint64_t>(PageNowMs() * 1e6); }
   uint64_t aheadToNs_ = 0;
+  uint64_t awakeSinceNs_ = 0;  // when the last sleep ended
 };
 
 PageClock& ThePageClock() {
