@@ -74,7 +74,16 @@ TEST(TerminalDisplayTest, ThreeKeysEndTheThreePhasesAndTheTerminalIsAsItWas) {
   run.Type("c");
   EXPECT_EQ(run.Wait(), 0);
   ExpectTerminalGivenBack(run);
-  EXPECT_EQ(AfterTheTerminalIsGivenBack(run.Output()), "");
+  // Only the phases' costs, after the terminal is given back, where they stay readable.
+  const std::string after = AfterTheTerminalIsGivenBack(run.Output());
+  EXPECT_TRUE(after.starts_with("What each phase cost on the host processor, a frame:\r\n"))
+      << after;
+  for (const char* caption : {"sans table pr\xC3\xA9"
+                              "calcul\xC3\xA9"
+                              "e: ",
+                              "AVEC table: ", "table + optimisation: "}) {
+    EXPECT_NE(after.find(caption), std::string::npos) << caption;
+  }
 }
 
 TEST(TerminalDisplayTest, ThePictureIsDrawnInColouredBlockCells) {
