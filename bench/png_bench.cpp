@@ -47,7 +47,7 @@ struct Screen {
 
 Screen PhaseOneScreen() {
   BenchPc pc;
-  ShowFrame(kPhases[0].renderer, Cp437(kPhases[0].captionUtf8), RetraceWait::kLeaveOut);
+  ShowFrame(kDemoPhases[0].renderer, Cp437(kDemoPhases[0].captionUtf8), RetraceWait::kLeaveOut);
   const uint8_t* screen = MemoryAt(kGraphicsScreen, kGraphicsScreenBytes);
   return {std::vector<uint8_t>(screen, screen + kGraphicsScreenBytes),
           pc.machine().vga().palette()};

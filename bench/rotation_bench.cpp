@@ -58,9 +58,9 @@ void OneFrame(benchmark::State& state, const Phase& phase) {
   }
 }
 
-void BM_Phase1FrameRotateNoTable(benchmark::State& state) { OneFrame(state, kPhases[0]); }
-void BM_Phase2FrameRotateWithTable(benchmark::State& state) { OneFrame(state, kPhases[1]); }
-void BM_Phase3FrameRotateOptimised(benchmark::State& state) { OneFrame(state, kPhases[2]); }
+void BM_Phase1FrameRotateNoTable(benchmark::State& state) { OneFrame(state, kDemoPhases[0]); }
+void BM_Phase2FrameRotateWithTable(benchmark::State& state) { OneFrame(state, kDemoPhases[1]); }
+void BM_Phase3FrameRotateOptimised(benchmark::State& state) { OneFrame(state, kDemoPhases[2]); }
 
 // The first renderer's cost depends on the angle (at 0 its sines and cosines are 0 and 1, which
 // the software arithmetic computes in half the time): a repetition is one whole turn.

@@ -106,6 +106,6 @@ void RotdemoProgram() {
   StartUnits();
   CheckFreeMemory();
   SetUp();
-  for (const Phase& phase : kPhases) RunPhase(phase);
+  for (const Phase& phase : kDemoPhases) RunPhase(phase);
   ShutDown();
 }

@@ -28,7 +28,7 @@ struct Phase {
   bool removeEndingKey;  // the keystroke that ends the last phase is left for the command prompt
 };
 
-constexpr std::array<Phase, 3> kPhases = {{
+constexpr std::array<Phase, 3> kDemoPhases = {{
     {Renderer::kNoTable, kPhaseCaptions[0], true},
     {Renderer::kWithTable, kPhaseCaptions[1], true},
     {Renderer::kOptimised, kPhaseCaptions[2], false},

@@ -73,19 +73,19 @@ int main() {
   for (double start = emscripten_get_now(); emscripten_get_now() - start < 1000;) {
     RotateNoTable(), RotateWithTable(), RotateOptimised(), StepAngle();
   }
-  const Text captions[] = {Cp437(kPhases[0].captionUtf8), Cp437(kPhases[1].captionUtf8),
-                           Cp437(kPhases[2].captionUtf8)};
+  const Text captions[] = {Cp437(kDemoPhases[0].captionUtf8), Cp437(kDemoPhases[1].captionUtf8),
+                           Cp437(kDemoPhases[2].captionUtf8)};
   const uint8_t* screen = MemoryAt(kGraphicsScreen, kGraphicsScreenBytes);
   std::vector<Figure> figures = {
       {"RotateNoTable", [] { RotateNoTable(), StepAngle(); }},
       {"RotateWithTable", [] { RotateWithTable(), StepAngle(); }},
       {"RotateOptimised", [] { RotateOptimised(), StepAngle(); }},
       {"Phase1FrameRotateNoTable",
-       [&] { ShowFrame(kPhases[0].renderer, captions[0], RetraceWait::kLeaveOut); }},
+       [&] { ShowFrame(kDemoPhases[0].renderer, captions[0], RetraceWait::kLeaveOut); }},
       {"Phase2FrameRotateWithTable",
-       [&] { ShowFrame(kPhases[1].renderer, captions[1], RetraceWait::kLeaveOut); }},
+       [&] { ShowFrame(kDemoPhases[1].renderer, captions[1], RetraceWait::kLeaveOut); }},
       {"Phase3FrameRotateOptimised",
-       [&] { ShowFrame(kPhases[2].renderer, captions[2], RetraceWait::kLeaveOut); }},
+       [&] { ShowFrame(kDemoPhases[2].renderer, captions[2], RetraceWait::kLeaveOut); }},
       {"GraphicsPicture",
        [&] {
          volatile uint32_t sink = GraphicsPicture(screen, pc.machine().vga().palette()).pixels[0];
