@@ -4,7 +4,6 @@
 // The counters: each one's microseconds a call, and the ratio of the two (the time above the
 // floor is the cost of the program's faithful form: its cycle meter and its back end).
 #include <benchmark/benchmark.h>
-
 #include <time.h>
 
 #include <chrono>

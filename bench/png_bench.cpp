@@ -1,9 +1,9 @@
 // A capture's cost: the program's PNG writer (a whole file, written and renamed into place) in
 // one process with plain libpng at the same settings writing the same screen to an open file,
 // each iteration one of each; its encoder alone against the same, both into a file opened the
-// same way; and the writer with the C library's heap trimmed as it is by
-// default and with trimming off (mallopt), to see what giving zlib's memory back at every
-// capture and touching fresh pages at the next one costs. Counters: microseconds a capture,
+// same way; and the writer with the C library's heap trimmed as it is by default and with
+// trimming off (mallopt), to see what giving zlib's memory back at every capture and touching
+// fresh pages at the next one costs. Counters: microseconds a capture,
 // the ratio, and the minor page faults a capture.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
