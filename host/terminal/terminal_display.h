@@ -41,7 +41,7 @@ class TerminalDisplay : public Display {
   void ShowReadout(const std::string& text) override;
 
   // Gives the terminal back: the run is over.
-  void Close();
+  void Close() override;
   // All the bytes sent to the terminal so far.
   uint64_t BytesSent() const { return bytesSent_; }
 

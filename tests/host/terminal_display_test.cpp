@@ -74,7 +74,12 @@ TEST(TerminalDisplayTest, ThreeKeysEndTheThreePhasesAndTheTerminalIsAsItWas) {
   run.Type("c");
   EXPECT_EQ(run.Wait(), 0);
   ExpectTerminalGivenBack(run);
-  EXPECT_EQ(AfterTheTerminalIsGivenBack(run.Output()), "");
+  // After it, as after a window's run, only what each phase cost.
+  const std::string after = AfterTheTerminalIsGivenBack(run.Output());
+  EXPECT_TRUE(after.starts_with("What each phase cost on the ")) << after;
+  for (const char* caption : {kFirstPhase, kSecondPhase, kThirdPhase})
+    EXPECT_NE(after.find(std::string("\n  ") + caption + ": "), std::string::npos) << after;
+  EXPECT_EQ(after.find("rotdemo:"), std::string::npos) << after;
 }
 
 TEST(TerminalDisplayTest, ThePictureIsDrawnInColouredBlockCells) {
@@ -108,8 +113,11 @@ TEST(TerminalDisplayTest, CtrlCEndsTheRunWith130AndTheTerminalIsAsItWas) {
   run.Type("\x03");
   EXPECT_EQ(run.Wait(), kExitInterrupted);
   ExpectTerminalGivenBack(run);
-  // The stop's line comes after the terminal is given back, where it stays readable.
-  EXPECT_EQ(AfterTheTerminalIsGivenBack(run.Output()), "rotdemo: interrupted (Ctrl+C)\r\n");
+  // The stop's line comes after the terminal is given back (after what each phase cost), where
+  // it stays readable.
+  const std::string after = AfterTheTerminalIsGivenBack(run.Output());
+  EXPECT_TRUE(after.starts_with("What each phase cost on the ")) << after;
+  EXPECT_TRUE(after.ends_with("\r\nrotdemo: interrupted (Ctrl+C)\r\n")) << after;
 }
 
 TEST(TerminalDisplayTest, StopSignalsEndTheRunAndTheTerminalIsAsItWas) {
