@@ -29,6 +29,9 @@ cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ 
 cmake --build build/release -j"$jobs"
 run_ctest build/release
 
+echo "== the side-by-side GIF: three screens across, delays true to the retraces"
+tools/make-compare-gif.sh build/release/compare.gif 386dx-33 2
+
 echo "== software extended arithmetic on x86: every screen equal to the x87 build's, every charge too"
 cmake -S . -B build/soft -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
   -DROTDEMO_SOFT_EXTENDED=ON -DROTDEMO_TESTS=ON -DROTDEMO_BENCHMARKS=OFF -DROTDEMO_WERROR=ON \

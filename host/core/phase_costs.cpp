@@ -145,7 +145,13 @@ std::vector<PhaseCost> PhaseCostLog::Phases() const {
 }
 
 std::string PhaseCostTable(const std::vector<PhaseCost>& phases, std::string_view model) {
-  std::string table = "What each phase cost on the " + std::string(model) + ", a frame:\n";
+  const bool anyFrame = std::any_of(phases.begin(), phases.end(),
+                                    [](const PhaseCost& phase) { return phase.frames > 0; });
+  if (!anyFrame) return {};  // stopped before a phase drew its first frame: nothing to say
+  // "the i386DX-33 + i387DX", but "the host processor" names itself with its article.
+  const std::string_view article = model.starts_with("the ") ? "" : "the ";
+  std::string table = "What each phase cost on ";
+  table.append(article).append(model).append(", a frame:\n");
   for (const PhaseCost& phase : phases) {
     if (phase.frames == 0) continue;
     char rate[32];

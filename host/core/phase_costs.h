@@ -83,5 +83,6 @@ class PhaseCostLog {
 };
 
 // What each phase cost, for standard error at the end of a run: a heading naming the model, and
-// a line for each phase with its rate, its cycles a frame and its largest parts.
+// a line for each phase with its rate, its cycles a frame and its largest parts; empty when no
+// phase drew a frame.
 std::string PhaseCostTable(const std::vector<PhaseCost>& phases, std::string_view model);

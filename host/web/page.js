@@ -535,6 +535,7 @@
         if (latest !== null && latest.serial !== view.drawnSerial) giveBack(latest); // passed over
         latest = data;
         noteResult(data.readout);
+        if (data.costs !== null) window.rotdemoCostBars?.(JSON.parse(data.costs)); // cost_bars.js
         drawSoon();
         break;
       case 'held':
@@ -555,6 +556,9 @@
         break;
       case 'settings':
         settingsRead(data.settings);
+        break;
+      case 'compare': // compare= runs nothing here: each screen is a page of its own (compare.js)
+        window.rotdemoCompare(data);
         break;
       case 'started':
         runStarted(data);

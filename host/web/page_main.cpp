@@ -430,6 +430,13 @@ EMSCRIPTEN_KEEPALIVE const char* rotdemo_readout() {
   const PageState& state = State();
   return state.run ? state.run->readout().Text().c_str() : "";
 }
+// The phases seen so far and where each one's cycles went, as the dump's "phases" list; empty
+// before a run.
+EMSCRIPTEN_KEEPALIVE const char* rotdemo_phase_costs() {
+  static std::string json;
+  json = State().run ? PhasesJson(State().run->phaseCosts().Phases()) : "[]";
+  return json.c_str();
+}
 // Whether the record rotdemo_render made shows nothing yet (one colour, or an empty text):
 // looked at only when the page asks, and it asks only until a picture shows something.
 EMSCRIPTEN_KEEPALIVE int rotdemo_blank() {

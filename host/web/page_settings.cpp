@@ -43,10 +43,34 @@ bool ReadHolds(std::string_view value, PageOwnSettings& own, std::string& reason
   return true;
 }
 
+bool ReadCompare(std::string_view value, PageOwnSettings& own, std::string& reason) {
+  if (EqualsIgnoringCase(value, "phases")) {
+    own.compare = PageCompare::kPhases;
+  } else if (EqualsIgnoringCase(value, "models")) {
+    own.compare = PageCompare::kModels;
+  } else {
+    reason = "expected phases or models";
+    return false;
+  }
+  return true;
+}
+
+bool ReadPhase(std::string_view value, PageOwnSettings& own, std::string& reason) {
+  if (value != "1" && value != "2" && value != "3") {
+    reason = "expected 1, 2 or 3";
+    return false;
+  }
+  own.phase = value[0] - '0';
+  return true;
+}
+
 constexpr std::array kPageRows{
     SettingRowOf<PageOwnSettings>("ROTDEMO_PICTURE", "none", "the built-in picture", ReadPicture),
     SettingRowOf<PageOwnSettings>("ROTDEMO_HOLD", "retrace numbers, comma-separated", "none",
                                   ReadHolds),
+    SettingRowOf<PageOwnSettings>("ROTDEMO_COMPARE", "phases | models", "one screen", ReadCompare),
+    SettingRowOf<PageOwnSettings>("ROTDEMO_PHASE", "1 | 2 | 3", "1, with compare=models",
+                                  ReadPhase),
 };
 
 constexpr std::array kLeftOut{
@@ -100,7 +124,9 @@ std::string Decoded(std::string_view text) {
   return decoded;
 }
 
-std::vector<std::pair<std::string, std::string>> QueryPairs(std::string_view query) {
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> PageQueryPairs(std::string_view query) {
   if (query.starts_with('?')) query.remove_prefix(1);
   std::vector<std::pair<std::string, std::string>> pairs;
   for (std::size_t start = 0; start <= query.size();) {
@@ -114,6 +140,8 @@ std::vector<std::pair<std::string, std::string>> QueryPairs(std::string_view que
   }
   return pairs;
 }
+
+namespace {
 
 bool IsSettingName(std::string_view name) {
   return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
@@ -145,7 +173,7 @@ std::string TakePair(const std::string& name, const std::string& value, Environm
 // and the pairs after it are still taken. A refused processor model is kept for the menu.
 Environment QueryVariables(std::string_view query, PageSettingsOutcome& outcome) {
   Environment environment;
-  for (const auto& [name, value] : QueryPairs(query)) {
+  for (const auto& [name, value] : PageQueryPairs(query)) {
     const std::string line = TakePair(name, value, environment);
     if (line.empty()) continue;
     if (outcome.refusal.empty()) outcome.refusal = line;
@@ -168,6 +196,32 @@ void NameTheModel(const Environment& environment, PageSettingsOutcome& outcome) 
     return;
   }
   outcome.cpu = CpuModelInfoOf(settings.machine.cpu).name;
+}
+
+// What compare= and phase= leave to each screen: compare= types each screen's keys and, with
+// models, chooses each screen's model; phase= chooses the phase of compare=models alone. The
+// refusal of the first setting that goes against them, or nothing.
+std::optional<SettingRefusal> CompareConflict(const Environment& environment,
+                                              const PageOwnSettings& own) {
+  const auto given = [&](const char* variable) {
+    const auto at = environment.find(variable);
+    return at == environment.end() || at->second.empty() ? nullptr : &at->second;
+  };
+  const std::string* compare = given("ROTDEMO_COMPARE");
+  if (own.compare != PageCompare::kNone && given("ROTDEMO_KEYS")) {
+    return SettingRefusal{"ROTDEMO_COMPARE", *compare,
+                          "each screen reaches its phase by keys of its own (give no "
+                          "ROTDEMO_KEYS with it)"};
+  }
+  if (own.compare == PageCompare::kModels && given("ROTDEMO_CPU")) {
+    return SettingRefusal{"ROTDEMO_COMPARE", *compare,
+                          "it runs each period PC (give no ROTDEMO_CPU with it)"};
+  }
+  if (own.compare != PageCompare::kModels && own.phase != 0) {
+    return SettingRefusal{"ROTDEMO_PHASE", *given("ROTDEMO_PHASE"),
+                          "it chooses the phase of ROTDEMO_COMPARE=models alone"};
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -193,6 +247,10 @@ PageSettingsOutcome ReadPageQuery(std::string_view query) {
   if (!outcome.refusal.empty()) return outcome;
   if (!parsed.settings) {
     outcome.refusal = RefusalLine(*parsed.refusal, PageSettings().naming);
+    return outcome;
+  }
+  if (const auto conflict = CompareConflict(environment, *parsed.own)) {
+    outcome.refusal = RefusalLine(*conflict, PageSettings().naming);
     return outcome;
   }
   outcome.settings = parsed.settings;

@@ -67,6 +67,14 @@ function pictureChanged() {
   if (performance.now() - sentMs < minFrameGapMs) frameDue = true;
   else sendFrame();
 }
+// Where the phases' cycles went (the dump's "phases"), when it changed since the last picture.
+let sentCosts = '';
+function costsIfNew() {
+  const costs = rotdemo.UTF8ToString(rotdemo._rotdemo_phase_costs());
+  if (costs === sentCosts) return null;
+  sentCosts = costs;
+  return costs;
+}
 function sendFrame() {
   frameDue = false;
   if (!rotdemo) return;
@@ -94,6 +102,7 @@ function sendFrame() {
     text: rotdemo.UTF8ToString(rotdemo._rotdemo_text()),
     output: rotdemo.UTF8ToString(rotdemo._rotdemo_output()),
     readout: rotdemo.UTF8ToString(rotdemo._rotdemo_readout()),
+    costs: costsIfNew(),
   }, rgba ? [rgba] : []);
 }
 
@@ -152,6 +161,11 @@ function fillFolder(picture) {
 async function runProgram(job) {
   const settings = JSON.parse(rotdemo.ccall('rotdemo_settings', 'string', ['string'], [job.query]));
   post({ type: 'settings', settings });
+  const compare = JSON.parse(rotdemo.ccall('rotdemo_compare', 'string', ['string'], [job.query]));
+  if (compare.screens.length) {
+    post({ type: 'compare', ...compare });
+    return;
+  }
   fillFolder(job.picture ?? (settings.picture ? job.builtin : null));
   seenSomething = false;
   const finished = rotdemo.ccall('rotdemo_run', 'number', ['string'], [job.query], { async: true });

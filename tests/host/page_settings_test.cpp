@@ -77,6 +77,21 @@ INSTANTIATE_TEST_SUITE_P(
                   "bad setting keys=\"1 2\": \"1 2\" is not N or N:KEY (N a retrace number, of "
                   "digits only)",
                   "386dx-33", ""},
+        QueryCase{"compare=sideways", "bad setting compare=\"sideways\": expected phases or models",
+                  "386dx-33", ""},
+        QueryCase{"compare=phases&keys=30",
+                  "bad setting compare=\"phases\": each screen reaches its phase by keys of its "
+                  "own (give no keys with it)",
+                  "386dx-33", ""},
+        QueryCase{"cpu=pentium-90&compare=Models",
+                  "bad setting compare=\"Models\": it runs each period PC (give no cpu with it)",
+                  "pentium-90", ""},
+        QueryCase{"compare=phases&phase=2",
+                  "bad setting phase=\"2\": it chooses the phase of compare=models alone",
+                  "386dx-33", ""},
+        QueryCase{"compare=models&phase=4", "bad setting phase=\"4\": expected 1, 2 or 3",
+                  "386dx-33", ""},
+        QueryCase{"compare=models&phase=3&keys=", "", "386dx-33", ""},
         QueryCase{"keys=5%3Af%25",
                   "bad setting keys=\"5:f%\": \"f%\" is not a key (one printable "
                   "character, or Space, Enter, Esc, Tab, Backspace, Comma, Up, "
@@ -98,6 +113,13 @@ TEST(PageSettings, ThePagesOwnSettingsReachItAndAreNoTypos) {
   ASSERT_TRUE(plain.own);
   EXPECT_TRUE(plain.own->picture);
   EXPECT_TRUE(plain.own->holds.empty());
+  EXPECT_EQ(plain.own->compare, PageCompare::kNone);
+  EXPECT_EQ(plain.own->phase, 0);
+  const PageSettingsOutcome models = ReadPageQuery("COMPARE=models&Phase=2");
+  ASSERT_TRUE(models.own) << models.refusal;
+  EXPECT_EQ(models.own->compare, PageCompare::kModels);
+  EXPECT_EQ(models.own->phase, 2);
+  EXPECT_EQ(ReadPageQuery("compare=PHASES").own->compare, PageCompare::kPhases);
 }
 
 TEST(PageSettings, WarningsNameThePagesSettings) {

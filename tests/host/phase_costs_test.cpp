@@ -116,4 +116,17 @@ TEST(PhaseCosts, TheTableGivesARateCyclesAFrameAndTheLargestPartsOfEachPhase) {
             "  AVEC table: 5.01 frames/s, 2,002,500 cycles: FMUL 75%, waits 25%\n");
 }
 
+TEST(PhaseCosts, TheTableIsEmptyBeforeAnyFrameAndNamesTheHostWithItsOwnArticle) {
+  PhaseCost untimed;
+  untimed.caption = "sans table";
+  EXPECT_EQ(PhaseCostTable({}, "i386DX-33 + i387DX"), "");
+  EXPECT_EQ(PhaseCostTable({untimed}, "i386DX-33 + i387DX"), "");
+  PhaseCost timed = untimed;
+  timed.frames = 3;
+  timed.framesPerSecond = 70.086;
+  EXPECT_EQ(PhaseCostTable({timed}, "the host processor"),
+            "What each phase cost on the host processor, a frame:\n"
+            "  sans table: 70.09 frames/s\n");
+}
+
 }  // namespace

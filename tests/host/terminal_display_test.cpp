@@ -74,12 +74,16 @@ TEST(TerminalDisplayTest, ThreeKeysEndTheThreePhasesAndTheTerminalIsAsItWas) {
   run.Type("c");
   EXPECT_EQ(run.Wait(), 0);
   ExpectTerminalGivenBack(run);
-  // After it, as after a window's run, only what each phase cost.
+  // Only the phases' costs, after the terminal is given back, where they stay readable.
   const std::string after = AfterTheTerminalIsGivenBack(run.Output());
-  EXPECT_TRUE(after.starts_with("What each phase cost on the ")) << after;
-  for (const char* caption : {kFirstPhase, kSecondPhase, kThirdPhase})
-    EXPECT_NE(after.find(std::string("\n  ") + caption + ": "), std::string::npos) << after;
-  EXPECT_EQ(after.find("rotdemo:"), std::string::npos) << after;
+  EXPECT_TRUE(after.starts_with("What each phase cost on the host processor, a frame:\r\n"))
+      << after;
+  for (const char* caption : {"sans table pr\xC3\xA9"
+                              "calcul\xC3\xA9"
+                              "e: ",
+                              "AVEC table: ", "table + optimisation: "}) {
+    EXPECT_NE(after.find(caption), std::string::npos) << caption;
+  }
 }
 
 TEST(TerminalDisplayTest, ThePictureIsDrawnInColouredBlockCells) {
@@ -113,11 +117,8 @@ TEST(TerminalDisplayTest, CtrlCEndsTheRunWith130AndTheTerminalIsAsItWas) {
   run.Type("\x03");
   EXPECT_EQ(run.Wait(), kExitInterrupted);
   ExpectTerminalGivenBack(run);
-  // The stop's line comes after the terminal is given back (after what each phase cost), where
-  // it stays readable.
-  const std::string after = AfterTheTerminalIsGivenBack(run.Output());
-  EXPECT_TRUE(after.starts_with("What each phase cost on the ")) << after;
-  EXPECT_TRUE(after.ends_with("\r\nrotdemo: interrupted (Ctrl+C)\r\n")) << after;
+  // The stop's line comes after the terminal is given back, where it stays readable.
+  EXPECT_EQ(AfterTheTerminalIsGivenBack(run.Output()), "rotdemo: interrupted (Ctrl+C)\r\n");
 }
 
 TEST(TerminalDisplayTest, StopSignalsEndTheRunAndTheTerminalIsAsItWas) {

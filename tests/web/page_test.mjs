@@ -1056,6 +1056,175 @@ tests['on a phone the end line and "Run again" are in view at the end'] = async 
   return page;
 };
 
+// ---- where the cycles go
+
+tests["each phase's bar gives the native dump's cycles by operation, the sines and cosines most of phase 1"] = async () => {
+  const keys = '1400,2100,2800';
+  const dumpFile = path.join(workDir, 'costs-dump.json');
+  fs.rmSync(dumpFile, { force: true });
+  const native = runNative(assets, { ROTDEMO_KEYS: keys, ROTDEMO_DUMP: dumpFile });
+  if (native.exitCode !== 0) throw new Error(`the native run ended with ${native.exitCode}`);
+  const want = JSON.parse(fs.readFileSync(dumpFile, 'utf8')).phases;
+  const page = await openPage(`?timing=virtual&keys=${keys}`);
+  await until(page, 'the end of the run', ended);
+  const bars = await page.evaluate(() => [...document.querySelectorAll('#shares .phase')].map((phase) => ({
+    caption: phase.dataset.caption,
+    parts: Object.fromEntries([...phase.querySelectorAll('.bar span')].map((piece) => [piece.dataset.part, Number(piece.dataset.cycles)])),
+    widths: [...phase.querySelectorAll('.bar span')].reduce((sum, piece) => sum + parseFloat(piece.style.width), 0),
+  })));
+  if (bars.length !== 3 || want.length !== 3) throw new Error(`${bars.length} bars, ${want.length} phases in the dump`);
+  for (const [i, bar] of bars.entries()) {
+    const nonzero = Object.fromEntries(Object.entries(want[i].cycles_by_operation).filter(([, cycles]) => cycles > 0));
+    if (bar.caption !== want[i].caption || JSON.stringify(bar.parts) !== JSON.stringify(nonzero)) {
+      throw new Error(`bar ${i + 1}: ${JSON.stringify(bar)}, the dump: ${JSON.stringify(want[i])}`);
+    }
+    if (Math.abs(bar.widths - 100) > 0.01) throw new Error(`bar ${i + 1} is ${bar.widths}% wide`);
+  }
+  const sines = (bar) => (bar.parts.FSIN || 0) + (bar.parts.FCOS || 0);
+  if (sines(bars[0]) * 2 <= want[0].cycles || sines(bars[2]) !== 0) {
+    throw new Error(`the sines and cosines are ${sines(bars[0])} of ${want[0].cycles} in phase 1 and ${sines(bars[2])} in phase 3`);
+  }
+  // On the host model nothing is priced, and no bar shows.
+  const host = await openPage('?cpu=host&timing=virtual&keys=30,60,90');
+  await until(host, 'the end of the run on the host model', ended);
+  if (await host.evaluate(() => !document.getElementById('shares').hidden)) throw new Error('bars show on the host model');
+  return host;
+};
+
+// ---- the compare view
+
+// Each screen of the compare view: its page's frame, state and label (model, method, rate).
+async function comparedScreens(page) {
+  const frames = await Promise.all((await page.$$('#compare-screens iframe')).map((f) => f.contentFrame()));
+  return Promise.all(frames.map(async (frame, i) => ({
+    frame,
+    state: await frame.evaluate(async () => {
+      try {
+        return window.rotdemo ? await window.rotdemo.state() : null;
+      } catch {
+        return null; // before the emulated PC has started
+      }
+    }),
+    label: await page.evaluate((at) => [...document.querySelectorAll('#compare-screens figcaption')[at].children]
+      .map((line) => line.textContent), i),
+  })));
+}
+
+async function untilCompared(page, what, test, timeoutMs = 30000) {
+  const start = Date.now();
+  for (;;) {
+    const screens = await comparedScreens(page);
+    if (screens.length > 0 && screens.every((s) => s.state) && test(screens)) return screens;
+    if (Date.now() - start > timeoutMs) {
+      throw new Error(`timed out waiting for ${what}: ${JSON.stringify(screens.map((s) => ({ state: s.state, label: s.label })))}`);
+    }
+    await page.waitForTimeout(50);
+  }
+}
+
+// A sum of the canvas's pixels: another when the picture has turned.
+function canvasSum(frame) {
+  return frame.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let sum = 0;
+    for (let i = 0; i < data.length; i += 4) sum = (sum * 31 + data[i] + data[i + 1] * 7 + data[i + 2] * 13) % 1000000007;
+    return sum;
+  });
+}
+
+const captions = ['sans table précalculée', 'AVEC table', 'table + optimisation'];
+const rateShown = /^\d+(\.\d+)? frames\/s, \d+ ms a frame$/;
+
+tests['compare=phases turns the three methods at once on one model, each labelled with its model, method and rate'] = async () => {
+  const page = await openPage('?compare=phases&cpu=486dx2-66');
+  const screens = await untilCompared(page, 'a rate on every screen', (all) => all.every((s) => rateShown.test(s.label[2])));
+  if (screens.length !== 3) throw new Error(`${screens.length} screens`);
+  for (const [i, screen] of screens.entries()) {
+    if (screen.state.cpu !== '486dx2-66') throw new Error(`screen ${i + 1} runs ${screen.state.cpu}`);
+    if (!screen.state.readout.includes(` — ${captions[i]} — `)) throw new Error(`screen ${i + 1} reads ${screen.state.readout}`);
+    const [, model, caption] = screen.state.readout.split(' — ');
+    if (screen.label[0] !== model || screen.label[1] !== caption) {
+      throw new Error(`screen ${i + 1} is labelled ${JSON.stringify(screen.label)}, its readout is ${screen.state.readout}`);
+    }
+    if (!screen.state.running) throw new Error(`screen ${i + 1} ended: ${JSON.stringify(screen.state)}`);
+  }
+  // All three turn: each picture changes within two of its frames' time (phase 1's are the longest).
+  const before = await Promise.all(screens.map((s) => canvasSum(s.frame)));
+  await page.waitForTimeout(1500);
+  const after = await Promise.all(screens.map((s) => canvasSum(s.frame)));
+  const still = before.map((sum, i) => (sum === after[i] ? i + 1 : 0)).filter(Boolean);
+  if (still.length) throw new Error(`screens ${still.join(', ')} did not turn`);
+  // The screens take no keys or clicks: the first goes on in its phase.
+  await page.mouse.click(200, 200);
+  await page.keyboard.press('Space');
+  await page.waitForTimeout(300);
+  const first = (await comparedScreens(page))[0];
+  if (!first.state.readout.includes(captions[0]) || first.state.keyboard.length) throw new Error(`a click reached the first screen: ${JSON.stringify(first.state)}`);
+  return page;
+};
+
+tests['compare=models shows one phase on each period PC, labelled with the model'] = async () => {
+  const page = await openPage('?compare=models&phase=3&timing=virtual');
+  const screens = await untilCompared(page, 'the runs', (all) => all.every((s) => s.state.exitCode === 124));
+  const models = await screens[0].frame.evaluate(() => [...document.getElementById('model').options].map((o) => [o.value, o.textContent]));
+  const period = models.filter(([name]) => name !== 'host');
+  if (screens.length !== period.length) throw new Error(`${screens.length} screens for the models ${JSON.stringify(models)}`);
+  for (const [i, screen] of screens.entries()) {
+    const [name, chips] = period[i];
+    if (screen.state.cpu !== name) throw new Error(`screen ${i + 1} runs ${screen.state.cpu}, not ${name}`);
+    if (screen.label[0] !== chips || screen.label[1] !== captions[2] || !rateShown.test(screen.label[2])) {
+      throw new Error(`screen ${i + 1} is labelled ${JSON.stringify(screen.label)}`);
+    }
+    if (!screen.state.readout.endsWith(screen.label[2])) throw new Error(`screen ${i + 1} reads ${screen.state.readout}`);
+  }
+  return page;
+};
+
+tests['a picture dropped on the compare view starts every screen again with it'] = async () => {
+  const page = await openPage('?compare=phases&picture=none&timing=virtual');
+  await untilCompared(page, 'the missing-file reports', (all) => all.every((s) => s.state.exitCode === 2));
+  const before = await page.evaluate(() => window.rotdemo.runs);
+  await drop(page, path.join(assets, 'Quenabel.pcx'));
+  const screens = await untilCompared(page, 'each phase again', (all) => all.every((s, i) => s.state.exitCode === 124 &&
+    s.label[1] === captions[i] && rateShown.test(s.label[2])));
+  const runs = await Promise.all(screens.map((s) => s.frame.evaluate(() => window.rotdemo.runs)));
+  if (runs.some((n) => n !== 2)) throw new Error(`the screens ran ${runs.join(', ')} times`);
+  const underneath = await page.evaluate(() => window.rotdemo.runs);
+  if (underneath !== before) throw new Error(`the page underneath ran ${underneath - before} more times`);
+  return page;
+};
+
+tests['the usual page links to both compare views with its settings, but those each screen sets'] = async () => {
+  const page = await openPage('?cpu=486dx2-66&keys=500&timing=virtual');
+  await until(page, 'the first phase', (v) => v.state.mode === 0x13);
+  for (const [text, want] of [['the three methods at once', '?cpu=486dx2-66&timing=virtual&compare=phases'],
+    ['one method on each period PC', '?timing=virtual&compare=models']]) {
+    await page.getByRole('link', { name: text }).click();
+    await page.waitForSelector('#compare-screens iframe');
+    const search = await page.evaluate(() => location.search);
+    if (search !== want) throw new Error(`"${text}" leads to ${search}, not ${want}`);
+    await page.goBack();
+    await until(page, 'the page again', (v) => v.state.mode === 0x13);
+  }
+  return page;
+};
+
+tests['a refused compare view reads as every refusal, and shows no screens'] = async () => {
+  let page = null;
+  for (const [query, line] of [
+    ['?compare=sideways', 'bad setting compare="sideways": expected phases or models'],
+    ['?compare=phases&keys=5', 'bad setting compare="phases": each screen reaches its phase by keys of its own (give no keys with it)'],
+    ['?phase=2', 'bad setting phase="2": it chooses the phase of compare=models alone'],
+  ]) {
+    page = await openPage(query);
+    const refused = await until(page, `the refusal of ${query}`, ended);
+    if (refused.status !== line) throw new Error(`${query}: the page says ${JSON.stringify(refused.status)}`);
+    if (await page.$('#compare-screens')) throw new Error(`${query}: the page shows compared screens`);
+  }
+  return page;
+};
+
 // ---- the run
 
 fs.mkdirSync(workDir, { recursive: true });
