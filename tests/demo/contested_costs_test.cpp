@@ -25,6 +25,7 @@
 #include "platform/pc/clock.h"
 #include "platform/pc/cpu_model.h"
 #include "platform/text.h"
+#include "tests/support/renderer_setup.h"
 #include "tests/support/test_machine.h"
 
 namespace {
@@ -37,12 +38,7 @@ std::vector<std::vector<OpCounts>> FrameCounts(PeriodPc pc) {
   MachineConfig config;
   config.cpu = ModelOf(pc);
   TestMachine machine(config);
-  InitFont();
-  InitGraphics();
-  ScreenBuffer = GetMem(kScreenBufferBytes);
-  SetDrawTarget(ScreenBuffer);
-  SourceImage = GetMem(kSourceImageBytes);
-  BuildTrigTables();
+  StartRendererUnits();
   std::vector<std::vector<OpCounts>> phases(3);
   for (std::size_t phase = 0; phase < 3; ++phase) {
     const Text caption = Cp437(kPhaseCaptions[phase]);

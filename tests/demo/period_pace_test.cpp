@@ -20,6 +20,7 @@
 #include "platform/pc.h"
 #include "platform/pc/cpu_model.h"
 #include "platform/text.h"
+#include "tests/support/renderer_setup.h"
 #include "tests/support/test_machine.h"
 
 namespace {
@@ -45,12 +46,7 @@ MachineConfig DemoConfig(CpuModel model) {
 // the next retrace.
 uint64_t RetracesPerFrame(CpuModel model, const PhaseWork& phase) {
   TestMachine pc(DemoConfig(model));
-  InitFont();
-  InitGraphics();
-  ScreenBuffer = GetMem(kScreenBufferBytes);
-  SetDrawTarget(ScreenBuffer);
-  SourceImage = GetMem(kSourceImageBytes);
-  BuildTrigTables();
+  StartRendererUnits();
   CurrentAngle = 10;
   const uint64_t before = pc.machine().clock().ChargedCycles();
   ClearBuffer(ScreenBuffer, 0);
