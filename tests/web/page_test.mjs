@@ -824,9 +824,18 @@ tests['a held retrace says so, and Resume lets it go'] = async () => {
   const page = await openPage('?timing=virtual&hold=100&keys=120,240,360');
   const held = await until(page, 'the held retrace', (v) => v.held === 100);
   if (held.status !== 'Held at retrace 100, as hold= asks: "Resume" goes on.') throw new Error(`the page says ${JSON.stringify(held.status)}`);
+  // Every line the status shows from now on: in virtual timing the run may go on to its end
+  // before the test looks again, so the line Resume gives is kept as it is given.
+  await page.evaluate(() => {
+    const status = document.getElementById('status');
+    window.statusLines = [];
+    new MutationObserver(() => window.statusLines.push(status.textContent))
+      .observe(status, { childList: true, characterData: true, subtree: true });
+  });
   await page.getByRole('button', { name: 'Resume' }).click();
-  const on = await until(page, 'the run going on', (v) => v.held === null && v.state.retrace > 100);
-  if (!on.status.startsWith('Running')) throw new Error(`the page says ${JSON.stringify(on.status)}`);
+  await until(page, 'the run going on', (v) => v.held === null && v.state.retrace > 100);
+  const lines = await page.evaluate(() => window.statusLines);
+  if (!lines.length || !lines[0].startsWith('Running')) throw new Error(`after Resume the page says ${JSON.stringify(lines)}`);
   return page;
 };
 
