@@ -103,14 +103,28 @@ int PtyProcess::Wait(std::chrono::milliseconds limit) {
     ReadFor(std::chrono::milliseconds(20));
   }
   child_ = -1;
-  // What it wrote last.
-  for (int i = 0; i < 50; ++i) {
-    const std::size_t before = output_.size();
-    ReadFor(std::chrono::milliseconds(10));
-    if (output_.size() == before) break;
-  }
+  ReadToTheEnd(std::chrono::steady_clock::now() + std::chrono::seconds(5));
   if (WIFSIGNALED(status)) endSignal_ = WTERMSIG(status);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// What the program wrote last may still be on its way to the master side (the kernel passes it
+// on later, which a loaded machine delays): with the terminal's last other end closed, the master
+// reads everything written and then fails, which is the end. The settings are kept first.
+void PtyProcess::ReadToTheEnd(std::chrono::steady_clock::time_point limit) {
+  tcgetattr(slave_, &end_);
+  close(slave_);
+  slave_ = -1;
+  char buffer[65536];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        limit - std::chrono::steady_clock::now());
+    pollfd input{master_, POLLIN, 0};
+    if (left.count() <= 0 || poll(&input, 1, static_cast<int>(left.count())) <= 0) return;
+    const ssize_t got = read(master_, buffer, sizeof buffer);
+    if (got <= 0) return;
+    output_.append(buffer, static_cast<std::size_t>(got));
+  }
 }
 
 void PtyProcess::Signal(int signal) const {
@@ -118,6 +132,7 @@ void PtyProcess::Signal(int signal) const {
 }
 
 termios PtyProcess::Settings() const {
+  if (slave_ < 0) return end_;
   termios now{};
   tcgetattr(slave_, &now);
   return now;

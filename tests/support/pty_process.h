@@ -36,17 +36,20 @@ class PtyProcess {
   void Signal(int signal) const;
 
   const std::string& Output() const { return output_; }
-  // The terminal's settings now, and when the program started.
+  // The terminal's settings now (once the program has ended, as it left them), and when it
+  // started.
   termios Settings() const;
   const termios& StartSettings() const { return start_; }
 
  private:
   void ReadFor(std::chrono::milliseconds wait);
+  void ReadToTheEnd(std::chrono::steady_clock::time_point limit);
 
   pid_t child_ = -1;
   int master_ = -1;
-  int slave_ = -1;  // held open, so that the terminal outlives the program
+  int slave_ = -1;  // held open, so that the terminal outlives the program, until it has ended
   termios start_{};
+  termios end_{};
   std::string output_;
   int endSignal_ = 0;
 };
