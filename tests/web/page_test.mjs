@@ -484,21 +484,32 @@ tests['the controls are buttons that work from the keyboard; the processor choic
   return page;
 };
 
+// Measured on the processes' own accounting of their CPU time, so that a loaded machine, which
+// slows them, does not make them seem busier. Once ended, the page's own process (its renderer,
+// with the emulated PC's worker) is what must sleep: the browser's other processes keep house
+// (0.1-0.3% of a core here, more on a loaded machine), and a page that went on drawing or polling
+// would take several percent of its own process (6% in phase 1), one spinning all of a core.
 tests['the page sleeps: a tenth of a core at most in the first phase, under 1% once ended'] = async () => {
   const page = await openPage('');
   await until(page, 'the first phase', (v) => v.state.readout.includes('sans table') && v.state.retrace > 120);
   const measure = async (ms) => {
-    const start = browserCpuSeconds();
+    const start = browserProcessesCpu();
     await page.waitForTimeout(ms);
-    return (browserCpuSeconds() - start) / (ms / 1000);
+    const end = browserProcessesCpu();
+    const shares = new Map([...end].map(([pid, seconds]) => [pid, (seconds - (start.get(pid) ?? 0)) / (ms / 1000)]));
+    return { all: [...shares.values()].reduce((a, b) => a + b, 0), shares };
   };
   const running = await measure(5000);
+  // The page's process: the busiest while the page draws a frame at every retrace.
+  const pagePid = [...running.shares].sort((a, b) => b[1] - a[1])[0][0];
   for (let i = 0; i < 3; ++i) await page.keyboard.press('Space');
   await until(page, 'the end of the run', ended);
   await page.waitForTimeout(2000); // what the end itself set going (a collection of garbage)
   const idle = await measure(4000);
-  console.log(`  the browser's processes: ${(running * 100).toFixed(1)}% of a core in phase 1, ${(idle * 100).toFixed(1)}% once ended`);
-  if (running > 0.10 || idle >= 0.01) throw new Error(`${(running * 100).toFixed(1)}% and ${(idle * 100).toFixed(1)}%`);
+  const idlePage = idle.shares.get(pagePid) ?? 0;
+  const percent = (share) => `${(share * 100).toFixed(2)}%`;
+  console.log(`  the browser's processes: ${percent(running.all)} of a core in phase 1 (the page's ${percent(running.shares.get(pagePid))}), ${percent(idle.all)} once ended (the page's ${percent(idlePage)})`);
+  if (running.all > 0.10 || idlePage >= 0.01) throw new Error(`${percent(running.all)} in phase 1, the page's process ${percent(idlePage)} once ended`);
   return page;
 };
 
@@ -526,31 +537,51 @@ tests['at 1.1, 1.25 and 1.5 device pixels a CSS pixel, every emulated column is 
 };
 
 // The retraces reported and the page's busy time over five seconds of phase 3, in real timing.
-// The CPU time so far of this test's processes below it (the browser's), in seconds.
-function browserCpuSeconds() {
+// The CPU time so far of each of this test's processes below it (the browser's), in seconds by
+// process id: the sum of its threads' run times, which the kernel keeps in nanoseconds (the ticks
+// of /proc/PID/stat, a hundredth of a second, are too coarse for a window of a few seconds).
+function browserProcessesCpu() {
   const children = new Map();
   for (const entry of fs.readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     try {
       const fields = fs.readFileSync(`/proc/${entry}/stat`, 'utf8').replace(/^.*\) /, '').split(' ');
-      children.set(Number(entry), { parent: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]) });
+      children.set(Number(entry), { parent: Number(fields[1]) });
     } catch {
       // a process that ended meanwhile
     }
   }
   const below = new Set([process.pid]);
-  let ticks = 0;
+  const seconds = new Map();
   for (let grew = true; grew;) {
     grew = false;
     for (const [pid, info] of children) {
       if (!below.has(pid) && below.has(info.parent)) {
         below.add(pid);
-        ticks += info.ticks;
+        seconds.set(pid, processCpuSeconds(pid));
         grew = true;
       }
     }
   }
-  return ticks / 100; // USER_HZ
+  return seconds;
+}
+
+function processCpuSeconds(pid) {
+  let nanoseconds = 0;
+  try {
+    for (const thread of fs.readdirSync(`/proc/${pid}/task`)) {
+      nanoseconds += Number(fs.readFileSync(`/proc/${pid}/task/${thread}/schedstat`, 'utf8').split(' ')[0]);
+    }
+  } catch {
+    // a process or a thread that ended meanwhile
+  }
+  return nanoseconds / 1e9;
+}
+
+function browserCpuSeconds() {
+  let sum = 0;
+  for (const seconds of browserProcessesCpu().values()) sum += seconds;
+  return sum;
 }
 
 async function measureRealTiming(page) {
