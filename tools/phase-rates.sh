@@ -14,7 +14,7 @@ keys=("$1" "$2" "$3")
 binary=$(realpath "${4:-build/release/host/rotdemo}")
 frames=$(mktemp -d)
 trap 'rm -rf "$frames"' EXIT
-(cd assets && ROTDEMO_KEYS="${keys[0]},${keys[1]},${keys[2]}" ROTDEMO_RECORD="$frames" "$binary")
+(cd assets && ROTDEMO_KEYS="${keys[0]},${keys[1]},${keys[2]}" ROTDEMO_RECORD="$frames/" "$binary")  # mktemp names have a dot
 refresh_hz=$(awk 'BEGIN { printf "%.6f", 25175000 / (800 * 449) }')
 start=0
 for phase in 1 2 3; do

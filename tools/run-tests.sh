@@ -29,6 +29,9 @@ cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ 
 cmake --build build/release -j"$jobs"
 run_ctest build/release
 
+echo "== the README's rate count (tools/phase-rates.sh), on a short run"
+ROTDEMO_DISPLAY=headless ROTDEMO_CPU=pentium-90 tools/phase-rates.sh 30 60 90
+
 echo "== the side-by-side GIF: three screens across, delays true to the retraces"
 tools/make-compare-gif.sh build/release/compare.gif 386dx-33 2
 

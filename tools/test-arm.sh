@@ -45,9 +45,10 @@ cmake -S . -B "$arm_build" -DCMAKE_TOOLCHAIN_FILE="$PWD/tools/$triple.cmake" \
 cmake --build "$arm_build" -j"$jobs" --target rotdemo rotdemo_tests
 
 # qemu-user runs one program, not the ones it starts: the tests that start the rotdemo
-# program (and the window's, which need a display) are left to the x86 builds.
+# program (those of the window, which need a display, and of the terminal, which drive it
+# through a pseudo-terminal) are left to the x86 builds.
 spawning='RotdemoMainTest*:VesaSettingsRun*:RotdemoWithAPicture*:ReportTerminalTest*:HostStopsTest*'
-spawning+=':CommandLine.TheProgram*'
+spawning+=':CommandLine.TheProgram*:TerminalDisplayTest*'
 "${emulator[@]}" "$arm_build/tests/rotdemo_tests" --gtest_brief=1 \
   --gtest_filter="-$spawning:WindowDisplayTest*"
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string_view>
+#include <system_error>
 
 #include "host/core/model_texts.h"
 #include "host/core/shown_value.h"
@@ -119,7 +120,10 @@ bool ReadRecord(std::string_view value, Settings& settings, std::string& reason)
     return true;
   }
   // A name such as movie.mp4 asks for a file that rotdemo does not make: not a folder of PNGs.
-  if (!std::filesystem::path(value).extension().empty()) {
+  // A folder that exists (one made by mktemp -d, say) is a folder whatever its name.
+  std::error_code unknown;
+  const std::filesystem::path path(value);
+  if (!path.extension().empty() && !std::filesystem::is_directory(path, unknown)) {
     reason =
         "a recording is a GIF file (a name ending in .gif); a capture folder is a name without "
         "an extension, or one ending in / (frames, frames.v2/)";

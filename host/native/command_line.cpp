@@ -9,6 +9,7 @@
 #include "host/core/shown_value.h"
 #include "host/native/native_settings.h"
 #include "platform/pc/dos_file_system.h"
+#include "platform/text.h"
 
 #ifndef ROTDEMO_VERSION
 #define ROTDEMO_VERSION "unknown"
@@ -95,6 +96,10 @@ std::string ExitCodesPart() {
   return part;
 }
 
+bool EndsWithPcx(std::string_view name) {
+  return name.size() > 4 && EqualsIgnoringCase(name.substr(name.size() - 4), ".pcx");
+}
+
 CommandLine Refusal(const std::string& what) {
   return {CommandLineAction::kRefuse,
           what + "; rotdemo takes --picture IMAGE or --convert IMAGE OUT.pcx (see rotdemo --help)",
@@ -133,6 +138,11 @@ CommandLine ReadCommandLine(std::span<const std::string_view> arguments) {
       line.picture = joined ? std::string(argument.substr(10)) : std::string(arguments[++i]);
       if (convert) line.output = std::string(arguments[++i]);
       if (line.picture.empty()) return Refusal(std::string(argument) + " with an empty name");
+      // The picture written is a PCX: a name that says otherwise would mislead whoever opens it.
+      if (convert && !EndsWithPcx(line.output) && line.output != "/dev/stdout") {
+        return Refusal("--convert writes a PCX file, a name ending in .pcx (or /dev/stdout), not " +
+                       QuotedValue(line.output));
+      }
       if (!asked) line.action = convert ? CommandLineAction::kConvert : CommandLineAction::kRun;
     } else {
       const bool option = argument.starts_with("-");

@@ -334,18 +334,24 @@ fs::path RefusedLinkOnTheWay(const fs::path& file) {
   return {};
 }
 
+// The refusal of a path with a link on its way that the rule for links in shared folders
+// refuses to follow (RefusedLinkOnTheWay), if it has one.
+std::optional<OutputRefusal> RefuseLinkOnTheWay(const fs::path& file, const std::string& named) {
+  const fs::path link = RefusedLinkOnTheWay(file);
+  if (link.empty()) return std::nullopt;
+  return Refused(kExitCannotWrite,
+                 "cannot write " + named + ": " + std::strerror(EACCES) + " (the link " +
+                     ShownText(link.string()) +
+                     " is another user's, in a shared folder: it is not followed)");
+}
+
 // Where the kernel's open of file leads: the file itself when it exists (its links followed as
 // any open follows them, so that the kernel's rules for links apply: fs.protected_symlinks
 // refuses to follow another user's link in a sticky world-writable folder), else the new name
 // in the folder the kernel finds.
 std::optional<OutputRefusal> OpenedTarget(const fs::path& file, const std::string& named,
                                           OutputTarget& target) {
-  if (const fs::path link = RefusedLinkOnTheWay(file); !link.empty()) {
-    return Refused(kExitCannotWrite,
-                   "cannot write " + named + ": " + std::strerror(EACCES) + " (the link " +
-                       ShownText(link.string()) +
-                       " is another user's, in a shared folder: it is not followed)");
-  }
+  if (auto refusal = RefuseLinkOnTheWay(file, named)) return refusal;
   const Descriptor found(::open(file.c_str(), O_PATH | O_CLOEXEC));
   struct stat status {};
   if (found.get() >= 0 && ::fstat(found.get(), &status) == 0) {
@@ -586,19 +592,20 @@ std::optional<OutputRefusal> PrepareRecordFolder(const fs::path& folder, FolderL
     return Refused(kExitBadSetting,
                    named + " would be read by the program as its picture; name another folder");
   }
+  // The captures go where the kernel would lead an open of the folder, no further.
+  if (auto refusal = RefuseLinkOnTheWay(trimmed, named)) return refusal;
   if (!fs::exists(fs::status(folder, failure))) {
     std::vector<fs::path> made;
     failure = CreateFolders(folder, made);
-    if (created) created->insert(created->end(), made.begin(), made.end());
     if (failure) {
-      if (created == nullptr) {
-        for (auto at = made.rbegin(); at != made.rend(); ++at) ::rmdir(at->c_str());
-      }
+      // No run holds the folders made so far, and none will: they go at once.
+      for (auto at = made.rbegin(); at != made.rend(); ++at) ::rmdir(at->c_str());
       if (failure == std::errc::filename_too_long) {
         return Refused(kExitBadSetting, named + " is longer than the system's paths can be");
       }
       return Refused(kExitCannotWrite, "cannot create " + named + ": " + failure.message());
     }
+    if (created) created->insert(created->end(), made.begin(), made.end());
   }
   const fs::file_status status = fs::status(folder, failure);
   if (!fs::is_directory(status)) {

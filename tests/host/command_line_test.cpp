@@ -70,6 +70,8 @@ TEST(CommandLine, PictureAndConvertTakeTheirOwnArguments) {
       {{"--picture=photo.jpg"}, CommandLineAction::kRun, "photo.jpg", ""},
       {{"--picture", "--help"}, CommandLineAction::kRun, "--help", ""},  // a file's name
       {{"--convert", "a.png", "b.pcx"}, CommandLineAction::kConvert, "a.png", "b.pcx"},
+      {{"--convert", "a.png", "B.PCX"}, CommandLineAction::kConvert, "a.png", "B.PCX"},
+      {{"--convert", "a.png", "/dev/stdout"}, CommandLineAction::kConvert, "a.png", "/dev/stdout"},
       {{"--picture", "a.png", "--help"}, CommandLineAction::kHelp, "", ""},
       {{"--version", "--convert", "a.png", "b.pcx"}, CommandLineAction::kVersion, "", ""},
   };
@@ -85,6 +87,11 @@ TEST(CommandLine, PictureAndConvertTakeTheirOwnArguments) {
       {{"--picture="}, CommandLineAction::kRefuse, "empty name"},
       {{"--picture", "a.png", "--picture", "b.png"}, CommandLineAction::kRefuse, "more than one"},
       {{"--picture", "a.png", "b.png"}, CommandLineAction::kRefuse, "\"b.png\""},
+      {{"--convert", "a.png", "b.png"},
+       CommandLineAction::kRefuse,
+       "ending in .pcx (or /dev/stdout), not \"b.png\""},
+      {{"--convert", "a.png", "-"}, CommandLineAction::kRefuse, "(or /dev/stdout), not \"-\""},
+      {{"--convert", "a.png", ".pcx"}, CommandLineAction::kRefuse, "ending in .pcx"},
   };
   for (const LineCase& c : refused) {
     const CommandLine line = ReadCommandLine(c.arguments);

@@ -366,6 +366,18 @@ TEST(OutputFilesTest, AnotherUsersLinkInASharedFolderIsNotFollowed) {
     EXPECT_EQ(refusal->exitCode, kExitCannotWrite);
     EXPECT_NE(refusal->message.find("another user's"), std::string::npos) << refusal->message;
   }
+  const fs::path plantedFolder = shared / "frames";  // and for a capture folder
+  fs::create_directory_symlink(own.parent_path(), plantedFolder);
+  ASSERT_EQ(::lchown(plantedFolder.c_str(), 65534, 65534), 0);
+  for (const fs::path& folder : {plantedFolder, through / "frames"}) {
+    SCOPED_TRACE(folder);
+    FolderLock lock;
+    const std::optional<OutputRefusal> refusal = PrepareRecordFolder(folder, lock);
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->exitCode, kExitCannotWrite);
+    EXPECT_NE(refusal->message.find("another user's"), std::string::npos) << refusal->message;
+  }
+  EXPECT_FALSE(fs::exists(own.parent_path() / "frames"));
   OutputTarget target;
   EXPECT_FALSE(PrepareDumpFile(ownLink, Reserved(temp), target));
   EXPECT_EQ(ReadWholeFile(own), (Bytes{'s'}));
@@ -409,6 +421,17 @@ TEST(OutputFilesTest, ARefusedCaptureFolderLeavesNoFolderMade) {
   ASSERT_FALSE(PrepareRecordFolder(temp.path() / "a" / "b", other, picture, &created));
   EXPECT_EQ(created.size(), 2u);
   RemoveCreatedFolders(created, other);  // the run did not start after all
+  EXPECT_TRUE(Names(temp.path()).empty());
+
+  fs::path tooLong = temp.path();  // made a folder at a time until the system's path limit
+  for (int level = 0; level < 50; ++level) tooLong /= std::string(99, 'a');
+  created.clear();
+  FolderLock unmade;
+  const std::optional<OutputRefusal> tooLongRefusal =
+      PrepareRecordFolder(tooLong, unmade, picture, &created);
+  ASSERT_TRUE(tooLongRefusal);
+  EXPECT_EQ(tooLongRefusal->exitCode, kExitBadSetting);
+  RemoveCreatedFolders(created, unmade);
   EXPECT_TRUE(Names(temp.path()).empty());
 }
 

@@ -3,8 +3,10 @@
 #include "host/core/settings.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -178,6 +180,19 @@ TEST(SettingsTest, ARecordingNamedDotGifIsOneAnimationAnyOtherNameAFolder) {
     EXPECT_EQ(outcome.settings->recordFolder, std::filesystem::path(name)) << name;
     EXPECT_FALSE(outcome.settings->recordAnimation) << name;
   }
+}
+
+TEST(SettingsTest, AFolderThatExistsIsACaptureFolderWhateverItsName) {
+  // The name mktemp -d gives, with a dot in it; until it exists it reads as a file's name.
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("rotdemo-settings." + std::to_string(getpid()));
+  EXPECT_FALSE(ParseSettings({{"ROTDEMO_RECORD", folder.string()}}).settings);
+  std::filesystem::create_directory(folder);
+  const auto outcome = ParseSettings({{"ROTDEMO_RECORD", folder.string()}});
+  std::filesystem::remove(folder);
+  ASSERT_TRUE(outcome.settings);
+  EXPECT_EQ(outcome.settings->recordFolder, folder);
+  EXPECT_FALSE(outcome.settings->recordAnimation);
 }
 
 TEST(SettingsTest, VesaSettingsFoldIntoTheMachine) {
