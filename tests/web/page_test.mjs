@@ -20,9 +20,11 @@ const firstFrameLimitMs = 1000;
 const refreshHz = 70.086;
 const busyLimit = 0.25; // of the page's main thread, while a frame is drawn at every retrace
 // Of one core, for all the browser's processes together, while a new frame comes at every retrace:
-// a page that spun would take a whole core; headless Chromium's software compositing of 70 new
-// frames a second takes 30-51% of one here (51% measured on two cores shared with the test).
-const cpuLimit = 0.75;
+// a page that spun, its worker or its main thread, would take a whole core more; headless
+// Chromium's software compositing of 70 new frames a second takes 30-51% of one here, and up to
+// 84% on two cores shared with the test and a second test suite (the main thread's own share is
+// held under busyLimit besides).
+const cpuLimit = 1.0;
 
 // ---- the native program's runs
 
@@ -485,8 +487,8 @@ tests['the controls are buttons that work from the keyboard; the processor choic
 };
 
 // Measured on the processes' own accounting of their CPU time, so that a loaded machine, which
-// slows them, does not make them seem busier. Once ended, the page's own process (its renderer,
-// with the emulated PC's worker) is what must sleep: the browser's other processes keep house
+// slows them, does not make them seem busier, and on the page's own process (its renderer, with
+// the emulated PC's worker), which must sleep: the browser's other processes keep house
 // (0.1-0.3% of a core here, more on a loaded machine), and a page that went on drawing or polling
 // would take several percent of its own process (6% in phase 1), one spinning all of a core.
 tests['the page sleeps: a tenth of a core at most in the first phase, under 1% once ended'] = async () => {
@@ -509,7 +511,8 @@ tests['the page sleeps: a tenth of a core at most in the first phase, under 1% o
   const idlePage = idle.shares.get(pagePid) ?? 0;
   const percent = (share) => `${(share * 100).toFixed(2)}%`;
   console.log(`  the browser's processes: ${percent(running.all)} of a core in phase 1 (the page's ${percent(running.shares.get(pagePid))}), ${percent(idle.all)} once ended (the page's ${percent(idlePage)})`);
-  if (running.all > 0.10 || idlePage >= 0.01) throw new Error(`${percent(running.all)} in phase 1, the page's process ${percent(idlePage)} once ended`);
+  const runningPage = running.shares.get(pagePid);
+  if (runningPage > 0.10 || idlePage >= 0.01) throw new Error(`the page's process ${percent(runningPage)} in phase 1, ${percent(idlePage)} once ended`);
   return page;
 };
 
@@ -590,7 +593,9 @@ async function measureRealTiming(page) {
   const sample = async () => ({
     at: await page.evaluate(() => performance.now()),
     retrace: (await state(page)).retrace,
-    task: (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value,
+    // The main thread's CPU time, its own accounting (its tasks' durations, wall-clock time, grow
+    // when a loaded machine sets the thread aside mid-task).
+    task: (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'ThreadTime').value,
     cpu: browserCpuSeconds(),
   });
   const begin = await sample();
