@@ -146,9 +146,9 @@ TEST(TerminalDisplayTest, StopSignalsEndTheRunAndTheTerminalIsAsItWas) {
 TEST(TerminalDisplayTest, ASecondStopSignalEndsTheProcessAtOnceAndTheTerminalIsAsItWas) {
   PtyProcess run(kAssets, TerminalRun(), 100, 30);
   ASSERT_NE(run.WaitFor(kFirstPhase), std::string::npos);
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(run.WaitUntilHeldWriting());
   run.Signal(SIGINT);
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(run.WaitUntilTaken(SIGINT));  // a second one sent before would be merged with it
   run.Signal(SIGINT);
   EXPECT_EQ(run.Wait(), -1);
   EXPECT_EQ(run.EndSignal(), SIGINT);

@@ -9,7 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <thread>
 
 PtyProcess::PtyProcess(const std::filesystem::path& folder,
                        const std::vector<std::string>& environment, int columns, int rows) {
@@ -129,6 +133,77 @@ void PtyProcess::ReadToTheEnd(std::chrono::steady_clock::time_point limit) {
 
 void PtyProcess::Signal(int signal) const {
   if (child_ > 0) kill(child_, signal);
+}
+
+namespace {
+
+// The lines of /proc/PID/task/TID/FILE of each thread of the process.
+std::vector<std::string> EachThreadsFile(pid_t process, const char* file) {
+  std::vector<std::string> texts;
+  std::error_code error;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(process) + "/task";
+  for (const auto& thread : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream in(thread.path() / file);
+    texts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return texts;
+}
+
+bool EveryThreadAsleep(pid_t process) {
+  const std::vector<std::string> stats = EachThreadsFile(process, "stat");
+  if (stats.empty()) return false;
+  for (const std::string& stat : stats) {
+    const std::size_t state = stat.rfind(") ");
+    if (state == std::string::npos || state + 2 >= stat.size()) return false;
+    if (stat[state + 2] != 'S' && stat[state + 2] != 'D') return false;
+  }
+  return true;
+}
+
+// A signal pending for the thread or its whole process: the SigPnd and ShdPnd masks, in hex.
+bool Pending(const std::string& status, int signal) {
+  for (const char* field : {"\nSigPnd:", "\nShdPnd:"}) {
+    const std::size_t at = status.find(field);
+    if (at == std::string::npos) continue;
+    const unsigned long long mask =
+        std::stoull(status.substr(at + std::strlen(field)), nullptr, 16);
+    if ((mask >> (signal - 1)) & 1U) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// What the terminal's line discipline holds unread at most (4 KiB less one byte): a program held
+// in a write has filled it, and the kernel's buffers before it.
+constexpr int kLineBufferFull = 4095;
+
+bool PtyProcess::WaitUntilHeldWriting(std::chrono::milliseconds limit) const {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  int unread = -1;
+  int asleep = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    int now = 0;
+    ioctl(master_, FIONREAD, &now);
+    asleep = now >= kLineBufferFull && now == unread && EveryThreadAsleep(child_) ? asleep + 1 : 0;
+    if (asleep >= 10) return true;
+    unread = now;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+bool PtyProcess::WaitUntilTaken(int signal, std::chrono::milliseconds limit) const {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    const std::vector<std::string> statuses = EachThreadsFile(child_, "status");
+    if (std::none_of(statuses.begin(), statuses.end(),
+                     [signal](const std::string& status) { return Pending(status, signal); })) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
 }
 
 termios PtyProcess::Settings() const {

@@ -34,6 +34,13 @@ class PtyProcess {
   int Wait(std::chrono::milliseconds limit = std::chrono::seconds(20));
   int EndSignal() const { return endSignal_; }
   void Signal(int signal) const;
+  // Waits, up to the limit, until the program is held in a write to the terminal that nobody
+  // reads: every thread of it asleep for 200 ms, with what it wrote filling the terminal's
+  // buffer unread. Whether it is.
+  bool WaitUntilHeldWriting(std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
+  // Waits, up to the limit, until no thread of the program has signal still pending (it has
+  // been taken); whether none has.
+  bool WaitUntilTaken(int signal, std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
 
   const std::string& Output() const { return output_; }
   // The terminal's settings now (once the program has ended, as it left them), and when it
