@@ -4,16 +4,21 @@
 
 #include <cstdint>
 
+#include "demo/demo.h"
 #include "demo/rotation.h"
+#include "graphics/font.h"
 #include "graphics/graphics.h"
+#include "graphics/palette.h"
 #include "platform/dos.h"
 #include "platform/pc.h"
 #include "platform/pc/machine.h"
 
-// A machine with the two buffers allocated, a picture of varied colours and the tables built.
+// A machine with the two buffers allocated, a picture of varied colours, the tables built and
+// the font and caption colour found, as the program has them when its first frame begins.
 class BenchPc {
  public:
   explicit BenchPc(const MachineConfig& config = {}) : machine_(config), scope_(machine_) {
+    InitFont();
     InitGraphics();
     ScreenBuffer = GetMem(kScreenBufferBytes);
     SetDrawTarget(ScreenBuffer);
@@ -22,6 +27,7 @@ class BenchPc {
     for (uint32_t i = 0; i < kSourceImageBytes; ++i) source[i] = static_cast<uint8_t>(i * 7 + 1);
     BuildTrigTables();
     SetGraphicsMode();
+    CaptionColour = BrightestColour();
     CurrentAngle = 0;
   }
 
@@ -31,5 +37,3 @@ class BenchPc {
   Machine machine_;
   MachineScope scope_;
 };
-
-inline void StepAngle() { CurrentAngle = CurrentAngle == 359 ? 0 : CurrentAngle + 1; }

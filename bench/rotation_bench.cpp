@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <string_view>
 
 #include "bench/bench_pc.h"
 #include "demo/demo.h"
@@ -48,31 +47,20 @@ void BM_PresentTarget(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kScreenBufferBytes);
 }
 
-// The work of one frame of a phase; the wait for the retrace is left out, as it is time spent
-// waiting, not computing.
-template <void (*Renderer)()>
-void OneFrame(benchmark::State& state, std::string_view captionUtf8) {
+// The work of one frame of a phase, the program's own; the wait for the retrace is left out,
+// as it is time spent waiting, not computing.
+void OneFrame(benchmark::State& state, const Phase& phase) {
   BenchPc pc;
-  const Text caption = Cp437(captionUtf8);
+  const Text caption = Cp437(phase.captionUtf8);
   for (auto _ : state) {
-    ClearBuffer(ScreenBuffer, 0);
-    Renderer();
-    DrawText(-1, 191, caption, 15);
-    StepAngle();
-    PresentTarget();
+    ShowFrame(phase.renderer, caption, RetraceWait::kLeaveOut);
     benchmark::ClobberMemory();
   }
 }
 
-void BM_Phase1FrameRotateNoTable(benchmark::State& state) {
-  OneFrame<RotateNoTable>(state, kPhaseCaptions[0]);
-}
-void BM_Phase2FrameRotateWithTable(benchmark::State& state) {
-  OneFrame<RotateWithTable>(state, kPhaseCaptions[1]);
-}
-void BM_Phase3FrameRotateOptimised(benchmark::State& state) {
-  OneFrame<RotateOptimised>(state, kPhaseCaptions[2]);
-}
+void BM_Phase1FrameRotateNoTable(benchmark::State& state) { OneFrame(state, kDemoPhases[0]); }
+void BM_Phase2FrameRotateWithTable(benchmark::State& state) { OneFrame(state, kDemoPhases[1]); }
+void BM_Phase3FrameRotateOptimised(benchmark::State& state) { OneFrame(state, kDemoPhases[2]); }
 
 // The first renderer's cost depends on the angle (at 0 its sines and cosines are 0 and 1, which
 // the software arithmetic computes in half the time): a repetition is one whole turn.

@@ -22,36 +22,6 @@ constexpr uint32_t kMemoryNeeded = kScreenBufferBytes + kSourceImageBytes;  // 7
 constexpr uint8_t kExitNotEnoughMemory = 8;
 constexpr uint8_t kBackgroundColour = 0;
 constexpr int16_t kCaptionCentred = -1;
-constexpr int16_t kCaptionTop = 191;
-
-enum class Renderer { kNoTable, kWithTable, kOptimised };
-
-struct Phase {
-  Renderer renderer;
-  std::string_view captionUtf8;
-  bool removeEndingKey;
-};
-
-// The keystroke that ends the last phase is left for the command prompt.
-constexpr Phase kPhases[] = {
-    {Renderer::kNoTable, kPhaseCaptions[0], true},
-    {Renderer::kWithTable, kPhaseCaptions[1], true},
-    {Renderer::kOptimised, kPhaseCaptions[2], false},
-};
-
-void Render(Renderer renderer) {
-  switch (renderer) {
-    case Renderer::kNoTable:
-      RotateNoTable();
-      break;
-    case Renderer::kWithTable:
-      RotateWithTable();
-      break;
-    case Renderer::kOptimised:
-      RotateOptimised();
-      break;
-  }
-}
 
 // Every unit's start-up step, in the order the units are built on one another.
 void StartUnits() {
@@ -89,22 +59,11 @@ void SetUp() {
   CurrentAngle = 0;
 }
 
-void StepAngle() { CurrentAngle = CurrentAngle == 359 ? 0 : CurrentAngle + 1; }
-
-void ShowFrame(const Phase& phase, const Text& caption) {
-  ClearBuffer(ScreenBuffer, kBackgroundColour);
-  Render(phase.renderer);
-  DrawText(kCaptionCentred, kCaptionTop, caption, CaptionColour);
-  StepAngle();
-  WaitRetrace();
-  PresentTarget();
-}
-
 // Frames until a keystroke waits; the key is tested only after a frame has been shown.
 void RunPhase(const Phase& phase) {
   const Text caption = Cp437(phase.captionUtf8);
   do {
-    ShowFrame(phase, caption);
+    ShowFrame(phase.renderer, caption, RetraceWait::kWait);
   } while (!KeyWaiting());
   if (phase.removeEndingKey) ReadKey();
 }
@@ -118,10 +77,35 @@ void ShutDown() {
 
 }  // namespace
 
+void Render(Renderer renderer) {
+  switch (renderer) {
+    case Renderer::kNoTable:
+      RotateNoTable();
+      break;
+    case Renderer::kWithTable:
+      RotateWithTable();
+      break;
+    case Renderer::kOptimised:
+      RotateOptimised();
+      break;
+  }
+}
+
+void StepAngle() { CurrentAngle = CurrentAngle == 359 ? 0 : CurrentAngle + 1; }
+
+void ShowFrame(Renderer renderer, const Text& caption, RetraceWait wait) {
+  ClearBuffer(ScreenBuffer, kBackgroundColour);
+  Render(renderer);
+  DrawText(kCaptionCentred, kCaptionTop, caption, CaptionColour);
+  StepAngle();
+  if (wait == RetraceWait::kWait) WaitRetrace();
+  PresentTarget();
+}
+
 void RotdemoProgram() {
   StartUnits();
   CheckFreeMemory();
   SetUp();
-  for (const Phase& phase : kPhases) RunPhase(phase);
+  for (const Phase& phase : kDemoPhases) RunPhase(phase);
   ShutDown();
 }

@@ -176,6 +176,8 @@ constexpr Series InverseFactorials(int first) {
 
 constexpr Series kSineSeries = InverseFactorials(1);    // sin r / r = 1 - r^2/3! + ...
 constexpr Series kCosineSeries = InverseFactorials(0);  // cos r = 1 - r^2/2! + ...
+static_assert((kSineSeries.back() >> 64) == 0 && (kCosineSeries.back() >> 64) == 0,
+              "the last terms fit 64 bits (SumSeries)");
 
 // About a * b in fixed point, both below 2; the lowest partial product is left out.
 constexpr Uint128 MultiplyFixed(Uint128 a, Uint128 b) {
@@ -188,10 +190,21 @@ constexpr Uint128 MultiplyFixed(Uint128 a, Uint128 b) {
   return (static_cast<Uint128>(a1) * b1 + cross) << (128 - kFractionBits);
 }
 
-// Horner's rule on the alternating series: every partial result stays positive.
+// Horner's rule on the alternating series: every partial result stays positive, and no larger
+// than its term (the square is below 1). So while the terms fit 64 bits, the partial results do
+// too, and MultiplyFixed, with the sum's upper word zero, is one 64 x 64-bit product: the
+// same results from a third of the products, which matters where a 128-bit product is a
+// library call or four 32-bit ones (WebAssembly, 32-bit ARM).
 Uint128 SumSeries(const Series& terms, Uint128 square) {
-  Uint128 sum = terms[kTerms - 1];
-  for (int k = kTerms - 2; k >= 0; --k) sum = terms[k] - MultiplyFixed(square, sum);
+  const auto squareHigh = static_cast<uint64_t>(square >> 64);
+  int k = kTerms - 1;
+  auto narrow = static_cast<uint64_t>(terms[k]);
+  for (--k; k >= 0 && (terms[k] >> 64) == 0; --k) {
+    const auto product = static_cast<uint64_t>((static_cast<Uint128>(squareHigh) * narrow) >> 64);
+    narrow = static_cast<uint64_t>(terms[k]) - (product << (128 - kFractionBits));
+  }
+  Uint128 sum = narrow;
+  for (; k >= 0; --k) sum = terms[k] - MultiplyFixed(square, sum);
   return sum;
 }
 

@@ -1,7 +1,10 @@
-// The 128-bit unsigned integer of the software extended arithmetic: the compiler's own where it
-// has one (64-bit targets), else two 64-bit words with the operations the arithmetic uses
-// (32-bit targets, such as 32-bit ARM), the products made from 32-bit halves and the
-// quotients bit by bit. Both wrap modulo 2^128 alike.
+// The 128-bit unsigned integer of the software extended arithmetic: the compiler's own where the
+// processor multiplies 64 x 64 bits into 128 (64-bit targets), else two 64-bit words with the
+// operations the arithmetic uses, the products made from 32-bit halves and the quotients bit by
+// bit: on 32-bit targets, such as 32-bit ARM, and in WebAssembly, whose compiler has a 128-bit
+// type but makes each of its products a library call with the result through memory (the
+// first renderer took 1.8 times as long with it). Both wrap modulo 2^128 alike.
+// ROTDEMO_TWO_WORD_UINT128 chooses the two words anywhere, so that a 64-bit host can test them.
 #pragma once
 
 #include <bit>
@@ -116,7 +119,7 @@ constexpr TwoWords operator%(TwoWords a, TwoWords b) { return DivideWithRemainde
 
 using wide::TwoWords;
 
-#if defined(__SIZEOF_INT128__)
+#if defined(__SIZEOF_INT128__) && !defined(__wasm__) && !defined(ROTDEMO_TWO_WORD_UINT128)
 __extension__ using Uint128 = unsigned __int128;
 #else
 using Uint128 = TwoWords;

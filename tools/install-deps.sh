@@ -24,7 +24,7 @@ development_packages=(
   libgtest-dev libgmock-dev libgif-dev libbenchmark-dev libsdl2-image-dev nlohmann-json3-dev
   xvfb xauth x11-apps tmux
   imagemagick netpbm python3 python3-pil python3-matplotlib fonts-dejavu-core
-  clang libclang-rt-14-dev clang-format shellcheck
+  clang libclang-rt-14-dev clang-format shellcheck time
   pandoc dpkg-dev desktop-file-utils appstream man-db
 )
 case "${1:-all}" in

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "demo/demo.h"
 #include "host/core/screen_picture.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/rom_font.h"
@@ -11,20 +12,19 @@
 
 namespace {
 
-constexpr int kCell = 8;  // the BIOS font's glyphs are 8 x 8
-constexpr int kCaptionTop = 191;
 constexpr const char* kSeparator = " — ";
 
-// Where the glyphs of a caption drawn centred on row 191 set pixels, as screen offsets.
+// Where the glyphs of a caption drawn centred in the program's caption rows set pixels, as
+// screen offsets.
 std::vector<uint32_t> InkOf(const Text& caption) {
   const auto& font = RomFontGlyphs();
-  const int left = (kGraphicsWidth - kCell * static_cast<int>(caption.size())) / 2;
+  const int left = (kGraphicsWidth - kCaptionCell * static_cast<int>(caption.size())) / 2;
   std::vector<uint32_t> ink;
   for (size_t i = 0; i < caption.size(); ++i) {
-    const uint8_t* glyph = &font[kCell * static_cast<uint8_t>(caption[i])];
-    for (int row = 0; row < kCell; ++row) {
-      for (int column = 0; column < kCell; ++column) {
-        const int x = left + kCell * static_cast<int>(i) + column;
+    const uint8_t* glyph = &font[kCaptionCell * static_cast<uint8_t>(caption[i])];
+    for (int row = 0; row < kCaptionCell; ++row) {
+      for (int column = 0; column < kCaptionCell; ++column) {
+        const int x = left + kCaptionCell * static_cast<int>(i) + column;
         if ((glyph[row] & (0x80 >> column)) == 0 || x < 0 || x >= kGraphicsWidth) continue;
         ink.push_back(static_cast<uint32_t>((kCaptionTop + row) * kGraphicsWidth + x));
       }
@@ -42,7 +42,7 @@ bool ShowsInk(const std::vector<uint8_t>& graphics, const std::vector<uint32_t>&
     if (graphics[offset] != colour) return false;
   }
   const uint32_t rowsStart = kCaptionTop * kGraphicsWidth;
-  const uint32_t rowsEnd = (kCaptionTop + kCell) * kGraphicsWidth;
+  const uint32_t rowsEnd = (kCaptionTop + kCaptionCell) * kGraphicsWidth;
   for (uint32_t offset = rowsStart; offset < rowsEnd; ++offset) {
     if (graphics[offset] != colour) return true;
   }
@@ -106,15 +106,23 @@ bool PhaseReadout::Observe(const ScreenTracker& tracker) {
   return true;
 }
 
+std::string PhaseReading::RateText() const {
+  if (framesAfterFirst == 0) return {};
+  char rate[64];
+  std::snprintf(rate, sizeof rate, "%.1f frames/s, %.0f ms a frame", FramesPerSecond(),
+                MillisecondsPerFrame());
+  return rate;
+}
+
 std::string PhaseReadout::TextOf(const PhaseReading& reading) const {
-  std::string text = "rotdemo" + (kSeparator + model_);
+  std::string text = std::string(kName) + kSeparator + model_;
   if (reading.caption.empty()) return text;
   text += kSeparator + reading.caption;
-  if (reading.framesAfterFirst == 0) return text + kSeparator + "first frame, timing the next";
-  char rate[64];
-  std::snprintf(rate, sizeof rate, "%.1f frames/s, %.0f ms a frame", reading.FramesPerSecond(),
-                reading.MillisecondsPerFrame());
-  return text + kSeparator + rate;
+  return text + kSeparator + RateOrFirstFrame(reading);
+}
+
+std::string PhaseReadout::RateOrFirstFrame(const PhaseReading& reading) {
+  return reading.framesAfterFirst == 0 ? "first frame, timing the next" : reading.RateText();
 }
 
 std::string ModelReadoutName(CpuModel model) {

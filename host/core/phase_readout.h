@@ -6,7 +6,8 @@
 // never weigh in; before a phase's second frame there is no rate yet, and the text says so.
 // Without a known caption on the screen (text mode, the black screen before the first frame)
 // it names the model only.
-// Plain data in, text out: every front end (window title, page) shows the same words.
+// Plain data in, text out: every front end (window title, page) shows the same words; the
+// reading, its values, is there too for a front end that lays them out itself.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,9 @@ struct PhaseReading {
   // second frame.
   double FramesPerSecond() const;
   double MillisecondsPerFrame() const;
+  // Both as the readout words them ("1.3 frames/s, 760 ms a frame"); empty before the second
+  // frame.
+  std::string RateText() const;
 };
 
 class PhaseReadout {
@@ -43,6 +47,11 @@ class PhaseReadout {
 
   const PhaseReading& Reading() const { return reading_; }
   const std::string& Text() const { return text_; }
+  // The text's parts, for a front end that lays them out itself: the model, and after the
+  // caption the rate, or before the phase's second frame the words that say it is coming.
+  static constexpr std::string_view kName = "rotdemo";
+  const std::string& Model() const { return model_; }
+  static std::string RateOrFirstFrame(const PhaseReading& reading);
 
  private:
   struct KnownCaption {

@@ -6,7 +6,10 @@
 
 #include <cerrno>
 #include <csetjmp>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "host/core/shown_value.h"
@@ -26,15 +29,71 @@ void OnPngError(png_structp png, png_const_charp message) {
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
+// libpng's and zlib's memory for one capture, kept for the next: given back to the C library
+// at the end of each capture, it was trimmed off the heap and its pages touched afresh at the
+// next one (1,000 captures: 28,876 minor page faults and a quarter more time, against 1,013
+// with the heap left untrimmed). Every capture asks for the same blocks, so after the first one
+// the block holds them all; what does not fit comes from malloc, and the block grows to the
+// capture's whole need for the next. One block a thread, as captures are made one at a time.
+class CaptureMemory {
+ public:
+  void* Allocate(std::size_t bytes) {
+    const std::size_t rounded = (bytes + kAlignment - 1) / kAlignment * kAlignment;
+    needed_ += rounded;
+    if (used_ + rounded <= capacity_) {
+      void* block = block_.get() + used_;
+      used_ += rounded;
+      return block;
+    }
+    return std::malloc(bytes);
+  }
+  void Free(void* pointer) {
+    const auto* bytes = static_cast<unsigned char*>(pointer);
+    if (bytes >= block_.get() && bytes < block_.get() + capacity_) return;
+    std::free(pointer);
+  }
+  // After a capture, every block of it freed.
+  void Reset() {
+    if (needed_ > capacity_) {
+      block_ = std::make_unique<unsigned char[]>(needed_);
+      capacity_ = needed_;
+    }
+    used_ = 0;
+    needed_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t kAlignment = alignof(std::max_align_t);
+  std::unique_ptr<unsigned char[]> block_;
+  std::size_t capacity_ = 0;
+  std::size_t used_ = 0;
+  std::size_t needed_ = 0;
+};
+
+CaptureMemory& ThreadCaptureMemory() {
+  thread_local CaptureMemory memory;
+  return memory;
+}
+
+png_voidp AllocateForPng(png_structp png, png_alloc_size_t bytes) {
+  return static_cast<CaptureMemory*>(png_get_mem_ptr(png))->Allocate(bytes);
+}
+
+void FreeForPng(png_structp png, png_voidp pointer) {
+  static_cast<CaptureMemory*>(png_get_mem_ptr(png))->Free(pointer);
+}
+
 // The libpng part: true when every byte went to the stream.
 bool EncodePng(std::FILE* stream, int width, int height, const uint8_t* pixels,
                const png_color* colours, PngFailure& failure) {
-  png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, OnPngError, OnPngWarning);
+  CaptureMemory& memory = ThreadCaptureMemory();
+  png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, &failure, OnPngError,
+                                              OnPngWarning, &memory, AllocateForPng, FreeForPng);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   if (!info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
+    memory.Reset();
     return false;
   }
   png_init_io(png, stream);
@@ -51,6 +110,7 @@ bool EncodePng(std::FILE* stream, int width, int height, const uint8_t* pixels,
   }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
+  memory.Reset();
   return true;
 }
 

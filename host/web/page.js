@@ -142,33 +142,30 @@
     }
     setText(textView, picture.text.replace(/\n$/, ''));
     showOutput(picture.output);
-    showReadout(picture.readout);
+    showReadout(picture.readout, picture.reading);
     if (!loading.hidden && !picture.blank) showLoading(null);
     if (view.firstFrameMs === null) view.firstFrameMs = performance.now();
   }
 
-  // The readout's parts: the name, the model, the caption and the rate; the caption is French,
-  // and only it is marked so.
-  function showReadout(readout) {
+  // The readout's parts, as the emulated PC gives them: the name, the model, the caption and
+  // the rate or the words that say it is coming; the caption is French, and only it is marked so.
+  function showReadout(readout, { name, model, caption, words }) {
     if (readoutView.dataset.text === readout) return;
     readoutView.dataset.text = readout;
-    const [name, model, caption, rate] = readout.split(' — ');
-    const parts = [name, model];
+    const parts = name ? [name, model] : [];
     if (caption) {
       const french = document.createElement('span');
       french.lang = 'fr';
       french.textContent = caption;
-      parts.push(french);
+      parts.push(french, words);
     }
-    if (rate) parts.push(rate);
     readoutView.replaceChildren(...parts.flatMap((part, i) => (i ? [' — ', part] : [part])));
   }
 
   // Every readout the emulated PC sends counts for the results, drawn or not (a fast run in
   // virtual timing shows only some of its pictures).
-  function noteResult(readout) {
-    const [, model, caption, rate] = readout.split(' — ');
-    if (caption && rate && !rate.startsWith('first frame')) keepResult(model, caption, rate);
+  function noteResult({ model, caption, rate }) {
+    if (caption && rate) keepResult(model, caption, rate);
   }
 
   // ---- the results: each model's latest rate in each phase, side by side, kept while the tab
@@ -534,7 +531,7 @@
       case 'frame':
         if (latest !== null && latest.serial !== view.drawnSerial) giveBack(latest); // passed over
         latest = data;
-        noteResult(data.readout);
+        noteResult(data.reading);
         if (data.costs !== null) window.rotdemoCostBars?.(JSON.parse(data.costs)); // cost_bars.js
         drawSoon();
         break;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "bench/bench_pc.h"
+#include "demo/demo.h"
 #include "demo/rotation.h"
-#include "graphics/graphics.h"
 #include "host/core/screen_picture.h"
 #include "platform/pc.h"
 #include "platform/text.h"
@@ -65,15 +65,6 @@ double Median(std::vector<double> times) {
   return times[times.size() / 2];
 }
 
-template <void (*Renderer)()>
-void OneFrame(const Text& caption) {
-  ClearBuffer(ScreenBuffer, 0);
-  Renderer();
-  DrawText(-1, 191, caption, 15);
-  StepAngle();
-  PresentTarget();
-}
-
 }  // namespace
 
 int main() {
@@ -82,16 +73,19 @@ int main() {
   for (double start = emscripten_get_now(); emscripten_get_now() - start < 1000;) {
     RotateNoTable(), RotateWithTable(), RotateOptimised(), StepAngle();
   }
-  const Text captions[] = {Cp437("sans table précalculée"), Cp437("AVEC table"),
-                           Cp437("table + optimisation")};
+  const Text captions[] = {Cp437(kDemoPhases[0].captionUtf8), Cp437(kDemoPhases[1].captionUtf8),
+                           Cp437(kDemoPhases[2].captionUtf8)};
   const uint8_t* screen = MemoryAt(kGraphicsScreen, kGraphicsScreenBytes);
   std::vector<Figure> figures = {
       {"RotateNoTable", [] { RotateNoTable(), StepAngle(); }},
       {"RotateWithTable", [] { RotateWithTable(), StepAngle(); }},
       {"RotateOptimised", [] { RotateOptimised(), StepAngle(); }},
-      {"Phase1FrameRotateNoTable", [&] { OneFrame<RotateNoTable>(captions[0]); }},
-      {"Phase2FrameRotateWithTable", [&] { OneFrame<RotateWithTable>(captions[1]); }},
-      {"Phase3FrameRotateOptimised", [&] { OneFrame<RotateOptimised>(captions[2]); }},
+      {"Phase1FrameRotateNoTable",
+       [&] { ShowFrame(kDemoPhases[0].renderer, captions[0], RetraceWait::kLeaveOut); }},
+      {"Phase2FrameRotateWithTable",
+       [&] { ShowFrame(kDemoPhases[1].renderer, captions[1], RetraceWait::kLeaveOut); }},
+      {"Phase3FrameRotateOptimised",
+       [&] { ShowFrame(kDemoPhases[2].renderer, captions[2], RetraceWait::kLeaveOut); }},
       {"GraphicsPicture",
        [&] {
          volatile uint32_t sink = GraphicsPicture(screen, pc.machine().vga().palette()).pixels[0];

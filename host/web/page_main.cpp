@@ -57,7 +57,9 @@ constexpr int kNoExitCode = -1;  // while the program runs, and after the page r
 constexpr const char* kFolder = "/dos";
 constexpr double kVirtualSliceMs = 10;  // virtual timing hands control back this often
 
-constexpr uint64_t kMaxLeadNs = 100'000'000;  // how far the clock may run ahead of the page's
+constexpr uint64_t kMaxLeadNs = 100'000'000;        // how far the clock may run ahead of the page's
+constexpr uint64_t kTimerFloorNs = 5'000'000;       // the shortest sleep a browser's timer keeps
+constexpr uint64_t kLongComputationNs = 8'000'000;  // over half a retrace
 
 // The page's clock, for real timing. A sleep whose end nothing shows is put off: the clock runs
 // ahead of the page's by up to kMaxLeadNs, and the lead is slept off before a changed screen is
@@ -70,14 +72,26 @@ class PageClock : public HostClock {
     aheadToNs_ = std::max(aheadToNs_, monotonicNs);
     if (aheadToNs_ > PageNs() + kMaxLeadNs) SleepOffLead();
   }
+  // A browser's timers, once they nest, wake the page no sooner than about 4 ms after they are
+  // set. After a long computation (a frame at the host's speed that took most of a retrace) a
+  // shorter sleep is yielded off instead (back to the page at once, until its end), so that the
+  // frame still meets its retrace; after a short one the timer is late by less than the time
+  // left to the next retrace, and costs nothing while it waits.
   void SleepOffLead() {
-    const uint64_t now = PageNs();
-    if (aheadToNs_ > now) PageSleepMs(static_cast<double>(aheadToNs_ - now) / 1e6);
+    uint64_t now = PageNs();
+    const bool computedLong = now - awakeSinceNs_ > kLongComputationNs;
+    if (aheadToNs_ > now + kTimerFloorNs || (aheadToNs_ > now && !computedLong)) {
+      PageSleepMs(static_cast<double>(aheadToNs_ - now) / 1e6);
+    } else {
+      for (; aheadToNs_ > now; now = PageNs()) PageYield();
+    }
+    awakeSinceNs_ = PageNs();
   }
 
  private:
   static uint64_t PageNs() { return static_cast<uint64_t>(PageNowMs() * 1e6); }
   uint64_t aheadToNs_ = 0;
+  uint64_t awakeSinceNs_ = 0;  // when the last sleep ended
 };
 
 PageClock& ThePageClock() {
@@ -430,6 +444,27 @@ EMSCRIPTEN_KEEPALIVE const char* rotdemo_readout() {
   const PageState& state = State();
   return state.run ? state.run->readout().Text().c_str() : "";
 }
+// The readout as values, for the page to lay out itself, as JSON: its parts (the name and
+// the model, empty before a run; the caption on the screen, empty when none; after it the rate
+// or the words that say it is coming), and the phase's rate as the readout words it and its
+// frames a second and milliseconds a frame (empty and 0 before the phase's second frame), and
+// its frames after the first.
+EMSCRIPTEN_KEEPALIVE const char* rotdemo_reading() {
+  static std::string json;
+  const PageState& state = State();
+  const PhaseReadout* readout = state.run ? &state.run->readout() : nullptr;
+  const PhaseReading reading = readout ? readout->Reading() : PhaseReading{};
+  const bool captioned = readout && !reading.caption.empty();
+  json = "{\"name\":" + JsonString(readout ? PhaseReadout::kName : "") +
+         ",\"model\":" + JsonString(readout ? readout->Model() : "") +
+         ",\"caption\":" + JsonString(reading.caption) +
+         ",\"words\":" + JsonString(captioned ? PhaseReadout::RateOrFirstFrame(reading) : "") +
+         ",\"rate\":" + JsonString(reading.RateText()) +
+         ",\"framesPerSecond\":" + std::to_string(reading.FramesPerSecond()) +
+         ",\"msPerFrame\":" + std::to_string(reading.MillisecondsPerFrame()) +
+         ",\"framesAfterFirst\":" + std::to_string(reading.framesAfterFirst) + "}";
+  return json.c_str();
+}
 // The phases seen so far and where each one's cycles went, as the dump's "phases" list; empty
 // before a run.
 EMSCRIPTEN_KEEPALIVE const char* rotdemo_phase_costs() {
@@ -465,15 +500,15 @@ EMSCRIPTEN_KEEPALIVE const char* rotdemo_cpu_models() {
 // message, the keystrokes it left, the warnings of its end.
 EMSCRIPTEN_KEEPALIVE const char* rotdemo_state() {
   PageState& state = State();
-  std::string json = "{\"retrace\":" + std::to_string(Shown().retrace) +
-                     ",\"mode\":" + std::to_string(Shown().mode) +
-                     ",\"running\":" + (state.running ? "true" : "false") +
-                     ",\"cpu\":" + JsonString(state.cpu) +
-                     ",\"readout\":" + JsonString(state.run ? state.run->readout().Text() : "") +
-                     ",\"exitCode\":" + std::to_string(state.exitCode) +
-                     ",\"meaning\":" + JsonString(ExitCodeMeaning(state.exitCode)) +
-                     ",\"message\":" + JsonString(state.message) +
-                     ",\"warnings\":" + JsonString(state.warnings) + ",\"keyboard\":[";
+  std::string json =
+      "{\"retrace\":" + std::to_string(Shown().retrace) +
+      ",\"mode\":" + std::to_string(Shown().mode) +
+      ",\"running\":" + (state.running ? "true" : "false") + ",\"cpu\":" + JsonString(state.cpu) +
+      ",\"readout\":" + JsonString(state.run ? state.run->readout().Text() : "") +
+      ",\"reading\":" + rotdemo_reading() + ",\"exitCode\":" + std::to_string(state.exitCode) +
+      ",\"meaning\":" + JsonString(ExitCodeMeaning(state.exitCode)) +
+      ",\"message\":" + JsonString(state.message) + ",\"warnings\":" + JsonString(state.warnings) +
+      ",\"keyboard\":[";
   for (std::size_t i = 0; i < state.keyboardAfterRun.size(); ++i) {
     if (i) json += ',';
     json += "[" + std::to_string(state.keyboardAfterRun[i].first) + "," +

@@ -102,6 +102,7 @@ function sendFrame() {
     text: rotdemo.UTF8ToString(rotdemo._rotdemo_text()),
     output: rotdemo.UTF8ToString(rotdemo._rotdemo_output()),
     readout: rotdemo.UTF8ToString(rotdemo._rotdemo_readout()),
+    reading: JSON.parse(rotdemo.UTF8ToString(rotdemo._rotdemo_reading())),
     costs: costsIfNew(),
   }, rgba ? [rgba] : []);
 }

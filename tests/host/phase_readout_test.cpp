@@ -104,6 +104,7 @@ TEST(PhaseReadout, SaysFirstFrameUntilTheSecondThenTheRateFromTheFirst) {
   // Start-up took 200 retraces; then a frame every 53 or 54 retraces.
   EXPECT_TRUE(readout.Observe(Screen(200, "sans table précalculée", 0)));
   EXPECT_EQ(readout.Text(), phase1 + "first frame, timing the next");
+  EXPECT_EQ(readout.Reading().RateText(), "");
   // Retraces showing the same screen are no frames.
   EXPECT_FALSE(readout.Observe(Screen(230, "sans table précalculée", 0)));
   EXPECT_TRUE(readout.Observe(Screen(253, "sans table précalculée", 1)));
@@ -111,6 +112,8 @@ TEST(PhaseReadout, SaysFirstFrameUntilTheSecondThenTheRateFromTheFirst) {
   readout.Observe(Screen(307, "sans table précalculée", 2));
   EXPECT_EQ(readout.Reading().framesAfterFirst, 2u);
   EXPECT_EQ(readout.Text(), phase1 + "1.3 frames/s, 763 ms a frame");
+  EXPECT_EQ(readout.Reading().RateText(), "1.3 frames/s, 763 ms a frame");
+  EXPECT_NEAR(readout.Reading().MillisecondsPerFrame(), 107 * 1000 / kRefreshHz / 2, 1e-9);
   EXPECT_NEAR(readout.Reading().FramesPerSecond(), 2 * kRefreshHz / 107, 1e-9);
 }
 
