@@ -136,6 +136,32 @@ void BM_PngCaptureAgainstPlainLibpng(benchmark::State& state) {
       [] {}, [&] { PlainPng(plain.c_str(), screen); });
 }
 
+// The same as a run writes its captures, each under a new name (above, each replaces the one
+// before, which whole-or-nothing makes a link and a rename where plain libpng truncates); the
+// files of the iteration before removed untimed.
+void BM_PngNewCaptureAgainstPlainLibpng(benchmark::State& state) {
+  const Screen screen = PhaseOneScreen();
+  const Folder folder;
+  int number = 0;
+  std::filesystem::path capture;
+  std::string plain;
+  std::string error;
+  const auto next = [&] {
+    std::filesystem::remove(capture);
+    std::filesystem::remove(plain);
+    const std::string name = std::to_string(++number) + ".png";
+    capture = folder.File(("capture-" + name).c_str());
+    plain = folder.File(("plain-" + name).c_str()).string();
+  };
+  Against(
+      state, next,
+      [&] {
+        WriteIndexedPng(capture, kGraphicsWidth, kGraphicsHeight, screen.pixels.data(),
+                        screen.palette, error);
+      },
+      [] {}, [&] { PlainPng(plain.c_str(), screen); });
+}
+
 // The encoding alone, both into a file opened and closed the same way.
 void BM_PngEncoderAgainstPlainLibpng(benchmark::State& state) {
   const Screen screen = PhaseOneScreen();
@@ -169,6 +195,7 @@ void BM_PngCaptureTrimmedAgainstUntrimmed(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PngCaptureAgainstPlainLibpng)->Iterations(500);
+BENCHMARK(BM_PngNewCaptureAgainstPlainLibpng)->Iterations(500);
 BENCHMARK(BM_PngEncoderAgainstPlainLibpng)->Iterations(500);
 BENCHMARK(BM_PngCaptureTrimmedAgainstUntrimmed)->Iterations(500);
 

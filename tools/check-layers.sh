@@ -11,8 +11,8 @@
 #                                               host/ folders
 #   host/outputs/                               host/core/, libpng, giflib: no SDL, no X11
 #   host/window/                                host/core/, SDL and X11
-#   host/native/                                host/core/, host/outputs/, host/window/,
-#                                               host/terminal/; no SDL
+#   host/native/                                host/core/, host/outputs/: the displays are
+#                                               modules it loads (no SDL, no libchafa)
 #   host/terminal/                              host/core/ and libchafa: no SDL, no X11
 #   host/web/                                   host/core/, host/outputs/; no SDL, no libpng
 # None of the others may include SDL: only host/window/ (and its tests) does. Prints the offending
@@ -39,12 +39,12 @@ rule_for() {
     platform/*.cpp) echo "^(\"platform/(pc/)?[a-z_0-9]+\\.h\"|<[a-z_/0-9]+(\\.h)?>)\$" ;;
     platform/*) echo "^(\"platform/[a-z_0-9]+\\.h\"|<[a-z_/0-9]+(\\.h)?>)\$" ;;
     # A rule beginning with ! is what the file may not include.
-    host/core/*) echo '!^(<SDL|<X11/|<png|<gif_lib|"host/(native|outputs|web|window)/)' ;;
-    host/outputs/*) echo '!^(<SDL|<X11/|"host/(native|web|window)/)' ;;
-    host/window/*) echo '!^"host/(native|outputs|web)/' ;;
-    host/native/*) echo '!^(<SDL|<X11/|"host/web/)' ;;
+    host/core/*) echo '!^(<SDL|<X11/|<png|<gif_lib|<chafa|"host/(native|outputs|web|window|terminal)/)' ;;
+    host/outputs/*) echo '!^(<SDL|<X11/|<chafa|"host/(native|web|window|terminal)/)' ;;
+    host/window/*) echo '!^(<chafa|"host/(native|outputs|web|terminal)/)' ;;
+    host/native/*) echo '!^(<SDL|<X11/|<chafa|"host/(web|window|terminal)/)' ;;
     host/terminal/*) echo '!^(<SDL|<X11/|<png|<gif_lib|"host/(native|outputs|web|window)/)' ;;
-    host/web/*) echo '!^(<SDL|<X11/|<png|"host/(native|window)/)' ;;
+    host/web/*) echo '!^(<SDL|<X11/|<png|<chafa|"host/(native|window|terminal)/)' ;;
     *) echo "unknown layer for $1" >&2; return 1 ;;
   esac
 }

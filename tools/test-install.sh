@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks rotdemo as it is installed: `cmake --install` into a scratch prefix (the tree, the
-# desktop entry, the manual page, the installed program's runs), then the Debian package that
-# CPack makes (its control fields and contents with dpkg-deb; as root, installed on this machine
-# with apt-get, run, and removed again, leaving nothing behind).
+# desktop entry, the manual page, the installed program's runs), then the Debian packages that
+# CPack makes, the program's and its two display modules' (their control fields and contents
+# with dpkg-deb; as root, installed on this machine with apt-get, run, and removed again,
+# leaving nothing behind).
 #
 #   tools/test-install.sh [BUILD_FOLDER]     (default build/release, configured if missing)
 set -euo pipefail
@@ -13,7 +14,7 @@ package_installed=no
 
 cleanup() {
   if [[ $package_installed == yes ]]; then
-    dpkg --purge rotdemo-window rotdemo >/dev/null 2>&1 || true
+    dpkg --purge rotdemo-window rotdemo-terminal rotdemo >/dev/null 2>&1 || true
   fi
   rm -rf "$scratch"
 }
@@ -25,9 +26,12 @@ fail() {
 }
 
 # The installed files, below the prefix, that both the scratch install and the packages hold
-# (the window module in a package of its own).
+# (each display module in a package of its own).
 window_files() {
   printf '%s\n' lib/rotdemo/rotdemo-window.so share/doc/rotdemo-window/copyright
+}
+terminal_files() {
+  printf '%s\n' lib/rotdemo/rotdemo-terminal.so share/doc/rotdemo-terminal/copyright
 }
 program_files() {
   printf '%s\n' \
@@ -46,7 +50,7 @@ program_files() {
     share/man/man6/rotdemo.6.gz \
     share/metainfo/example.c_seed_56ed300b.rotdemo.metainfo.xml
 }
-expected_files() { { program_files; window_files; } | sort; }
+expected_files() { { program_files; window_files; terminal_files; } | sort; }
 
 # Runs PROGRAM headless in FOLDER with only the given settings; its exit code goes in $status,
 # its standard error in $scratch/stderr.
@@ -80,6 +84,10 @@ check_runs() {
   run_in "$data" "$program" ROTDEMO_DISPLAY=window
   [[ $status -eq 69 ]] || fail "$program with a window and no display: exit code $status, not 69"
   if grep -q "module cannot be loaded" "$scratch/stderr"; then fail "$(cat "$scratch/stderr")"; fi
+  # So does the terminal display (no terminal here: 69, and it says so).
+  run_in "$data" "$program" ROTDEMO_DISPLAY=terminal TERM=xterm
+  [[ $status -eq 69 ]] || fail "$program in a terminal and without one: exit code $status, not 69"
+  grep -q "must be a terminal" "$scratch/stderr" || fail "$(cat "$scratch/stderr")"
 
   head -c 300 /dev/zero >"$scratch/broken/Quenabel.pcx"
   run_in "$scratch/broken" "$program"
@@ -155,7 +163,7 @@ check_runs "$prefix"
 echo "installed tree, documentation, desktop entry, manual page and runs: ok"
 
 echo "== the Debian packages"
-rm -f "$build"/rotdemo_*.deb "$build"/rotdemo-window_*.deb
+rm -f "$build"/rotdemo_*.deb "$build"/rotdemo-window_*.deb "$build"/rotdemo-terminal_*.deb
 (cd "$build" && cpack -G DEB) >"$scratch/cpack.log" 2>&1 || fail "cpack: $(tail -5 "$scratch/cpack.log")"
 debs=("$build"/rotdemo_*.deb)
 [[ ${#debs[@]} -eq 1 && -f ${debs[0]} ]] || fail "cpack made no single rotdemo_*.deb"
@@ -163,37 +171,56 @@ deb=$(realpath "${debs[0]}")
 window_debs=("$build"/rotdemo-window_*.deb)
 [[ ${#window_debs[@]} -eq 1 && -f ${window_debs[0]} ]] || fail "cpack made no rotdemo-window_*.deb"
 window_deb=$(realpath "${window_debs[0]}")
+terminal_debs=("$build"/rotdemo-terminal_*.deb)
+[[ ${#terminal_debs[@]} -eq 1 && -f ${terminal_debs[0]} ]] ||
+  fail "cpack made no rotdemo-terminal_*.deb"
+terminal_deb=$(realpath "${terminal_debs[0]}")
 field() { dpkg-deb --field "$deb" "$1"; }
 window_field() { dpkg-deb --field "$window_deb" "$1"; }
+terminal_field() { dpkg-deb --field "$terminal_deb" "$1"; }
 [[ $(field Package) == rotdemo ]] || fail "Package: $(field Package)"
 [[ $(field Version) == "$version" ]] || fail "Version: $(field Version), not $version"
 [[ $(dpkg-parsechangelog -l packaging/changelog -S Version) == "$version" ]] ||
   fail "packaging/changelog's last entry is not version $version"
 [[ $(field Section) == games ]] || fail "Section: $(field Section)"
 [[ $(field Maintainer) == *@* ]] || fail "Maintainer: $(field Maintainer)"
-for library in libc6 libpng16-16 libchafa0 libstdc++6; do
+for library in libc6 libpng16-16 libstdc++6; do
   [[ $(field Depends) == *"$library "* ]] || fail "Depends lacks $library: $(field Depends)"
 done
 # A headless server installs the program alone: no display library comes with it.
-for library in libsdl2 libx11; do
+for library in libsdl2 libx11 libchafa libglib; do
   [[ $(field Depends) != *"$library"* ]] || fail "rotdemo depends on $library: $(field Depends)"
 done
-[[ $(field Recommends) == rotdemo-window ]] || fail "Recommends: $(field Recommends)"
+[[ $(field Recommends) == "rotdemo-window, rotdemo-terminal" ]] ||
+  fail "Recommends: $(field Recommends)"
 [[ $(window_field Package) == rotdemo-window ]] || fail "Package: $(window_field Package)"
 for library in "rotdemo (= $version)" libsdl2-2.0-0 libx11-6; do
   [[ $(window_field Depends) == *"$library"* ]] ||
     fail "rotdemo-window's Depends lacks $library: $(window_field Depends)"
 done
+[[ $(terminal_field Package) == rotdemo-terminal ]] || fail "Package: $(terminal_field Package)"
+for library in "rotdemo (= $version)" libchafa0; do
+  [[ $(terminal_field Depends) == *"$library"* ]] ||
+    fail "rotdemo-terminal's Depends lacks $library: $(terminal_field Depends)"
+done
+for library in libsdl2 libx11; do
+  [[ $(terminal_field Depends) != *"$library"* ]] ||
+    fail "rotdemo-terminal depends on $library: $(terminal_field Depends)"
+done
 [[ $(field Description | wc -l) -gt 3 ]] || fail "Description: no long description"
 [[ $(window_field Description | wc -l) -gt 2 ]] || fail "rotdemo-window: no long description"
+[[ $(terminal_field Description | wc -l) -gt 2 ]] || fail "rotdemo-terminal: no long description"
 contents() { dpkg-deb --contents "$1" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./||' | sort; }
 diff <(program_files | sed 's|^|usr/|') <(contents "$deb") ||
   fail "the package's files differ from the expected ones (above)"
 diff <(window_files | sed 's|^|usr/|' | sort) <(contents "$window_deb") ||
   fail "rotdemo-window's files differ from the expected ones (above)"
+diff <(terminal_files | sed 's|^|usr/|' | sort) <(contents "$terminal_deb") ||
+  fail "rotdemo-terminal's files differ from the expected ones (above)"
 dpkg-deb --extract "$deb" "$scratch/package"
 check_documentation "$scratch/package/usr"
-echo "control fields and contents of $(basename "$deb") and $(basename "$window_deb"): ok"
+echo "control fields and contents of $(basename "$deb"), $(basename "$window_deb") and" \
+  "$(basename "$terminal_deb"): ok"
 
 if [[ $(id -u) -ne 0 ]]; then
   echo "skipped: installing, running and removing the package needs root"
@@ -210,17 +237,27 @@ DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq
 # The program alone runs headless and loads no display library.
 run_in /usr/share/games/rotdemo /usr/games/rotdemo ROTDEMO_KEYS=30,60,90 LD_DEBUG=libs
 [[ $status -eq 0 ]] || fail "rotdemo alone: exit code $status: $(tail -3 "$scratch/stderr")"
-if grep -q "libSDL2\|libX11" "$scratch/stderr"; then fail "a headless run loads SDL or X11"; fi
-run_in /usr/share/games/rotdemo /usr/games/rotdemo ROTDEMO_DISPLAY=window
-grep -q "window module cannot be loaded" "$scratch/stderr" ||
-  fail "rotdemo without its window module: $(cat "$scratch/stderr")"
+if grep -q "libSDL2\|libX11\|libchafa\|libglib" "$scratch/stderr"; then
+  fail "a headless run loads a display library"
+fi
+# Without a display's module, its run is refused in one line naming the package to install.
+for display in window terminal; do
+  run_in /usr/share/games/rotdemo /usr/games/rotdemo ROTDEMO_DISPLAY=$display
+  if [[ $status -ne 69 || $(wc -l <"$scratch/stderr") -ne 1 ]] ||
+    ! grep -q "$display module cannot be loaded.*install the package rotdemo-$display" \
+      "$scratch/stderr"; then
+    fail "rotdemo without its $display module: exit code $status: $(cat "$scratch/stderr")"
+  fi
+done
 DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
-  "$window_deb" >"$scratch/apt.log" 2>&1 || fail "apt-get install: $(tail -5 "$scratch/apt.log")"
+  "$window_deb" "$terminal_deb" >"$scratch/apt.log" 2>&1 ||
+  fail "apt-get install: $(tail -5 "$scratch/apt.log")"
 check_desktop_entry_and_manual /usr/share/applications/rotdemo.desktop \
   /usr/share/man/man6/rotdemo.6.gz /usr/games/rotdemo /usr/share/games/rotdemo
 [[ $(man -w 6 rotdemo) == /usr/share/man/man6/rotdemo.6.gz ]] || fail "man does not find rotdemo(6)"
 check_runs /usr
-dpkg --purge rotdemo-window rotdemo >/dev/null || fail "dpkg --purge rotdemo-window rotdemo"
+dpkg --purge rotdemo-window rotdemo-terminal rotdemo >/dev/null ||
+  fail "dpkg --purge rotdemo-window rotdemo-terminal rotdemo"
 package_installed=no
 left=$(dpkg-query -W -f='${db:Status-Status}' rotdemo 2>/dev/null || true)
 [[ -z $left || $left == not-installed ]] || fail "dpkg still has rotdemo: $left"
@@ -228,7 +265,7 @@ while read -r file; do
   [[ ! -e /usr/$file ]] || fail "/usr/$file is left after the removal"
 done < <(expected_files)
 for folder in /usr/share/games/rotdemo /usr/share/doc/rotdemo /usr/share/doc/rotdemo-window \
-  /usr/lib/rotdemo; do
+  /usr/share/doc/rotdemo-terminal /usr/lib/rotdemo; do
   [[ ! -e $folder ]] || fail "$folder is left after the removal"
 done
 echo "installed, run from its data folder and from an empty one, removed cleanly: ok"

@@ -24,6 +24,9 @@ class Display {
   virtual std::optional<HostStop> WhileSleeping() { return std::nullopt; }
   // Whether a person can type keys; when not, a run without scripted keys left cannot go on.
   virtual bool TakesKeys() const = 0;
+  // The run is over: gives the display's device back (the terminal), before the output held
+  // during the run is written.
+  virtual void Close() {}
 };
 
 // No window and no SDL: the run is seen only through its captures, dump and outputs.

@@ -26,16 +26,14 @@
 #include "host/core/shown_value.h"
 #include "host/core/text_screen.h"
 #include "host/native/command_line.h"
+#include "host/native/display_loader.h"
 #include "host/native/installed_picture.h"
 #include "host/native/native_run.h"
 #include "host/native/native_settings.h"
 #include "host/native/picture_option.h"
-#include "host/native/window_loader.h"
 #include "host/outputs/dump.h"
 #include "host/outputs/interrupt_signal.h"
 #include "host/outputs/output_files.h"
-#include "host/terminal/terminal_display.h"
-#include "host/terminal/terminal_session.h"
 #include "platform/pc/dos_file_system.h"
 #include "platform/pc/machine.h"
 #include "platform/pc_map.h"
@@ -138,27 +136,14 @@ class HeldStreams {
   std::size_t errorSize_ = 0;
 };
 
-std::unique_ptr<Display> OpenTerminal() {
-  std::string error;
-  auto terminal = TerminalDisplay::Open(environ, error);
-  if (!terminal) {
-    SayLine(error);
-    return nullptr;
-  }
-  SetBeforeAbruptEnd(TerminalSession::RestoreFromSignal);
-  return terminal;
-}
-
+// The window and the terminal are modules of their own (display_loader.h).
 std::unique_ptr<Display> OpenDisplay(const Settings& settings) {
-  if (settings.display == DisplayKind::kHeadless) return std::make_unique<HeadlessDisplay>();
-  if (settings.display == DisplayKind::kTerminal) return OpenTerminal();
+  const std::optional<DisplayModule> module = DisplayModuleOf(settings.display);
+  if (!module) return std::make_unique<HeadlessDisplay>();
   std::string error;
-  auto window = OpenWindowFromModule(RunningProgramFile(), error);
-  if (!window) {
-    SayLine("no display could be opened (" + error +
-            "); to run without a window, set ROTDEMO_DISPLAY=headless");
-  }
-  return window;
+  auto display = OpenDisplayFromModule(*module, RunningProgramFile(), environ, error);
+  if (!display) SayLine(error);
+  return display;
 }
 
 // What the person sees after the run: a text screen left by the program (kept in screenText, as
@@ -227,7 +212,7 @@ int Run(Settings settings, const std::string& image) {
   NativeRun run(settings, *display, held.output(), held.errors());
   if (settings.recordAnimation) run.RecordTo(outputs.recording);
   const RunOutcome outcome = run.Run(RotdemoProgram);
-  if (auto* terminal = dynamic_cast<TerminalDisplay*>(display.get())) terminal->Close();
+  display->Close();
   held.Release();
   std::string screenText;
   const int exitCode = FinishRun(run, settings, outputs.dump, outcome.exitCode, screenText);

@@ -1,6 +1,7 @@
 #include "host/outputs/gif_animation.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 
 #include "host/core/screen_picture.h"
@@ -17,6 +18,19 @@ GifPalette GifColours(const DacPalette& palette) {
     colours[i] = {Dac6To8(palette[i].red), Dac6To8(palette[i].green), Dac6To8(palette[i].blue)};
   }
   return colours;
+}
+
+// For each colour of from, the first index of the same colour in to, or -1 where to lacks it.
+// An image coded with the first index of each colour shows the same in fewer distinct pixels, and
+// so codes shorter where a palette repeats colours; with the global palette's indices it needs no
+// palette of its own.
+std::array<int, 256> FirstOfEachColour(const GifPalette& from, const GifPalette& to) {
+  std::array<int, 256> first{};
+  for (int i = 0; i < 256; ++i) {
+    first[i] = static_cast<int>(std::find(to.begin(), to.end(), from[i]) - to.begin());
+    if (first[i] == 256) first[i] = -1;
+  }
+  return first;
 }
 
 }  // namespace
@@ -59,10 +73,10 @@ void GifAnimation::Add(const ScreenTracker& tracker) {
 void GifAnimation::Start(const Frame& first, const DacPalette& global) {
   started_ = true;
   area_.reserve(kGraphicsScreenBytes);
-  globalPalette_ = global;
+  globalColours_ = GifColours(global);
   encodedCs_ = CentisecondsAtRetrace(first.retrace);
   GifEncoder encoder = Encoder();
-  encoder.PutScreen(kGraphicsWidth, kGraphicsHeight, GifColours(global));
+  encoder.PutScreen(kGraphicsWidth, kGraphicsHeight, globalColours_);
   encoder.PutLoopForEver();
 }
 
@@ -82,16 +96,26 @@ void GifAnimation::Encode(const Frame& frame, uint64_t untilRetrace, const DacPa
 }
 
 void GifAnimation::PutImage(const Frame& frame, const PixelRectangle& area, uint64_t delayCs) {
+  const GifPalette local = GifColours(frame.palette);
+  const bool inGlobal = CopyArea(frame, area, FirstOfEachColour(local, globalColours_));
+  if (!inGlobal) CopyArea(frame, area, FirstOfEachColour(local, local));
+  Encoder().PutImage({area.left, area.top, area.width, area.height}, area_,
+                     static_cast<uint16_t>(delayCs), inGlobal ? nullptr : &local);
+}
+
+bool GifAnimation::CopyArea(const Frame& frame, const PixelRectangle& area,
+                            const std::array<int, 256>& indices) {
   area_.clear();
   for (int y = area.top; y < area.top + area.height; ++y) {
-    const auto start =
+    const auto row =
         frame.pixels.begin() + static_cast<std::ptrdiff_t>(y) * kGraphicsWidth + area.left;
-    area_.insert(area_.end(), start, start + area.width);
+    for (auto pixel = row; pixel != row + area.width; ++pixel) {
+      const int index = indices[*pixel];
+      if (index < 0) return false;
+      area_.push_back(static_cast<uint8_t>(index));
+    }
   }
-  const GifPalette local = GifColours(frame.palette);
-  Encoder().PutImage({area.left, area.top, area.width, area.height}, area_,
-                     static_cast<uint16_t>(delayCs),
-                     frame.palette != globalPalette_ ? &local : nullptr);
+  return true;
 }
 
 bool GifAnimation::Finish() {

@@ -1,11 +1,12 @@
 // The mode 13h screens of a run as one animated GIF, given to a byte sink as it is encoded
-// (GifEncoder): the DAC as palette (a local palette on the frames where it differs from the
-// global one), a frame only where the screen changed (only the rectangle that changed), each
+// (GifEncoder): the DAC as palette (a local palette on the frames that show a colour the global
+// one lacks), a frame only where the screen changed (only the rectangle that changed), each
 // shown until the next change, looping. Where the bytes go is the caller's: a file streamed as
 // it grows (GifRecording), or memory, from which a copy of the animation gives the file as it
 // would be if the run ended now.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -47,13 +48,17 @@ class GifAnimation {
   // Encodes frame, shown until that retrace; next: the palette of the frame after it.
   void Encode(const Frame& frame, uint64_t untilRetrace, const DacPalette& next);
   void PutImage(const Frame& frame, const PixelRectangle& area, uint64_t delayCs);
+  // Copies frame's pixels in area to area_, each index i as indices[i]; false (area_ unfinished)
+  // where one is -1.
+  bool CopyArea(const Frame& frame, const PixelRectangle& area,
+                const std::array<int, 256>& indices);
   GifEncoder Encoder() { return GifEncoder(sink_); }
 
   GifEncoder::Sink sink_;
   bool started_ = false;
   bool outOfMemory_ = false;   // a screen could not be taken: the frames before it are kept
   std::vector<uint8_t> area_;  // an image's pixels, as the encoder takes them
-  DacPalette globalPalette_{};
+  GifPalette globalColours_{};
   std::optional<Frame> latest_;  // the latest change, its delay not known yet
   uint64_t lastGraphicsRetrace_ = 0;
   uint64_t encodedCs_ = 0;  // the delays encoded so far

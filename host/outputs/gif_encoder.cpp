@@ -13,9 +13,6 @@ constexpr uint8_t kApplicationLabel = 0xFF;
 constexpr uint8_t kTrailer = 0x3B;
 constexpr uint8_t kColourTableOf256 = 0x87;  // a table is there, of 2^(7+1) entries
 constexpr uint8_t kDoNotDispose = 1 << 2;    // the next image draws over this one
-constexpr int kMinimumCodeSize = 8;          // 8-bit pixels
-constexpr int kClearCode = 1 << kMinimumCodeSize;
-constexpr int kEndCode = kClearCode + 1;
 constexpr int kMaxCodeBits = 12;
 constexpr int kMaxCode = (1 << kMaxCodeBits) - 1;
 constexpr std::size_t kMaxSubBlock = 255;
@@ -92,6 +89,60 @@ class CodeWriter {
   int filled_ = 0;
 };
 
+// The smallest code size the format allows for these pixels: their highest index must be a code
+// (2 at least).
+int MinimumCodeSize(std::span<const uint8_t> pixels) {
+  const uint8_t highest = pixels.empty() ? 0 : *std::max_element(pixels.begin(), pixels.end());
+  int bits = 2;
+  while ((1 << bits) <= highest) ++bits;
+  return bits;
+}
+
+enum class WhenFull { kClear, kKeep };
+
+// The codes of pixels, in sub-blocks, appended to out; true when the string table filled.
+bool EncodeLzw(std::span<const uint8_t> pixels, int minimumCodeSize, WhenFull whenFull,
+               std::vector<uint8_t>& out) {
+  const int clearCode = 1 << minimumCodeSize;
+  const int endCode = clearCode + 1;
+  CodeWriter codes(out);
+  StringTable table;
+  int bits = minimumCodeSize + 1;
+  int lastCode = endCode;  // the highest code given so far
+  bool filled = false;
+  codes.Put(clearCode, bits);
+  if (!pixels.empty()) {
+    int prefix = pixels[0];
+    for (std::size_t i = 1; i < pixels.size(); ++i) {
+      const uint8_t pixel = pixels[i];
+      const int found = table.Find(prefix, pixel);
+      if (found >= 0) {
+        prefix = found;
+        continue;
+      }
+      codes.Put(prefix, bits);
+      const int known = prefix;
+      prefix = pixel;
+      if (lastCode == kMaxCode) continue;  // a full table kept as it is
+      table.Add(known, pixel, ++lastCode);
+      if (lastCode >= (1 << bits) && bits < kMaxCodeBits) ++bits;
+      if (lastCode == kMaxCode) {
+        filled = true;
+        if (whenFull == WhenFull::kClear) {
+          codes.Put(clearCode, bits);
+          table.Clear();
+          bits = minimumCodeSize + 1;
+          lastCode = endCode;
+        }
+      }
+    }
+    codes.Put(prefix, bits);
+  }
+  codes.Put(endCode, bits);
+  codes.Finish();
+  return filled;
+}
+
 }  // namespace
 
 void GifEncoder::PutWord(uint16_t word) {
@@ -150,36 +201,20 @@ void GifEncoder::PutEnd() {
   Flush();
 }
 
-// The format's LZW: codes of 9 bits growing to 12, the table cleared when it is full.
+// The format's LZW: codes growing from one bit more than the pixels need up to 12. When the
+// string table fills, the usual choice is to clear it at once; keeping it as it is and coding the
+// rest with the strings it knows is often shorter (a rotating picture repeats itself), so both are
+// made and the shorter kept. Decoders read both: a full table is only no longer added to.
 void GifEncoder::PutLzw(std::span<const uint8_t> pixels) {
-  pending_.push_back(kMinimumCodeSize);
-  CodeWriter codes(pending_);
-  StringTable table;
-  int bits = kMinimumCodeSize + 1;
-  int lastCode = kEndCode;  // the highest code given so far
-  codes.Put(kClearCode, bits);
-  if (!pixels.empty()) {
-    int prefix = pixels[0];
-    for (std::size_t i = 1; i < pixels.size(); ++i) {
-      const uint8_t pixel = pixels[i];
-      const int found = table.Find(prefix, pixel);
-      if (found >= 0) {
-        prefix = found;
-        continue;
-      }
-      codes.Put(prefix, bits);
-      table.Add(prefix, pixel, ++lastCode);
-      if (lastCode >= (1 << bits) && bits < kMaxCodeBits) ++bits;
-      if (lastCode == kMaxCode) {
-        codes.Put(kClearCode, bits);
-        table.Clear();
-        bits = kMinimumCodeSize + 1;
-        lastCode = kEndCode;
-      }
-      prefix = pixel;
-    }
-    codes.Put(prefix, bits);
+  const int minimumCodeSize = MinimumCodeSize(pixels);
+  pending_.push_back(static_cast<uint8_t>(minimumCodeSize));
+  const std::size_t start = pending_.size();
+  const bool filled = EncodeLzw(pixels, minimumCodeSize, WhenFull::kClear, pending_);
+  if (!filled) return;  // both ways would be the same
+  scratch_.clear();
+  EncodeLzw(pixels, minimumCodeSize, WhenFull::kKeep, scratch_);
+  if (scratch_.size() < pending_.size() - start) {
+    pending_.resize(start);
+    pending_.insert(pending_.end(), scratch_.begin(), scratch_.end());
   }
-  codes.Put(kEndCode, bits);
-  codes.Finish();
 }

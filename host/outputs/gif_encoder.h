@@ -1,7 +1,8 @@
 // An animated GIF (GIF89a) written part by part as a run goes, to any byte sink: the logical
 // screen with its global palette, the loop extension, then images (each a rectangle of the
 // screen drawn over what was shown, with its delay and, where it differs, its own palette), then
-// the trailer. Pixels are 8-bit palette indices, compressed with the format's LZW. No library:
+// the trailer. Pixels are 8-bit palette indices, compressed with the format's LZW
+// (of the smaller of two ways, see PutLzw). No library:
 // the same writer serves every front end, the page's WebAssembly build included, which has no
 // giflib.
 #pragma once
@@ -53,4 +54,5 @@ class GifEncoder {
 
   Sink sink_;
   std::vector<uint8_t> pending_;  // made and not yet given to the sink
+  std::vector<uint8_t> scratch_;  // an image's codes made another way, to compare
 };

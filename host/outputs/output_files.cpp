@@ -167,15 +167,17 @@ class TemporaryFile {
   int PutInPlace(const fs::path& file) {
     // A file replaced keeps its permissions, as an editor's save keeps them.
     struct stat replaced {};
-    if (::lstat(file.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) {
-      ::fchmod(descriptor_, replaced.st_mode & 0777);
+    const bool replacing = ::lstat(file.c_str(), &replaced) == 0;
+    if (replacing && S_ISREG(replaced.st_mode)) ::fchmod(descriptor_, replaced.st_mode & 0777);
+    if (path_.empty() && !replacing) {
+      // A nameless file gets file's name when there is none yet; no name of its own is made,
+      // so no stop signal has one to remove.
+      const int linked = LinkAs(file.string());
+      if (linked != EEXIST) return Placed(linked);
     }
     const StopSignalsHeld held;
     if (path_.empty()) {
-      // A nameless file gets a name: file's own when there is none yet, else a temporary one
-      // that is renamed over file at once.
-      const int linked = LinkAs(file.string());
-      if (linked != EEXIST) return Placed(linked);
+      // Else it gets a temporary name, renamed over file at once.
       for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
         const std::string name = TemporaryName(folder_, attempt);
         const int named = LinkAs(name);
@@ -190,6 +192,17 @@ class TemporaryFile {
     if (std::rename(path_.c_str(), file.c_str()) != 0) return errno;
     ForgetTemporaryFileOnStop(place_);
     return Placed(0);
+  }
+
+  // Writes bytes through the descriptor: 0, or the errno that stopped it.
+  int Write(std::span<const uint8_t> bytes) const {
+    while (!bytes.empty()) {
+      const ssize_t written = ::write(descriptor_, bytes.data(), bytes.size());
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return written < 0 ? errno : EIO;
+      bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+    return 0;
   }
 
  private:
@@ -674,6 +687,15 @@ bool WriteFileWhole(const fs::path& file,
     if (failure == 0) return true;
   }
   error = !writeError.empty() ? writeError : std::strerror(failure);
+  return false;
+}
+
+bool WriteFileWhole(const fs::path& file, std::span<const uint8_t> bytes, std::string& error) {
+  TemporaryFile temporary(FolderOf(file));
+  int failure = temporary.descriptor() < 0 ? temporary.error() : temporary.Write(bytes);
+  if (failure == 0) failure = temporary.PutInPlace(file);
+  if (failure == 0) return true;
+  error = std::strerror(failure);
   return false;
 }
 

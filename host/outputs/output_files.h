@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -147,4 +148,7 @@ class StreamedOutput {
 // temporary file is removed then, and by a second stop signal meanwhile.
 bool WriteFileWhole(const std::filesystem::path& file,
                     const std::function<bool(std::FILE* stream, std::string& error)>& write,
+                    std::string& error);
+// The same for bytes already made: one write, no stream (a PNG capture, 70 a second).
+bool WriteFileWhole(const std::filesystem::path& file, std::span<const uint8_t> bytes,
                     std::string& error);

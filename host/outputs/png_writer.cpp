@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "host/core/shown_value.h"
 #include "host/outputs/output_files.h"
@@ -83,9 +85,27 @@ void FreeForPng(png_structp png, png_voidp pointer) {
   static_cast<CaptureMemory*>(png_get_mem_ptr(png))->Free(pointer);
 }
 
-// The libpng part: true when every byte went to the stream.
-bool EncodePng(std::FILE* stream, int width, int height, const uint8_t* pixels,
-               const png_color* colours, PngFailure& failure) {
+// A capture's bytes, made in memory and written at once: one write, no stream to open and
+// close. Kept from capture to capture as the encoder's memory is.
+std::vector<uint8_t>& ThreadCaptureBytes() {
+  thread_local std::vector<uint8_t> bytes;
+  return bytes;
+}
+
+void AppendToMemory(png_structp png, png_bytep data, std::size_t length) {
+  auto* bytes = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  try {
+    bytes->insert(bytes->end(), data, data + length);
+  } catch (const std::bad_alloc&) {
+    png_error(png, "out of memory");  // no exception through libpng's frames
+  }
+}
+
+void FlushNothing(png_structp) {}
+
+// The libpng part: true when every byte went to the stream, or (stream nullptr) to memory.
+bool EncodePng(std::FILE* stream, std::vector<uint8_t>* bytes, int width, int height,
+               const uint8_t* pixels, const png_color* colours, PngFailure& failure) {
   CaptureMemory& memory = ThreadCaptureMemory();
   png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, &failure, OnPngError,
                                               OnPngWarning, &memory, AllocateForPng, FreeForPng);
@@ -96,7 +116,11 @@ bool EncodePng(std::FILE* stream, int width, int height, const uint8_t* pixels,
     memory.Reset();
     return false;
   }
-  png_init_io(png, stream);
+  if (stream != nullptr) {
+    png_init_io(png, stream);
+  } else {
+    png_set_write_fn(png, bytes, AppendToMemory, FlushNothing);
+  }
   // Captures come 70 a second: fast compression, and no filter, which suits indexed pictures.
   png_set_compression_level(png, 1);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
@@ -114,30 +138,36 @@ bool EncodePng(std::FILE* stream, int width, int height, const uint8_t* pixels,
   return true;
 }
 
-}  // namespace
-
-bool WriteIndexedPngTo(std::FILE* stream, int width, int height, const uint8_t* pixels,
-                       const DacPalette& palette, std::string& error) {
+bool Encode(std::FILE* stream, std::vector<uint8_t>* bytes, int width, int height,
+            const uint8_t* pixels, const DacPalette& palette, std::string& error) {
   png_color colours[256];
   for (int i = 0; i < 256; ++i) {
     colours[i] = {Dac6To8(palette[i].red), Dac6To8(palette[i].green), Dac6To8(palette[i].blue)};
   }
   PngFailure failure{};
-  const bool encoded = EncodePng(stream, width, height, pixels, colours, failure);
-  // libpng's own message says little ("Write Error"); the system's says why.
-  if (!encoded && errno == 0 && failure.message[0]) error = failure.message;
+  const bool encoded = EncodePng(stream, bytes, width, height, pixels, colours, failure);
+  // libpng's own message on a stream says little ("Write Error"); the system's says why.
+  if (!encoded && (stream == nullptr || errno == 0) && failure.message[0]) {
+    error = failure.message;
+  }
   return encoded;
+}
+
+}  // namespace
+
+bool WriteIndexedPngTo(std::FILE* stream, int width, int height, const uint8_t* pixels,
+                       const DacPalette& palette, std::string& error) {
+  return Encode(stream, nullptr, width, height, pixels, palette, error);
 }
 
 bool WriteIndexedPng(const std::filesystem::path& file, int width, int height,
                      const uint8_t* pixels, const DacPalette& palette, std::string& error) {
   std::string reason;
-  const bool written = WriteFileWhole(
-      file,
-      [&](std::FILE* stream, std::string& encodeError) {
-        return WriteIndexedPngTo(stream, width, height, pixels, palette, encodeError);
-      },
-      reason);
+  std::vector<uint8_t>& bytes = ThreadCaptureBytes();
+  bytes.clear();
+  errno = 0;
+  const bool written = Encode(nullptr, &bytes, width, height, pixels, palette, reason) &&
+                       WriteFileWhole(file, bytes, reason);
   if (!written) error = "cannot write the capture " + ShownText(file.string()) + ": " + reason;
   return written;
 }

@@ -17,6 +17,8 @@ constexpr auto kEscWait = 40ms;
 constexpr char kBeginUpdate[] = "\x1b[?2026h";
 constexpr char kEndUpdate[] = "\x1b[?2026l";
 constexpr char kClear[] = "\x1b[0m\x1b[2J";
+// Kitty's pictures lie over the cells until deleted: all of them, before another is placed.
+constexpr char kDeleteKittyPictures[] = "\x1b_Ga=d\x1b\\";
 
 constexpr std::string_view kHint = "a key: next phase · Ctrl+C: quit";
 
@@ -184,6 +186,8 @@ void TerminalDisplay::Draw(bool everything, const PictureChange& change) {
   const bool cleared = everything || !SameSize(size, size_);
   if (cleared) {
     size_ = size;
+    if (pixelsShown_ && abilities_.pixels == PixelGraphics::kKitty) bytes += kDeleteKittyPictures;
+    pixelsShown_ = false;
     bytes += kClear;
     shown_ = CellGrid();
     statusShown_ = false;
@@ -198,17 +202,26 @@ void TerminalDisplay::Draw(bool everything, const PictureChange& change) {
     return;
   }
   const int pictureRows = size_.rows - 1;  // the status line under it
+  const int cellWidth = size_.pixelWidth / std::max(size_.columns, 1);
+  const int cellHeight = size_.pixelHeight / std::max(size_.rows, 1);
   const CellArea area = screen.mode == kTextMode
                             ? FitTextScreen(size_.columns, pictureRows)
-                            : FitFourByThree(size_.columns, pictureRows,
-                                             size_.pixelWidth / std::max(size_.columns, 1),
-                                             size_.pixelHeight / std::max(size_.rows, 1));
-  if (!(area == area_) && !shown_.cells.empty()) {
+                            : FitFourByThree(size_.columns, pictureRows, cellWidth, cellHeight);
+  // Pixels where the terminal draws them and tells its cells' size, which places them.
+  const bool pixels = screen.mode == kGraphicsMode && abilities_.pixels != PixelGraphics::kNone &&
+                      cellWidth > 0 && cellHeight > 0;
+  if ((!(area == area_) && !shown_.cells.empty()) || (pixelsShown_ && !pixels)) {
+    if (pixelsShown_ && abilities_.pixels == PixelGraphics::kKitty) bytes += kDeleteKittyPictures;
     bytes += kClear;
     shown_ = CellGrid();
     statusShown_ = false;
+    pixelsShown_ = false;
   }
   area_ = area;
+  if (pixels) {
+    DrawPixels(bytes, screen, cellWidth, cellHeight);
+    return;
+  }
   const int cursor = ShownTextCursor(screen);
   const CellGrid& cells = picture_.Cells(screen, area.columns, area.rows, change);
   pictureDrawn_ = true;
@@ -233,6 +246,27 @@ void TerminalDisplay::Draw(bool everything, const PictureChange& change) {
                           : std::string("\x1b[?25l");
     cursorShown_ = cursorWanted;
   }
+  bytes += kEndUpdate;
+  Send(bytes);
+}
+
+// The picture as pixels, whole, at the area's top left cell, and the status line again under it
+// (a picture of sixels ends six rows of pixels at a time, which may reach the cells below).
+void TerminalDisplay::DrawPixels(std::string& bytes, const ScreenState& screen, int cellWidth,
+                                 int cellHeight) {
+  if (cursorShown_ != -1) {
+    bytes += "\x1b[?25l";
+    cursorShown_ = -1;
+  }
+  if (pixelsShown_ && abilities_.pixels == PixelGraphics::kKitty) bytes += kDeleteKittyPictures;
+  bytes += MoveTo(area_.row, area_.column);
+  bytes +=
+      PixelPicture(screen, abilities_.pixels, area_.columns, area_.rows, cellWidth, cellHeight);
+  pixelsShown_ = true;
+  pictureDrawn_ = true;
+  shown_ = CellGrid();  // the cells under the picture are unknown
+  bytes += StatusSequence();
+  statusShown_ = true;
   bytes += kEndUpdate;
   Send(bytes);
 }

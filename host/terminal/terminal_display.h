@@ -41,7 +41,7 @@ class TerminalDisplay : public Display {
   void ShowReadout(const std::string& text) override;
 
   // Gives the terminal back: the run is over.
-  void Close();
+  void Close() override;
   // All the bytes sent to the terminal so far.
   uint64_t BytesSent() const { return bytesSent_; }
 
@@ -49,6 +49,7 @@ class TerminalDisplay : public Display {
   TerminalDisplay(std::unique_ptr<TerminalSession> session, const TerminalAbilities& abilities);
   void ReadKeys();
   void Draw(bool everything, const PictureChange& change);
+  void DrawPixels(std::string& bytes, const ScreenState& screen, int cellWidth, int cellHeight);
   std::string StatusLine(int columns) const;
   std::string StatusSequence() const;
   void Send(const std::string& bytes);
@@ -66,6 +67,7 @@ class TerminalDisplay : public Display {
   CellGrid shown_;  // the cells the terminal shows in area_; empty after a clear
   std::string readout_;
   bool statusShown_ = false;
-  int cursorShown_ = -2;  // the text cursor's cell as shown, -1 hidden, -2 unknown
+  bool pixelsShown_ = false;  // the terminal shows the picture as pixels
+  int cursorShown_ = -2;      // the text cursor's cell as shown, -1 hidden, -2 unknown
   uint64_t bytesSent_ = 0;
 };

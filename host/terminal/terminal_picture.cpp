@@ -24,6 +24,33 @@ bool Names(char** environment, const char* variable, const char* value) {
 
 uint32_t Rgb(const DacColour& colour) { return Argb(colour) & 0xFFFFFF; }
 
+bool Starts(char** environment, const char* variable, const char* prefix) {
+  const std::size_t length = std::strlen(variable);
+  for (char** entry = environment; entry && *entry; ++entry) {
+    if (std::strncmp(*entry, variable, length) == 0 && (*entry)[length] == '=') {
+      return std::strncmp(*entry + length + 1, prefix, std::strlen(prefix)) == 0;
+    }
+  }
+  return false;
+}
+
+// tmux or screen between the program and the terminal: they draw no pixels of their own, and
+// this libchafa has no way to pass them through.
+bool InsideMultiplexer(char** environment) {
+  return Starts(environment, "TMUX", "") || Starts(environment, "STY", "") ||
+         Starts(environment, "TERM", "screen") || Starts(environment, "TERM", "tmux");
+}
+
+// libchafa's sequences for a kind of pixel graphics: its database's entry for a terminal that
+// draws them (foot's sixels, kitty's own), whatever terminal asked, so that the bytes are the
+// protocol's and not a guess about the terminal. Owned by the caller.
+ChafaTermInfo* PixelTermInfo(PixelGraphics graphics) {
+  char sixels[] = "TERM=foot";
+  char kitty[] = "TERM=xterm-kitty";
+  char* environment[] = {graphics == PixelGraphics::kKitty ? kitty : sixels, nullptr};
+  return chafa_term_db_detect(chafa_term_db_get_default(), environment);
+}
+
 }  // namespace
 
 TerminalAbilities DetectTerminalAbilities(char** environment) {
@@ -41,6 +68,13 @@ TerminalAbilities DetectTerminalAbilities(char** environment) {
     abilities.depth = ColourDepth::k16;
   }
   abilities.quadrants = !Names(environment, "TERM", "linux");
+  if (!InsideMultiplexer(environment)) {
+    if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) {
+      abilities.pixels = PixelGraphics::kKitty;
+    } else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS)) {
+      abilities.pixels = PixelGraphics::kSixels;
+    }
+  }
   chafa_term_info_unref(info);
   return abilities;
 }
@@ -66,6 +100,47 @@ CellArea FitTextScreen(int columns, int rows) {
   const int width = std::min(columns, kTextColumns);
   const int height = std::min(rows, kTextRows);
   return CellArea{1 + (columns - width) / 2, 1 + (rows - height) / 2, width, height};
+}
+
+std::string PixelPicture(const ScreenState& screen, PixelGraphics graphics, int columns, int rows,
+                         int cellWidth, int cellHeight) {
+  if (graphics == PixelGraphics::kNone || columns <= 0 || rows <= 0 || cellWidth <= 0 ||
+      cellHeight <= 0 || screen.graphics.size() != kGraphicsScreenBytes) {
+    return {};
+  }
+  const int width = columns * cellWidth;
+  const int height = rows * cellHeight;
+  std::array<uint32_t, 256> colours{};
+  for (int i = 0; i < 256; ++i) colours[i] = Argb(screen.palette[i]);
+  // Scaled here, by nearest neighbour, so that libchafa, given the picture at its own size,
+  // smooths no pixel's edge.
+  std::vector<uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* source =
+        &screen.graphics[static_cast<std::size_t>(y * kGraphicsHeight / height) * kGraphicsWidth];
+    uint32_t* out = &pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)];
+    for (int x = 0; x < width; ++x) out[x] = colours[source[x * kGraphicsWidth / width]];
+  }
+  ChafaCanvasConfig* config = chafa_canvas_config_new();
+  chafa_canvas_config_set_geometry(config, columns, rows);
+  chafa_canvas_config_set_cell_geometry(config, cellWidth, cellHeight);
+  chafa_canvas_config_set_pixel_mode(
+      config, graphics == PixelGraphics::kKitty ? CHAFA_PIXEL_MODE_KITTY : CHAFA_PIXEL_MODE_SIXELS);
+  chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
+  chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
+  chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+  ChafaCanvas* canvas = chafa_canvas_new(config);
+  chafa_canvas_config_unref(config);
+  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_BGRA8_UNASSOCIATED,
+                               reinterpret_cast<const guint8*>(pixels.data()), width, height,
+                               width * static_cast<int>(sizeof(uint32_t)));
+  ChafaTermInfo* info = PixelTermInfo(graphics);
+  GString* printed = chafa_canvas_print(canvas, info);
+  std::string bytes(printed->str, printed->len);
+  g_string_free(printed, TRUE);
+  chafa_term_info_unref(info);
+  chafa_canvas_unref(canvas);
+  return bytes;
 }
 
 int ShownTextCursor(const ScreenState& screen) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "host/core/screen_state.h"
@@ -12,11 +13,17 @@
 
 struct ChafaSymbolMap;  // libchafa's, a typedef of this struct
 
+// Pixel graphics a terminal draws: sixels (foot, mlterm, WezTerm...) or kitty's protocol.
+enum class PixelGraphics { kNone, kSixels, kKitty };
+
 // What the terminal can draw, as libchafa's database knows it from the environment (TERM,
 // COLORTERM, the terminal programs' own variables).
 struct TerminalAbilities {
   ColourDepth depth = ColourDepth::k256;
   bool quadrants = true;  // the block elements beyond half blocks (not the Linux console's font)
+  // Only where the terminal is known to draw them, and never inside tmux or screen, which would
+  // pass them on to a terminal they do not know.
+  PixelGraphics pixels = PixelGraphics::kNone;
 };
 
 TerminalAbilities DetectTerminalAbilities(char** environment);
@@ -71,6 +78,12 @@ class TerminalPicture {
   bool lastIsGraphics_ = false;
   std::vector<uint32_t> pixels_;  // the scaled pixels given to libchafa
 };
+
+// Mode 13h's screen as one picture of pixel graphics, columns x rows cells of cellWidth x
+// cellHeight pixels, scaled by nearest neighbour: the bytes to write with the cursor at the
+// picture's top left cell. Empty for PixelGraphics::kNone or an empty size.
+std::string PixelPicture(const ScreenState& screen, PixelGraphics graphics, int columns, int rows,
+                         int cellWidth, int cellHeight);
 
 // Where the cursor of a text screen is, when it shows (row-major cell index), or -1.
 int ShownTextCursor(const ScreenState& screen);

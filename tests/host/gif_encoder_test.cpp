@@ -69,8 +69,9 @@ void ExpectPalette(const ColorMapObject* map, const GifPalette& palette) {
   }
 }
 
-// Whole screens of noise (the string table fills and is cleared many times), long runs (the
-// codes grow to 12 bits on few pixels), rectangles, one pixel, a local palette.
+// Whole screens of noise (the string table fills and is cleared many times), of a repeated
+// sequence (the full table kept), long runs (the codes grow to 12 bits on few pixels), fewer
+// colours than 256 (shorter codes), rectangles, one pixel, a local palette.
 TEST(GifEncoder, GiflibReadsBackEveryImageItsPlaceDelayAndPalette) {
   constexpr int kWidth = 320;
   constexpr int kHeight = 200;
@@ -81,6 +82,15 @@ TEST(GifEncoder, GiflibReadsBackEveryImageItsPlaceDelayAndPalette) {
   images.push_back(noise);
   images.push_back(
       {{0, 0, kWidth, kHeight}, std::vector<uint8_t>(kWidth * kHeight, 42), 65535, true});
+  // A screen of one short random sequence over and over: the table fills with strings of it,
+  // and coding the rest with them, the table kept full, beats clearing it.
+  Image repeating{{0, 0, kWidth, kHeight}, std::vector<uint8_t>(kWidth * kHeight), 2, false};
+  std::vector<uint8_t> sequence(997);
+  for (uint8_t& pixel : sequence) pixel = static_cast<uint8_t>(random() % 16);
+  for (std::size_t i = 0; i < repeating.pixels.size(); ++i) {
+    repeating.pixels[i] = sequence[i % sequence.size()];
+  }
+  images.push_back(repeating);
   Image few{{10, 20, 101, 37}, std::vector<uint8_t>(101 * 37), 3, false};
   for (uint8_t& pixel : few.pixels) pixel = static_cast<uint8_t>(random() % 3);
   images.push_back(few);

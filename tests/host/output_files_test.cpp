@@ -289,6 +289,26 @@ TEST(OutputFilesTest, AFileIsWrittenWholeOrLeftAsItWas) {
   EXPECT_FALSE(error.empty());
 }
 
+// Bytes made beforehand (a capture) go in place the same way: a new file, a file replaced with
+// its permissions kept, no temporary file left, a folder that is not there refused.
+TEST(OutputFilesTest, BytesMadeBeforehandAreWrittenWholeAsANewFileOrOverTheOld) {
+  TempFolder temp;
+  const std::vector<uint8_t> bytes{'n', 'e', 'w'};
+  const fs::path file = temp.path() / "000001.png";
+  std::string error;
+  ASSERT_TRUE(WriteFileWhole(file, bytes, error)) << error;
+  EXPECT_EQ(ReadWholeFile(file), (Bytes{'n', 'e', 'w'}));
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+  const std::vector<uint8_t> again{'a', 'g', 'a', 'i', 'n'};
+  ASSERT_TRUE(WriteFileWhole(file, again, error)) << error;
+  EXPECT_EQ(ReadWholeFile(file), (Bytes{'a', 'g', 'a', 'i', 'n'}));
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(Names(temp.path()), std::set<std::string>{"000001.png"});
+
+  EXPECT_FALSE(WriteFileWhole(temp.path() / "no" / "000002.png", bytes, error));
+  EXPECT_FALSE(error.empty());
+}
+
 TEST(OutputFilesTest, ThrowingAnOutputAwayOnTheNullDeviceIsAccepted) {
   TempFolder temp;
   const fs::path paths[] = {"/dev/null", Link(temp, "/dev/null")};

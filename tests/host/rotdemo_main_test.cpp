@@ -209,8 +209,47 @@ TEST(RotdemoMainTest, AHeadlessRunLoadsNoDisplayLibrary) {
       {{"ROTDEMO_DISPLAY", "headless"}, {"ROTDEMO_KEYS", "30,60,90"}, {"LD_DEBUG", "libs"}});
   EXPECT_EQ(finished.exitCode, 0);
   EXPECT_NE(finished.errors.find("calling init"), std::string::npos);  // the loader spoke
-  for (const char* library : {"libSDL2", "libX11", "rotdemo-window"}) {
+  for (const char* library : {"libSDL2", "libX11", "rotdemo-window", "libchafa", "libglib",
+                              "libpcre2", "rotdemo-terminal"}) {
     EXPECT_EQ(finished.errors.find(library), std::string::npos) << library;
+  }
+  // Nor does the briefest run, which only says its version.
+  const Finished version = run.Run(kAssets, {{"LD_DEBUG", "libs"}}, {"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_NE(version.errors.find("calling init"), std::string::npos);
+  for (const char* library : {"libSDL2", "libchafa", "libglib", "rotdemo-"})
+    EXPECT_EQ(version.errors.find(library), std::string::npos) << library;
+}
+
+// A display whose module is not where the program looks (nor beside it) is refused in one line
+// that names the package to install.
+TEST(RotdemoMainTest, ADisplayWhoseModuleIsMissingNamesThePackageToInstall) {
+  ProgramRunner run;
+  const fs::path program = run.folder() / "rotdemo";
+  fs::copy_file(ROTDEMO_BINARY, program);
+  const struct {
+    const char* display;
+    const char* said;
+  } cases[] = {
+      {"window", "the window module cannot be loaded ("},
+      {"terminal", "the terminal module cannot be loaded ("},
+  };
+  for (const auto& c : cases) {
+    ProcessOptions options;
+    options.program = program;
+    const ProcessRun finished =
+        RunRotdemoProcess(kAssets,
+                          RotdemoEnvironment({{"ROTDEMO_DISPLAY", c.display}},
+                                             InheritedEnvironment::kSanitizerOptionsOnly),
+                          kDefaultRunLimit, options);
+    EXPECT_EQ(finished.exitCode, kExitNoDisplay) << finished.standardError;
+    EXPECT_EQ(LineCount(finished.standardError), 1) << finished.standardError;
+    EXPECT_TRUE(finished.standardError.starts_with(std::string("rotdemo: ") + c.said))
+        << finished.standardError;
+    EXPECT_NE(finished.standardError.find(std::string("install the package rotdemo-") + c.display +
+                                          ", or set ROTDEMO_DISPLAY=headless"),
+              std::string::npos)
+        << finished.standardError;
   }
 }
 

@@ -187,6 +187,49 @@ TEST(TerminalDisplayTest, AResizedTerminalIsDrawnAgainAtItsNewSize) {
   ExpectTerminalGivenBack(run);
 }
 
+// A terminal known to draw pixels, once it tells its cells' pixels, gets the picture as pixels
+// over the 4:3 area of cells: sixels, or kitty's graphics (the previous picture deleted first);
+// inside tmux, the same terminal gets symbols.
+TEST(TerminalDisplayTest, ATerminalThatDrawsPixelsGetsThePictureAsPixelsButNotThroughTmux) {
+  const struct {
+    ProcessSettings more;
+    const char* begins;  // the picture's first bytes, or nullptr for symbols
+  } cases[] = {
+      // The sixels' raster: 616 pixels wide, 464 high rounded down to six rows.
+      {{{"TERM", "foot"}}, "\x1bP0;1;0q\"1;1;616;462"},
+      {{{"TERM", "xterm-kitty"}}, "\x1b_Ga=T,f=32,s=616,v=464,c=77,r=29"},
+      {{{"TERM", "foot"}, {"TMUX", "/tmp/tmux-0/default,1,0"}}, nullptr},
+      {{{"TERM", "xterm-kitty"}, {"TMUX", "/tmp/tmux-0/default,1,0"}}, nullptr},
+  };
+  for (const auto& c : cases) {
+    PtyProcess run(kAssets, TerminalRun(c.more), 100, 30);
+    const std::size_t at = run.WaitFor(kFirstPhase);
+    ASSERT_NE(at, std::string::npos);
+    run.Resize(100, 30, 800, 480);  // cells of 8 x 16 pixels
+    // 29 rows of a 4:3 picture in those cells: 77 columns of 8 pixels, from column 12.
+    const std::size_t placed = run.WaitFor("\x1b[1;12H", run.WaitFor("\x1b[2J", at));
+    ASSERT_NE(placed, std::string::npos);
+    std::size_t drawn = run.WaitFor("\x1b[?2026l", placed);
+    ASSERT_NE(drawn, std::string::npos);
+    const std::string frame = run.Output().substr(placed, drawn - placed);
+    if (c.begins == nullptr) {
+      EXPECT_EQ(frame.find("\x1bP"), std::string::npos);
+      EXPECT_EQ(frame.find("\x1b_G"), std::string::npos);
+      EXPECT_NE(frame.find("▀"), std::string::npos);
+    } else {
+      EXPECT_TRUE(frame.starts_with(c.begins)) << frame.substr(0, 40);
+      EXPECT_NE(frame.find("\x1b\\"), std::string::npos);
+      if (c.more.at("TERM") == "xterm-kitty") {
+        // The next picture deletes this one before it is placed.
+        EXPECT_NE(run.WaitFor("\x1b_Ga=d\x1b\\\x1b[1;12H\x1b_Ga=T", drawn), std::string::npos);
+      }
+    }
+    run.Type("\x03");
+    EXPECT_EQ(run.Wait(), kExitInterrupted);
+    ExpectTerminalGivenBack(run);
+  }
+}
+
 TEST(TerminalDisplayTest, AReportIsReadAfterTheTerminalIsGivenBack) {
   const fs::path empty =
       fs::temp_directory_path() / ("rotdemo_terminal_" + std::to_string(getpid()));

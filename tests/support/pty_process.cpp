@@ -89,8 +89,9 @@ void PtyProcess::Type(std::string_view bytes) {
   if (write(master_, bytes.data(), bytes.size()) < 0) return;
 }
 
-void PtyProcess::Resize(int columns, int rows) {
-  winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
+void PtyProcess::Resize(int columns, int rows, int pixelWidth, int pixelHeight) {
+  winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns),
+               static_cast<unsigned short>(pixelWidth), static_cast<unsigned short>(pixelHeight)};
   ioctl(master_, TIOCSWINSZ, &size);
 }
 

@@ -27,8 +27,9 @@ class PtyProcess {
   std::size_t WaitFor(std::string_view text, std::size_t offset = 0,
                       std::chrono::milliseconds limit = std::chrono::seconds(20));
   void Type(std::string_view bytes);
-  // The terminal's new size, which sends the program SIGWINCH as a terminal does.
-  void Resize(int columns, int rows);
+  // The terminal's new size, which sends the program SIGWINCH as a terminal does; its pixels,
+  // where the terminal tells them (0: it does not).
+  void Resize(int columns, int rows, int pixelWidth = 0, int pixelHeight = 0);
   // Waits for the program's end, reading what it writes: its exit code, or -1 when it did not
   // exit by itself: ended by a signal (EndSignal), or still running at the limit (killed then).
   int Wait(std::chrono::milliseconds limit = std::chrono::seconds(20));

@@ -79,7 +79,7 @@ class Descriptor {
   if ((fileSizeLimit == 0 || setrlimit(RLIMIT_FSIZE, &fileSize) == 0) &&
       dup2(input, STDIN_FILENO) >= 0 && dup2(output, STDOUT_FILENO) >= 0 &&
       dup2(errors, STDERR_FILENO) >= 0 && chdir(folder) == 0) {
-    execve(ROTDEMO_BINARY, arguments, environment);
+    execve(arguments[0], arguments, environment);
   }
   const int failure = errno;
   ssize_t ignored = write(failurePipe, &failure, sizeof failure);
@@ -155,7 +155,8 @@ ProcessRun RunRotdemoProcess(const fs::path& folder, const std::vector<std::stri
   for (std::string& entry : entries) block.push_back(entry.data());
   block.push_back(nullptr);
   std::vector<std::string> words = options.arguments;
-  words.insert(words.begin(), ROTDEMO_BINARY);
+  const std::string program = options.program.empty() ? ROTDEMO_BINARY : options.program.string();
+  words.insert(words.begin(), program);
   std::vector<char*> arguments;
   for (std::string& word : words) arguments.push_back(word.data());
   arguments.push_back(nullptr);
@@ -182,8 +183,7 @@ ProcessRun RunRotdemoProcess(const fs::path& folder, const std::vector<std::stri
     waitpid(child, &status, 0);
     ADD_FAILURE() << "rotdemo did not end within " << limit.count() << " ms and was killed";
   } else if (failure != 0) {
-    ADD_FAILURE() << "cannot run " << ROTDEMO_BINARY << " in " << folder << ": "
-                  << std::strerror(failure);
+    ADD_FAILURE() << "cannot run " << program << " in " << folder << ": " << std::strerror(failure);
   } else if (WIFEXITED(status)) {
     run.exitCode = WEXITSTATUS(status);
   } else if (WIFSIGNALED(status)) {

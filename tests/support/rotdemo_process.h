@@ -48,6 +48,8 @@ struct ProcessOptions {
   long fileSizeLimit = 0;
   // The arguments after the program's name.
   std::vector<std::string> arguments;
+  // The program run: empty for the built one (a copy of it elsewhere, for instance).
+  std::filesystem::path program;
   // Called with the child's id once it runs, before waiting for its end: to signal it, for
   // instance.
   std::function<void(pid_t child)> whileRunning;
