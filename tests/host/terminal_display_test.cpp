@@ -117,8 +117,17 @@ TEST(TerminalDisplayTest, CtrlCEndsTheRunWith130AndTheTerminalIsAsItWas) {
   run.Type("\x03");
   EXPECT_EQ(run.Wait(), kExitInterrupted);
   ExpectTerminalGivenBack(run);
-  // The stop's line comes after the terminal is given back, where it stays readable.
-  EXPECT_EQ(AfterTheTerminalIsGivenBack(run.Output()), "rotdemo: interrupted (Ctrl+C)\r\n");
+  // The stop's line comes after the terminal is given back, where it stays readable, last. Before
+  // it, the phases' costs when the first frame was done before the Ctrl+C came (a race of the
+  // run's own): their heading and a line a phase, nothing else.
+  const std::string after = AfterTheTerminalIsGivenBack(run.Output());
+  const std::string stopLine = "rotdemo: interrupted (Ctrl+C)\r\n";
+  ASSERT_TRUE(after.ends_with(stopLine)) << after;
+  const std::string costs = after.substr(0, after.size() - stopLine.size());
+  EXPECT_TRUE(costs.empty() || std::regex_match(costs, std::regex("What each phase cost on the "
+                                                                  "host processor, a frame:\r\n"
+                                                                  "(  [^\r\n]+\r\n)+")))
+      << after;
 }
 
 TEST(TerminalDisplayTest, StopSignalsEndTheRunAndTheTerminalIsAsItWas) {
@@ -137,9 +146,9 @@ TEST(TerminalDisplayTest, StopSignalsEndTheRunAndTheTerminalIsAsItWas) {
 TEST(TerminalDisplayTest, ASecondStopSignalEndsTheProcessAtOnceAndTheTerminalIsAsItWas) {
   PtyProcess run(kAssets, TerminalRun(), 100, 30);
   ASSERT_NE(run.WaitFor(kFirstPhase), std::string::npos);
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(run.WaitUntilHeldWriting());
   run.Signal(SIGINT);
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(run.WaitUntilTaken(SIGINT));  // a second one sent before would be merged with it
   run.Signal(SIGINT);
   EXPECT_EQ(run.Wait(), -1);
   EXPECT_EQ(run.EndSignal(), SIGINT);

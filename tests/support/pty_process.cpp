@@ -9,7 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <thread>
 
 PtyProcess::PtyProcess(const std::filesystem::path& folder,
                        const std::vector<std::string>& environment, int columns, int rows) {
@@ -104,21 +108,107 @@ int PtyProcess::Wait(std::chrono::milliseconds limit) {
     ReadFor(std::chrono::milliseconds(20));
   }
   child_ = -1;
-  // What it wrote last.
-  for (int i = 0; i < 50; ++i) {
-    const std::size_t before = output_.size();
-    ReadFor(std::chrono::milliseconds(10));
-    if (output_.size() == before) break;
-  }
+  ReadToTheEnd(std::chrono::steady_clock::now() + std::chrono::seconds(5));
   if (WIFSIGNALED(status)) endSignal_ = WTERMSIG(status);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// What the program wrote last may still be on its way to the master side (the kernel passes it
+// on later, which a loaded machine delays): with the terminal's last other end closed, the master
+// reads everything written and then fails, which is the end. The settings are kept first.
+void PtyProcess::ReadToTheEnd(std::chrono::steady_clock::time_point limit) {
+  tcgetattr(slave_, &end_);
+  close(slave_);
+  slave_ = -1;
+  char buffer[65536];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        limit - std::chrono::steady_clock::now());
+    pollfd input{master_, POLLIN, 0};
+    if (left.count() <= 0 || poll(&input, 1, static_cast<int>(left.count())) <= 0) return;
+    const ssize_t got = read(master_, buffer, sizeof buffer);
+    if (got <= 0) return;
+    output_.append(buffer, static_cast<std::size_t>(got));
+  }
 }
 
 void PtyProcess::Signal(int signal) const {
   if (child_ > 0) kill(child_, signal);
 }
 
+namespace {
+
+// The lines of /proc/PID/task/TID/FILE of each thread of the process.
+std::vector<std::string> EachThreadsFile(pid_t process, const char* file) {
+  std::vector<std::string> texts;
+  std::error_code error;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(process) + "/task";
+  for (const auto& thread : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream in(thread.path() / file);
+    texts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return texts;
+}
+
+bool EveryThreadAsleep(pid_t process) {
+  const std::vector<std::string> stats = EachThreadsFile(process, "stat");
+  if (stats.empty()) return false;
+  for (const std::string& stat : stats) {
+    const std::size_t state = stat.rfind(") ");
+    if (state == std::string::npos || state + 2 >= stat.size()) return false;
+    if (stat[state + 2] != 'S' && stat[state + 2] != 'D') return false;
+  }
+  return true;
+}
+
+// A signal pending for the thread or its whole process: the SigPnd and ShdPnd masks, in hex.
+bool Pending(const std::string& status, int signal) {
+  for (const char* field : {"\nSigPnd:", "\nShdPnd:"}) {
+    const std::size_t at = status.find(field);
+    if (at == std::string::npos) continue;
+    const unsigned long long mask =
+        std::stoull(status.substr(at + std::strlen(field)), nullptr, 16);
+    if ((mask >> (signal - 1)) & 1U) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// What the terminal's line discipline holds unread at most (4 KiB less one byte): a program held
+// in a write has filled it, and the kernel's buffers before it.
+constexpr int kLineBufferFull = 4095;
+
+bool PtyProcess::WaitUntilHeldWriting(std::chrono::milliseconds limit) const {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  int unread = -1;
+  int asleep = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    int now = 0;
+    ioctl(master_, FIONREAD, &now);
+    asleep = now >= kLineBufferFull && now == unread && EveryThreadAsleep(child_) ? asleep + 1 : 0;
+    if (asleep >= 10) return true;
+    unread = now;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+bool PtyProcess::WaitUntilTaken(int signal, std::chrono::milliseconds limit) const {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    const std::vector<std::string> statuses = EachThreadsFile(child_, "status");
+    if (std::none_of(statuses.begin(), statuses.end(),
+                     [signal](const std::string& status) { return Pending(status, signal); })) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
 termios PtyProcess::Settings() const {
+  if (slave_ < 0) return end_;
   termios now{};
   tcgetattr(slave_, &now);
   return now;

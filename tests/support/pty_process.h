@@ -35,19 +35,29 @@ class PtyProcess {
   int Wait(std::chrono::milliseconds limit = std::chrono::seconds(20));
   int EndSignal() const { return endSignal_; }
   void Signal(int signal) const;
+  // Waits, up to the limit, until the program is held in a write to the terminal that nobody
+  // reads: every thread of it asleep for 200 ms, with what it wrote filling the terminal's
+  // buffer unread. Whether it is.
+  bool WaitUntilHeldWriting(std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
+  // Waits, up to the limit, until no thread of the program has signal still pending (it has
+  // been taken); whether none has.
+  bool WaitUntilTaken(int signal, std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
 
   const std::string& Output() const { return output_; }
-  // The terminal's settings now, and when the program started.
+  // The terminal's settings now (once the program has ended, as it left them), and when it
+  // started.
   termios Settings() const;
   const termios& StartSettings() const { return start_; }
 
  private:
   void ReadFor(std::chrono::milliseconds wait);
+  void ReadToTheEnd(std::chrono::steady_clock::time_point limit);
 
   pid_t child_ = -1;
   int master_ = -1;
-  int slave_ = -1;  // held open, so that the terminal outlives the program
+  int slave_ = -1;  // held open, so that the terminal outlives the program, until it has ended
   termios start_{};
+  termios end_{};
   std::string output_;
   int endSignal_ = 0;
 };

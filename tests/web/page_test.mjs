@@ -20,9 +20,11 @@ const firstFrameLimitMs = 1000;
 const refreshHz = 70.086;
 const busyLimit = 0.25; // of the page's main thread, while a frame is drawn at every retrace
 // Of one core, for all the browser's processes together, while a new frame comes at every retrace:
-// a page that spun would take a whole core; headless Chromium's software compositing of 70 new
-// frames a second takes 30-51% of one here (51% measured on two cores shared with the test).
-const cpuLimit = 0.75;
+// a page that spun, its worker or its main thread, would take a whole core more; headless
+// Chromium's software compositing of 70 new frames a second takes 30-51% of one here, and up to
+// 84% on two cores shared with the test and a second test suite (the main thread's own share is
+// held under busyLimit besides).
+const cpuLimit = 1.0;
 
 // ---- the native program's runs
 
@@ -484,21 +486,33 @@ tests['the controls are buttons that work from the keyboard; the processor choic
   return page;
 };
 
+// Measured on the processes' own accounting of their CPU time, so that a loaded machine, which
+// slows them, does not make them seem busier, and on the page's own process (its renderer, with
+// the emulated PC's worker), which must sleep: the browser's other processes keep house
+// (0.1-0.3% of a core here, more on a loaded machine), and a page that went on drawing or polling
+// would take several percent of its own process (6% in phase 1), one spinning all of a core.
 tests['the page sleeps: a tenth of a core at most in the first phase, under 1% once ended'] = async () => {
   const page = await openPage('');
   await until(page, 'the first phase', (v) => v.state.readout.includes('sans table') && v.state.retrace > 120);
   const measure = async (ms) => {
-    const start = browserCpuSeconds();
+    const start = browserProcessesCpu();
     await page.waitForTimeout(ms);
-    return (browserCpuSeconds() - start) / (ms / 1000);
+    const end = browserProcessesCpu();
+    const shares = new Map([...end].map(([pid, seconds]) => [pid, (seconds - (start.get(pid) ?? 0)) / (ms / 1000)]));
+    return { all: [...shares.values()].reduce((a, b) => a + b, 0), shares };
   };
   const running = await measure(5000);
+  // The page's process: the busiest while the page draws a frame at every retrace.
+  const pagePid = [...running.shares].sort((a, b) => b[1] - a[1])[0][0];
   for (let i = 0; i < 3; ++i) await page.keyboard.press('Space');
   await until(page, 'the end of the run', ended);
   await page.waitForTimeout(2000); // what the end itself set going (a collection of garbage)
   const idle = await measure(4000);
-  console.log(`  the browser's processes: ${(running * 100).toFixed(1)}% of a core in phase 1, ${(idle * 100).toFixed(1)}% once ended`);
-  if (running > 0.10 || idle >= 0.01) throw new Error(`${(running * 100).toFixed(1)}% and ${(idle * 100).toFixed(1)}%`);
+  const idlePage = idle.shares.get(pagePid) ?? 0;
+  const percent = (share) => `${(share * 100).toFixed(2)}%`;
+  console.log(`  the browser's processes: ${percent(running.all)} of a core in phase 1 (the page's ${percent(running.shares.get(pagePid))}), ${percent(idle.all)} once ended (the page's ${percent(idlePage)})`);
+  const runningPage = running.shares.get(pagePid);
+  if (runningPage > 0.10 || idlePage >= 0.01) throw new Error(`the page's process ${percent(runningPage)} in phase 1, ${percent(idlePage)} once ended`);
   return page;
 };
 
@@ -526,31 +540,51 @@ tests['at 1.1, 1.25 and 1.5 device pixels a CSS pixel, every emulated column is 
 };
 
 // The retraces reported and the page's busy time over five seconds of phase 3, in real timing.
-// The CPU time so far of this test's processes below it (the browser's), in seconds.
-function browserCpuSeconds() {
+// The CPU time so far of each of this test's processes below it (the browser's), in seconds by
+// process id: the sum of its threads' run times, which the kernel keeps in nanoseconds (the ticks
+// of /proc/PID/stat, a hundredth of a second, are too coarse for a window of a few seconds).
+function browserProcessesCpu() {
   const children = new Map();
   for (const entry of fs.readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     try {
       const fields = fs.readFileSync(`/proc/${entry}/stat`, 'utf8').replace(/^.*\) /, '').split(' ');
-      children.set(Number(entry), { parent: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]) });
+      children.set(Number(entry), { parent: Number(fields[1]) });
     } catch {
       // a process that ended meanwhile
     }
   }
   const below = new Set([process.pid]);
-  let ticks = 0;
+  const seconds = new Map();
   for (let grew = true; grew;) {
     grew = false;
     for (const [pid, info] of children) {
       if (!below.has(pid) && below.has(info.parent)) {
         below.add(pid);
-        ticks += info.ticks;
+        seconds.set(pid, processCpuSeconds(pid));
         grew = true;
       }
     }
   }
-  return ticks / 100; // USER_HZ
+  return seconds;
+}
+
+function processCpuSeconds(pid) {
+  let nanoseconds = 0;
+  try {
+    for (const thread of fs.readdirSync(`/proc/${pid}/task`)) {
+      nanoseconds += Number(fs.readFileSync(`/proc/${pid}/task/${thread}/schedstat`, 'utf8').split(' ')[0]);
+    }
+  } catch {
+    // a process or a thread that ended meanwhile
+  }
+  return nanoseconds / 1e9;
+}
+
+function browserCpuSeconds() {
+  let sum = 0;
+  for (const seconds of browserProcessesCpu().values()) sum += seconds;
+  return sum;
 }
 
 async function measureRealTiming(page) {
@@ -559,7 +593,9 @@ async function measureRealTiming(page) {
   const sample = async () => ({
     at: await page.evaluate(() => performance.now()),
     retrace: (await state(page)).retrace,
-    task: (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value,
+    // The main thread's CPU time, its own accounting (its tasks' durations, wall-clock time, grow
+    // when a loaded machine sets the thread aside mid-task).
+    task: (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'ThreadTime').value,
     cpu: browserCpuSeconds(),
   });
   const begin = await sample();
@@ -824,9 +860,18 @@ tests['a held retrace says so, and Resume lets it go'] = async () => {
   const page = await openPage('?timing=virtual&hold=100&keys=120,240,360');
   const held = await until(page, 'the held retrace', (v) => v.held === 100);
   if (held.status !== 'Held at retrace 100, as hold= asks: "Resume" goes on.') throw new Error(`the page says ${JSON.stringify(held.status)}`);
+  // Every line the status shows from now on: in virtual timing the run may go on to its end
+  // before the test looks again, so the line Resume gives is kept as it is given.
+  await page.evaluate(() => {
+    const status = document.getElementById('status');
+    window.statusLines = [];
+    new MutationObserver(() => window.statusLines.push(status.textContent))
+      .observe(status, { childList: true, characterData: true, subtree: true });
+  });
   await page.getByRole('button', { name: 'Resume' }).click();
-  const on = await until(page, 'the run going on', (v) => v.held === null && v.state.retrace > 100);
-  if (!on.status.startsWith('Running')) throw new Error(`the page says ${JSON.stringify(on.status)}`);
+  await until(page, 'the run going on', (v) => v.held === null && v.state.retrace > 100);
+  const lines = await page.evaluate(() => window.statusLines);
+  if (!lines.length || !lines[0].startsWith('Running')) throw new Error(`after Resume the page says ${JSON.stringify(lines)}`);
   return page;
 };
 
