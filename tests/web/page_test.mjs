@@ -708,7 +708,12 @@ tests['the processor menu and the loading line show the model the address names,
 tests["the page's messages about settings use its own names; a setting given twice is refused"] = async () => {
   const slowdown = await openPage('?slowdown=2&picture=none');
   const warned = await until(slowdown, 'the warning', (v) => ended(v) && v.status.includes('Warning'));
-  if (!warned.status.includes('use cpu=386dx-33, 486dx2-66 or pentium-90 instead') || warned.status.includes('ROTDEMO_')) {
+  // The advice names every period model, as the processor menu lists them.
+  const periods = (await slowdown.getByRole('combobox', { name: 'Processor' }).locator('option')
+    .evaluateAll((options) => options.filter((o) => !o.disabled).map((o) => o.value)))
+    .filter((model) => model !== 'host');
+  const advice = `use cpu=${periods.slice(0, -1).join(', ')} or ${periods[periods.length - 1]} instead`;
+  if (periods.length < 2 || !warned.status.includes(advice) || warned.status.includes('ROTDEMO_')) {
     throw new Error(`the page says ${JSON.stringify(warned.status)}`);
   }
   const page = await openPage('?cpu=486dx2-66&picture=none&CPU=host');
