@@ -10,12 +10,7 @@
 #include <span>
 #include <vector>
 
-struct Rgb {
-  uint8_t red = 0;
-  uint8_t green = 0;
-  uint8_t blue = 0;
-  friend bool operator==(const Rgb&, const Rgb&) = default;
-};
+#include "host/core/rgb.h"
 
 // At most count colours for pixels (fewer when the pixels have fewer), in no particular order.
 std::vector<Rgb> ChoosePalette(std::span<const Rgb> pixels, std::size_t count);

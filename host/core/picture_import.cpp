@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "host/core/palette_quantiser.h"
+#include "platform/pc/vga.h"
 
 namespace {
 
@@ -46,10 +47,7 @@ std::vector<Coverage> Coverages(int sourceLength, int outputLength) {
 
 // The level nearest to level that the DAC's 6 bits show (six bits spread over eight, as a
 // screen shows them), as the file's 8 bits whose top six the loader keeps.
-uint8_t DacLevel(uint8_t level) {
-  const int six = (level * 63 + 127) / 255;
-  return static_cast<uint8_t>(six << 2 | six >> 4);
-}
+uint8_t DacLevel(uint8_t level) { return Dac6To8(static_cast<uint8_t>((level * 63 + 127) / 255)); }
 
 std::vector<Rgb> FullPalette(std::span<const Rgb> pixels) {
   std::vector<Rgb> palette{Rgb{0, 0, 0}};

@@ -151,7 +151,7 @@ void GifEncoder::PutWord(uint16_t word) {
 }
 
 void GifEncoder::PutPalette(const GifPalette& palette) {
-  for (const GifColour& colour : palette) {
+  for (const Rgb& colour : palette) {
     pending_.insert(pending_.end(), {colour.red, colour.green, colour.blue});
   }
 }

@@ -14,13 +14,9 @@
 #include <utility>
 #include <vector>
 
-struct GifColour {
-  uint8_t red = 0;
-  uint8_t green = 0;
-  uint8_t blue = 0;
-  friend bool operator==(const GifColour&, const GifColour&) = default;
-};
-using GifPalette = std::array<GifColour, 256>;
+#include "host/core/rgb.h"
+
+using GifPalette = std::array<Rgb, 256>;
 
 struct GifImageArea {
   int left = 0;
