@@ -169,8 +169,9 @@ std::string HelpText(const std::optional<std::filesystem::path>& installedPictur
       "A picture turning on an emulated VGA screen, in three phases that each compute the "
       "rotation their own way (sines for every pixel, tables, tables with the row terms "
       "hoisted), so that their costs can be compared. It runs on a small emulated PC, an "
-      "i386DX-33 with an i387DX unless ROTDEMO_CPU says otherwise; the window's title names "
-      "the phase and its frame rate.",
+      "i386DX-33 with an i387DX unless ROTDEMO_CPU says otherwise; the window's title (or the "
+      "terminal's status line) names the phase and its frame rate, and the run ends with what "
+      "each phase cost and where its cycles went.",
       0);
   help += "\n";
   std::string reads =
