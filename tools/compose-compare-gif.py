@@ -149,7 +149,7 @@ def main():
     if len(sys.argv) < 4:
         sys.exit(__doc__)
     out, seconds = sys.argv[1], float(sys.argv[2])
-    runs = [Run(*spec.split(":", 2)) for spec in sys.argv[3:]]
+    runs = [Run(*argument.split(":", 2)) for argument in sys.argv[3:]]
     start = max(run.phase_frames[0] for run in runs)
     end = start + round(seconds * DOT_CLOCK_HZ / DOTS_PER_FRAME)
     screens_palette = runs[0].at(start)[1]
