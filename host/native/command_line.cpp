@@ -170,7 +170,7 @@ std::string HelpText(const std::optional<std::filesystem::path>& installedPictur
       "rotation their own way (sines for every pixel, tables, tables with the row terms "
       "hoisted), so that their costs can be compared. It runs on a small emulated PC, an "
       "i386DX-33 with an i387DX unless ROTDEMO_CPU says otherwise; the window's title (or the "
-      "terminal's status line) names the phase and its frame rate, and the run ends with what "
+      "terminal's status line) names the phase and its frame rate, and such a run ends with what "
       "each phase cost and where its cycles went.",
       0);
   help += "\n";
